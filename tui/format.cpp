@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "tui/strings.h"
 
@@ -27,9 +28,9 @@ digit_string to_digits(double v, int n) {
     d.negative = std::signbit(v) && v != 0.0;
     // printf's %e conversion is exact and rounds ties to even.
     const int size = std::snprintf(nullptr, 0, "%.*e", n - 1, std::fabs(v));
-    std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.*e", n - 1, std::fabs(v));
-    text.resize(static_cast<std::size_t>(size));
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
+    std::snprintf(buffer.data(), buffer.size(), "%.*e", n - 1, std::fabs(v));
+    const std::string text(buffer.data());
     const std::size_t e = text.find('e');
     for (std::size_t i = 0; i < e; ++i)
         if (text[i] != '.') d.digits += text[i];
