@@ -141,7 +141,12 @@ int get_subdirectories(const std::string& path, int count, bool count_in,
     platform::find_entry entry;
     for (int rc = platform::find_first(path, platform::attr_directory, state, entry); rc == 0;
          rc = platform::find_next(state, entry)) {
-        if (entry.attrib != platform::attr_directory || entry.name == ".") continue;
+        // Directories the user cannot write to are common here (they show
+        // read-only), so only hidden and system directories are left out.
+        const bool listed_directory =
+            (entry.attrib & platform::attr_directory) != 0 &&
+            (entry.attrib & (platform::attr_hidden | platform::attr_system)) == 0;
+        if (!listed_directory || entry.name == ".") continue;
         ++count;
         if (!count_in) names.push_back("\\" + entry.name);
     }
