@@ -69,7 +69,7 @@ std::string host_path(const std::string& dos) {
     // current directory, "C:\\X" absolute.
     if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) p = p.substr(2);
     std::replace(p.begin(), p.end(), '\\', '/');
-    if (p.empty() && dos.size() >= 2) p = ".";
+    if (p.empty() && dos.size() >= 2) p.push_back('.');
     return p;
 }
 
@@ -97,7 +97,7 @@ int find_first(const std::string& file_template, int attrib, find_state& state, 
     const std::size_t slash = host.rfind('/');
     std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
     const std::string pattern = slash == std::string::npos ? host : host.substr(slash + 1);
-    if (dir.empty()) dir = "/";
+    if (dir.empty()) dir.push_back('/');
     DIR* d = opendir(dir.c_str());
     if (!d) return -1;
     struct stat root{}, here{};

@@ -17,11 +17,13 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// Pixels whose centres lie inside the ellipse with half a pixel added to each
+// radius: the extreme points (±xr, 0) and (0, ±yr) are on the curve, and the
+// flat top and bottom runs are as wide as the curve's run within half a row.
 long long half_width(long long dy, long long xr, long long yr) {
     if (std::llabs(dy) > yr) return -1;
-    if (yr == 0) return xr;
-    const double f = static_cast<double>(dy) / static_cast<double>(yr);
-    const double w = static_cast<double>(xr) * std::sqrt(std::max(0.0, 1.0 - f * f)) + 0.5;
+    const double f = static_cast<double>(dy) / (static_cast<double>(yr) + 0.5);
+    const double w = (static_cast<double>(xr) + 0.5) * std::sqrt(std::max(0.0, 1.0 - f * f));
     return static_cast<long long>(std::floor(std::min(w, 1e15)));
 }
 
@@ -60,7 +62,7 @@ void outline(long long cx, long long cy, long long xr, long long yr, const arc_r
     for (long long y = top; y <= bottom; ++y) {
         const long long dy = y - cy;
         const long long w = half_width(dy, xr, yr);
-        const long long inner = std::min(std::max(half_width(dy - 1, xr, yr), half_width(dy + 1, xr, yr)) + 1, w);
+        const long long inner = std::min(std::min(half_width(dy - 1, xr, yr), half_width(dy + 1, xr, yr)) + 1, w);
         // Right part [cx + inner, cx + w], left part mirrored; clipped to the screen.
         for (int side = 0; side < 2; ++side) {
             if (side == 1 && w == 0) break;  // the single centre pixel once

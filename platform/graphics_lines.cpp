@@ -33,11 +33,15 @@ void raster(long long x1, long long y1, long long x2, long long y2, bool skip_fi
     hi = std::min(hi, skip_last ? n - 1 : n);
     const long long amaj = x_major ? adx : ady, amin = x_major ? ady : adx;
     const long long minor0 = x_major ? y1 : x1, sminor = x_major ? sy : sx;
+    // 2 * i * amin fits 64 bits unless the line spans more than 2^31 pixels.
+    const bool narrow = amaj < (1LL << 31);
     for (long long i = lo; i <= hi; ++i) {
         if (!((a.line_pattern >> (15 - (i & 15))) & 1)) continue;
         long long minor_offset = 0;
         if (amaj != 0)
-            minor_offset = static_cast<long long>((static_cast<__int128>(2) * i * amin + amaj) / (2 * static_cast<__int128>(amaj)));
+            minor_offset = narrow ? (2 * i * amin + amaj) / (2 * amaj)
+                                  : static_cast<long long>((static_cast<__int128>(2) * i * amin + amaj) /
+                                                           (2 * static_cast<__int128>(amaj)));
         const long long major = major0 + smajor * i;
         const long long minor = minor0 + sminor * minor_offset;
         if (x_major)

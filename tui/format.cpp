@@ -87,13 +87,8 @@ std::string fixed_form(const digit_string& d, int length, int W) {
     return s;
 }
 
-}  // namespace
-
-std::string sifdig(float value, int sd, int length, int fractional_digits) {
-    const std::string refused(static_cast<std::size_t>(length > 0 ? length : 0), '*');
-    if (sd < 1 || !std::isfinite(value)) return refused;
-    const int L = length;
-    const int fd = fractional_digits;
+// One attempt with sd digits; the text may come out longer than the field.
+std::string sifdig_attempt(float value, int sd, int L, int fd) {
     int W = L - fd - 1;
     const digit_string d = to_digits(value, sd);
     const int dp = d.dp;
@@ -111,9 +106,24 @@ std::string sifdig(float value, int sd, int length, int fractional_digits) {
     } else {
         exponent = dp > W || (d.negative && dp > W - 1) || dp < 3 - fd;
     }
-    std::string s = exponent ? exponent_form(d, sd, L) : fixed_form(d, L, W);
-    if (static_cast<int>(s.size()) > L) return sifdig(value, sd - 1, length, fractional_digits);
-    return s;
+    return exponent ? exponent_form(d, sd, L) : fixed_form(d, L, W);
+}
+
+}  // namespace
+
+std::string sifdig(float value, int sd, int length, int fractional_digits) {
+    const std::string refused(static_cast<std::size_t>(length > 0 ? length : 0), '*');
+    if (!std::isfinite(value)) return refused;
+    // A float's exact decimal expansion has fewer than 120 significant
+    // digits, and a text with more digits than the field shows them only up
+    // to the field's end: counts beyond the width plus 200 give the same
+    // text as that count, so the descent starts there.
+    const int start = length < 1000000 ? length + 200 : length;
+    for (int n = sd < start ? sd : start; n >= 1; --n) {
+        std::string s = sifdig_attempt(value, n, length, fractional_digits);
+        if (static_cast<int>(s.size()) <= length) return s;
+    }
+    return refused;
 }
 
 std::string sifdig2(float value, int sd) { return sifdig(value, sd, sd + 6, -1); }

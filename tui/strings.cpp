@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system.h"
+
 namespace tui {
 
 namespace {
@@ -21,6 +23,9 @@ void insert_char(std::string& string, int pos, char ch) {
 
 void insert_chars(std::string& string, int pos, const std::string& string2) {
     if (pos < 0 || static_cast<std::size_t>(pos) > string.size()) {
+        // The text screen is left as it is; the terminal is handed back first so
+        // that the message is seen.
+        platform::end_display();
         std::printf("String error\n");
         std::fflush(stdout);
         std::exit(1);
