@@ -156,7 +156,8 @@ int find_first(const std::string& file_template, int attrib, find_state& state, 
             fe.attrib = attr_system;  // devices, sockets and pipes
         }
         if (!dot_entry && name[0] == '.') fe.attrib |= attr_hidden;
-        if (access((dir + "/" + name).c_str(), W_OK) != 0) fe.attrib |= attr_read_only;
+        // Read-only marks files only: a DOS directory entry is plain 16.
+        if (!S_ISDIR(st.st_mode) && access((dir + "/" + name).c_str(), W_OK) != 0) fe.attrib |= attr_read_only;
         // DOS search: plain files always; hidden, system and directory entries
         // only when asked for.
         const int special = fe.attrib & (attr_hidden | attr_system | attr_directory);
