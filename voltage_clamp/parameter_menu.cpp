@@ -43,7 +43,14 @@ bool read_parameters(std::string& name, std::string& comments, protocol_vector& 
     }
 }
 
+namespace {
+std::string write_error;
+}
+
+const std::string& parameter_write_error() { return write_error; }
+
 bool write_parameters(std::string& name, const std::string& comments, const protocol_vector& stim, int mode) {
+    write_error.clear();
     if (mode == 1) {
         // The field is 8 characters, as wide as a DOS name, but a longer
         // current name is kept whole rather than cut.
@@ -52,11 +59,13 @@ bool write_parameters(std::string& name, const std::string& comments, const prot
         if (key == tui::key_esc) return false;
     }
     if (name.empty()) {
-        show_message("No file name given: nothing written");
+        write_error = "No file name given: nothing written";
+        show_message(write_error);
         return false;
     }
     if (!save_parameter_file(name + ".vc", comments, stim)) {
-        show_message("Couldn't open parameter file for writing: " + name + ".vc (nothing written)");
+        write_error = "Couldn't open parameter file for writing: " + name + ".vc (nothing written)";
+        show_message(write_error);
         return false;
     }
     return true;
@@ -112,6 +121,7 @@ void draw_parameters(int current) {
         read_fp2(k, array[i], tui::display_only);
     }
     if (num_params > menu_page) {
+        tui::cls(0, 3, 79, 3, tui::back_global);
         std::string note = "Parameters " + std::to_string(first) + " to " + std::to_string(last - 1) + " of " +
                            std::to_string(num_params) + " (Up/Down/Left/Right pass to the other page)";
         tui::text_anymode(note, 3, 3, tui::txtcolor, tui::back_global);

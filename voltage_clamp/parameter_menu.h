@@ -24,6 +24,9 @@ bool read_parameters(std::string& name, std::string& comments, protocol_vector& 
 // written; the old file then stays as it was.
 bool write_parameters(std::string& name, const std::string& comments, const protocol_vector& stim, int mode);
 
+// Why the last write_parameters wrote nothing (empty after a write or Esc).
+const std::string& parameter_write_error();
+
 // Rows per column and the page of parameter i on the menu.
 int menu_rows_per_column();
 int menu_page_of(int i);

@@ -207,7 +207,9 @@ int zeltro_main(int argc, char** argv) {
                 break;
             case tui::key_f3: read_str2("Comments: ", comments, 3, 4, 0, 60); break;
             case tui::key_f5:
-                if (write_parameters(oldprmname, comments, stim, 1)) redraw = true;
+                write_parameters(oldprmname, comments, stim, 1);
+                draw_menu();
+                if (!parameter_write_error().empty()) show_message(parameter_write_error());
                 break;
             case tui::key_f4:
                 read_parameters(oldprmname, comments, stim, 0);

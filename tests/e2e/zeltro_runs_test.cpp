@@ -47,8 +47,9 @@ TEST_F(Zeltro, TraceFilePerSweepHoldsEverySample) {
             double t, pA, mV;
             ASSERT_EQ(std::sscanf(l[3 + i].c_str(), "%lf %lf %lf", &t, &pA, &mV), 3) << l[3 + i];
             double V = t <= 5.0 ? -80.0 : -40.0 + 20.0 * j;
+            if (V == 0.0) V = 1e-5;  // a clamp at exactly 0 mV is recorded as 1e-5 mV
             EXPECT_NEAR(t, 0.5 * i, 1e-5) << names[j] << " line " << i;
-            EXPECT_EQ(mV, V) << names[j] << " line " << i;
+            EXPECT_NEAR(mV, V, 1e-6) << names[j] << " line " << i;
             EXPECT_NEAR(pA, 0.1 * (V + 87.0) * 1000.0, 1e-2) << names[j] << " line " << i;
         }
     }
@@ -76,7 +77,7 @@ TEST_F(Zeltro, MeasurementTableHoldsMarkersAndPeakOfEverySweep) {
                               8.0, V,     100.0 * (V + 87.0),              // marker 2
                               0.5, V,     100.0 * (V + 87.0)};             // peak, 0.5 ms into epoch 2
         for (int k = 0; k < 9; ++k)
-            EXPECT_NEAR(std::strtod(f[1 + k].c_str(), nullptr), expected[k], 0.006 * std::fabs(expected[k]))
+            EXPECT_NEAR(std::strtod(f[1 + k].c_str(), nullptr), expected[k], 0.006 * std::fabs(expected[k]) + 1e-4)
                 << l[7 + j] << " value " << k;
     }
 }

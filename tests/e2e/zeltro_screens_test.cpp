@@ -13,7 +13,7 @@ TEST_F(Zeltro, MenuShowsTitleHelpCommentAndTwoColumnsOfParameters) {
     EXPECT_NE(l[0].find("ZELTRO Version 2.0"), std::string::npos);
     EXPECT_NE(l[1].find("F2:Edit mode, F3:Comment, F4:Read Parameter File, F5:Save Parameter File"), std::string::npos);
     EXPECT_NE(l[2].find("F6:Edit Protocol, F9:Single Step, F10:GO, ESC: Quit"), std::string::npos);
-    EXPECT_EQ(l[4].substr(3, 10 + 60), "Comments: A comment that is much longer than sixty characters, so i");
+    EXPECT_EQ(l[4].substr(3, 10 + 60), "Comments: A comment that is much longer than sixty characters, so it i");
     // 29 parameters: 15 rows in the first column, 14 in the second.
     EXPECT_EQ(l[5].substr(1, 17), "parameter 0 = 200");
     EXPECT_EQ(l[19].substr(1, 17), "parameter 14 = 0 ");
@@ -46,7 +46,7 @@ TEST_F(Zeltro, ProtocolScreenShowsTheEpochTable) {
     ASSERT_EQ(run("F6 @text protocol.txt Esc Esc"), 0) << output;
     std::vector<std::string> l = lines(file("protocol.txt"));
     EXPECT_NE(l[0].find("Voltage clamp protocol:"), std::string::npos);
-    EXPECT_EQ(l[1].substr(0, 17), "Epoch #   Duration");
+    EXPECT_EQ(l[1].substr(0, 18), "Epoch #   Duration");
     EXPECT_EQ(l[4].substr(0, 47), "  2      50                5                 -6");
     EXPECT_EQ(l[6].substr(0, 11), "  N      8 ");
 }

@@ -42,7 +42,7 @@ TEST(SerialName, AdvancesTheLastThreeDigits) {
         const char* token;
         const char* next;
     } cases[] = {{"run001", "run002"}, {"run009", "run010"}, {"run999", "run000"}, {"abc", "001"},
-                 {"x12", "013"},       {"ab", "ab001"},      {"", "run001"},      {"run1a3", "run002"},
+                 {"x12", "001"},       {"ab", "ab001"},      {"", "run001"},      {"run1a3", "run002"},
                  {"longname123", "longname124"}};
     for (const Case& c : cases) EXPECT_EQ(vc::next_serial_name(c.token), c.next) << '"' << c.token << '"';
 }

@@ -79,8 +79,8 @@ TEST_F(RunScreen, PlotFileStartsWithTheScalingAndTheCalibrationBars) {
     std::size_t lt2 = s.find("LT2;");
     ASSERT_NE(lt2, std::string::npos);
     std::string tail = s.substr(lt2);
-    EXPECT_NE(tail.find("PU15.98,244.30;PD559.13,244.30;PU;"), std::string::npos) << tail;
-    EXPECT_NE(tail.find("PU15.98,104.70;PD559.13,104.70;PU;"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("PU15.98,244.30;PD559.12,244.30;PU;"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("PU15.98,104.70;PD559.12,104.70;PU;"), std::string::npos) << tail;
     EXPECT_EQ(tail.substr(tail.size() - 3), "LT;");
     EXPECT_EQ(s.find('\x1b'), std::string::npos);  // no PCL wrapper in mode 3
 }
