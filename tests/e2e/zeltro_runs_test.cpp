@@ -185,3 +185,16 @@ TEST_F(Zeltro, ShippedExamplesRunToTheirEnd) {
     }
     EXPECT_GE(count, 5);
 }
+
+TEST_F(Zeltro, OutputsThatCannotBeOpenedAreSkippedAndTheRunGoesOn) {
+    // Folders in the way of the plot file and the HP-GL copy of the curves.
+    fs::create_directory(dir / "zeltro.plt");
+    fs::create_directory(dir / "tau&inf.plt");
+    write("param.vc", parameter_file("blocked", {{0, 100}, {5, 1}, {22, 3}, {25, 2}, {26, 1}, {23, 1}},
+                                     {20, 0, -80, 10, 0, 0, 0, 0, 4}));
+    write("zeltro.ser", "run000");
+    ASSERT_EQ(run("F10 Enter Enter Esc"), 0) << output;
+    EXPECT_TRUE(fs::is_directory(dir / "zeltro.plt"));
+    EXPECT_EQ(lines(file("run001.prn")).size(), 7u + 4u);
+    EXPECT_TRUE(exists("vchh.cgm"));
+}

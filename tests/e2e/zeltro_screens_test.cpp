@@ -64,3 +64,19 @@ TEST_F(Zeltro, PicturesOfTheRunScreenAndTheGateCurves) {
         fs::copy_file(dir / "curves.png", fs::path(keep) / "curves.png", fs::copy_options::overwrite_existing);
     }
 }
+
+TEST_F(Zeltro, MoreThanFortyParametersAreShownAPageAtATime) {
+    std::string text = "forty-eight\r\n";
+    for (int i = 0; i < 48; ++i) text += std::to_string(i) + " p" + std::to_string(i) + "\r\n";
+    text += "protocol\r\n5\r\n10\r\n0\r\n-80\r\n0\r\n1\r\n";
+    write("big.vc", text);
+    ASSERT_EQ(run("@text first.txt End @text second.txt Right @text back.txt Esc", "big"), 0) << output;
+    std::vector<std::string> first = lines(file("first.txt")), second = lines(file("second.txt")),
+                             back = lines(file("back.txt"));
+    EXPECT_EQ(first[24].substr(0, 11), " p19 = 19  ");
+    EXPECT_EQ(first[24].substr(41, 8), "p39 = 39");
+    EXPECT_EQ(second[5].substr(0, 11), " p40 = 40  ");
+    EXPECT_EQ(second[12].substr(0, 11), " p47 = 47  ");
+    EXPECT_EQ(second[13].substr(0, 11), "           ");
+    EXPECT_EQ(back[5].substr(0, 9), " p0 = 0  ");
+}
