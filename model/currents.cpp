@@ -86,6 +86,10 @@ float fdrt_of(float T) {
 }
 
 float permnorm(float V, float fdrt, float Ca_i, float Ca_o) {
+    // The expression is 0/0 at exactly 0 mV; its limit there keeps every
+    // caller finite.
+    if (V == 0.0f)
+        return static_cast<float>(static_cast<double>(zs) * f * (static_cast<double>(Ca_i) - Ca_o) / 1000.0);
     const double zsfedrt = static_cast<double>(zs) * V / 1000.0 * fdrt;
     const double e = std::exp(-zsfedrt);
     return static_cast<float>(static_cast<double>(zs) * zsfedrt * f * (static_cast<double>(Ca_i) - Ca_o * e) /

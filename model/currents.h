@@ -61,7 +61,8 @@ void evaluate_current_gates(current_id c, float V, const gate_table& table, cons
 float fdrt_of(float T);
 // Constant-field term at V (mV): with z = zs * V / 1000 * fdrt,
 // zs * z * f * (Ca_i - Ca_o * exp(-z)) / (1 - exp(-z)) / 1000.
-// 0/0 at V = 0 exactly: callers never evaluate it there.
+// At V = 0 exactly, where the expression is 0/0, the limit
+// zs * f * (Ca_i - Ca_o) / 1000.
 float permnorm(float V, float fdrt, float Ca_i, float Ca_o);
 // Calcium equilibrium potential (mV), natural-logarithm form of the
 // voltage-clamp program: (1 / fdrt) / zs * ln(Ca_o / Ca_i) * 1000.
@@ -130,8 +131,7 @@ using parameter_vector = std::array<float, 48>;
 
 // The voltage-clamp currents at V from gate variables x and the parameter
 // vector (strengths 5..17, parameter 27 for the IT driving force); leaks and
-// Itotal included. Currents whose strength is 0 stay 0. V must not be 0
-// exactly (the engine uses 1e-5 mV there).
+// Itotal included. Currents whose strength is 0 stay 0.
 vc_currents compute_vc_currents(float V, const parameter_vector& params, const gate_values& x,
                                 const gate_table& table, float fdrt);
 

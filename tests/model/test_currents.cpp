@@ -47,7 +47,9 @@ TEST(Currents, DrivingForceTerms) {
     EXPECT_NEAR(model::permnorm(-50.0f, fdrt, model::vc_Ca_i, model::vc_Ca_o), -2.31, 0.005);
     EXPECT_NEAR(model::ECa(fdrt, model::vc_Ca_i, model::vc_Ca_o), 161.1, 0.05);
     // Near 0 mV the term approaches zs * f * (Ca_i - Ca_o) / 1000.
-    EXPECT_NEAR(model::permnorm(1e-5f, fdrt, model::vc_Ca_i, model::vc_Ca_o), 2.0 * 96480.0 * (1e-8 - 0.003) / 1000.0, 1e-4);
+    const double limit = 2.0 * 96480.0 * (1e-8 - 0.003) / 1000.0;
+    EXPECT_NEAR(model::permnorm(1e-5f, fdrt, model::vc_Ca_i, model::vc_Ca_o), limit, 1e-4);
+    EXPECT_FLOAT_EQ(model::permnorm(0.0f, fdrt, model::vc_Ca_i, model::vc_Ca_o), static_cast<float>(limit));
     EXPECT_NEAR(model::ECa_T(model::cc_Ca_o, 5e-8f), 138.06, 0.005);
     for (float T : {6.0f, 23.5f, 36.0f}) {
         const float fd = model::fdrt_of(T);
