@@ -61,7 +61,9 @@ std::string current_directory(int /*drive*/) {
     return d;
 }
 
-int change_directory(const std::string& path) { return chdir(host_path(path).c_str()) == 0 ? 0 : -1; }
+int change_directory(const std::string& path) {
+    return chdir(existing_host_path(path).c_str()) == 0 ? 0 : -1;
+}
 
 std::string host_path(const std::string& dos) {
     std::string p = dos;
@@ -80,6 +82,39 @@ std::string dos_path(const std::string& host) {
     return p;
 }
 
+std::string existing_host_path(const std::string& dos) {
+    const std::string host = host_path(dos);
+    std::string out = !host.empty() && host[0] == '/' ? "/" : "";
+    std::size_t start = 0;
+    while (start <= host.size()) {
+        std::size_t end = host.find('/', start);
+        if (end == std::string::npos) end = host.size();
+        const std::string part = host.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        std::string name = part;
+        struct stat st{};
+        if (part != "." && part != ".." && lstat((out + part).c_str(), &st) != 0) {
+            // The first entry, in byte order, that matches without regard to case.
+            if (DIR* d = opendir(out.empty() ? "." : out.c_str())) {
+                std::string best;
+                while (dirent* e = readdir(d)) {
+                    const std::string n = e->d_name;
+                    if (n.size() != part.size() || (!best.empty() && n >= best)) continue;
+                    bool same = true;
+                    for (std::size_t k = 0; k < n.size() && same; ++k) same = lower(n[k]) == lower(part[k]);
+                    if (same) best = n;
+                }
+                closedir(d);
+                if (!best.empty()) name = best;
+            }
+        }
+        out += name;
+        if (end < host.size()) out += '/';
+    }
+    return out.empty() ? host : out;
+}
+
 bool template_matches(const std::string& file_template, const std::string& name) {
     if (wildcard(file_template.c_str(), name.c_str())) return true;
     // DOS: a template ending in ".*" also matches a name without a dot
@@ -95,7 +130,7 @@ int find_first(const std::string& file_template, int attrib, find_state& state, 
     state.next = 0;
     const std::string host = host_path(file_template);
     const std::size_t slash = host.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+    std::string dir = slash == std::string::npos ? "." : existing_host_path(host.substr(0, slash + 1));
     const std::string pattern = slash == std::string::npos ? host : host.substr(slash + 1);
     if (dir.empty()) dir.push_back('/');
     DIR* d = opendir(dir.c_str());
@@ -121,7 +156,8 @@ int find_first(const std::string& file_template, int attrib, find_state& state, 
             fe.attrib = attr_system;  // devices, sockets and pipes
         }
         if (!dot_entry && name[0] == '.') fe.attrib |= attr_hidden;
-        if (access((dir + "/" + name).c_str(), W_OK) != 0) fe.attrib |= attr_read_only;
+        // Read-only marks files only: a DOS directory entry is plain 16.
+        if (!S_ISDIR(st.st_mode) && access((dir + "/" + name).c_str(), W_OK) != 0) fe.attrib |= attr_read_only;
         // DOS search: plain files always; hidden, system and directory entries
         // only when asked for.
         const int special = fe.attrib & (attr_hidden | attr_system | attr_directory);

@@ -30,6 +30,10 @@ int change_directory(const std::string& path);
 std::string host_path(const std::string& dos_path);
 // DOS form of a host path for display ("/a/b" -> "C:\\a\\b").
 std::string dos_path(const std::string& host_path);
+// host_path, with every directory or file name that does not exist with its
+// exact case replaced by an existing entry that differs only in case (names
+// typed or upper-cased on the DOS side still find their host files).
+std::string existing_host_path(const std::string& dos_path);
 
 // One entry of a directory search.
 struct find_entry {

@@ -1,7 +1,7 @@
 // Stand-ins for the window and terminal front-ends in a build without them.
-// They are weak: the real factories replace them. This file must stay the
-// last source of the platform library, so that the archive offers the real
-// definitions to the linker first.
+// They live in a library linked after the platform library, so the linker
+// uses them only when no real factory is there; being weak, they also give
+// way to a real one linked from an object file.
 #include "platform/frontend.h"
 
 namespace platform {

@@ -24,7 +24,10 @@ struct attributes {
 
 attributes& attr();
 void set_result(int code);
-std::uint8_t* pixels();
+
+// The screen's pixel values, row by row.
+inline std::uint8_t screen_pixels[graphics_width * graphics_height];
+inline std::uint8_t* pixels() { return screen_pixels; }
 
 inline bool on_screen(long long x, long long y) {
     return x >= 0 && x < graphics_width && y >= 0 && y < graphics_height;

@@ -33,21 +33,30 @@ void raster(long long x1, long long y1, long long x2, long long y2, bool skip_fi
     hi = std::min(hi, skip_last ? n - 1 : n);
     const long long amaj = x_major ? adx : ady, amin = x_major ? ady : adx;
     const long long minor0 = x_major ? y1 : x1, sminor = x_major ? sy : sx;
-    // 2 * i * amin fits 64 bits unless the line spans more than 2^31 pixels.
-    const bool narrow = amaj < (1LL << 31);
+    if (lo > hi) return;
+    // Minor offset at step i: floor((2 i amin + amaj) / (2 amaj)), kept as a
+    // quotient and remainder that each step advances by 2 amin (at most one
+    // carry, since amin <= amaj). The first value needs 128 bits for lines
+    // longer than 2^31 pixels.
+    const __int128 den = 2 * static_cast<__int128>(std::max(amaj, 1LL));
+    const __int128 num = 2 * static_cast<__int128>(lo) * amin + amaj;
+    long long q = static_cast<long long>(num / den);
+    long long r = static_cast<long long>(num % den);
+    const long long d = static_cast<long long>(den), step = 2 * amin;
     for (long long i = lo; i <= hi; ++i) {
-        if (!((a.line_pattern >> (15 - (i & 15))) & 1)) continue;
-        long long minor_offset = 0;
-        if (amaj != 0)
-            minor_offset = narrow ? (2 * i * amin + amaj) / (2 * amaj)
-                                  : static_cast<long long>((static_cast<__int128>(2) * i * amin + amaj) /
-                                                           (2 * static_cast<__int128>(amaj)));
-        const long long major = major0 + smajor * i;
-        const long long minor = minor0 + sminor * minor_offset;
-        if (x_major)
-            plot(major, minor, a.colour, a.write_mode);
-        else
-            plot(minor, major, a.colour, a.write_mode);
+        if ((a.line_pattern >> (15 - (i & 15))) & 1) {
+            const long long major = major0 + smajor * i;
+            const long long minor = minor0 + sminor * q;
+            if (x_major)
+                plot(major, minor, a.colour, a.write_mode);
+            else
+                plot(minor, major, a.colour, a.write_mode);
+        }
+        r += step;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
     }
 }
 

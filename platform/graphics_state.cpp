@@ -11,7 +11,6 @@ namespace platform {
 
 namespace {
 
-std::uint8_t g_pixels[graphics_width * graphics_height];
 std::uint8_t g_palette[16];
 gfx::attributes g_attr;
 int g_result = grOk;
@@ -32,7 +31,7 @@ constexpr std::uint16_t style_patterns[4] = {
 }  // namespace
 
 namespace core {
-std::uint8_t* pixel_buffer() { return g_pixels; }
+std::uint8_t* pixel_buffer() { return gfx::screen_pixels; }
 const std::uint8_t* palette() { return g_palette; }
 void reset_palette() {
     for (int i = 0; i < 16; ++i) g_palette[i] = static_cast<std::uint8_t>(i);
@@ -42,7 +41,6 @@ void reset_palette() {
 namespace gfx {
 attributes& attr() { return g_attr; }
 void set_result(int code) { g_result = code; }
-std::uint8_t* pixels() { return g_pixels; }
 
 void span(long long x1, long long x2, long long y, int colour) {
     if (y < 0 || y >= graphics_height) return;
@@ -50,7 +48,7 @@ void span(long long x1, long long x2, long long y, int colour) {
     x1 = std::max(x1, 0LL);
     x2 = std::min(x2, static_cast<long long>(graphics_width - 1));
     if (x1 > x2) return;
-    std::memset(g_pixels + y * graphics_width + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
+    std::memset(gfx::screen_pixels + y * graphics_width + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
 }
 
 int fill_value() { return g_attr.fill_pattern == EMPTY_FILL ? 0 : g_attr.fill_colour; }
@@ -86,7 +84,7 @@ void initgraph(int& driver, int& mode, const std::string& /*path*/) {
     set_video_mode(mode_ega_graphics);
     g_attr = gfx::attributes{};
     core::reset_palette();
-    std::memset(g_pixels, 0, sizeof g_pixels);
+    std::memset(gfx::screen_pixels, 0, sizeof gfx::screen_pixels);
     g_result = grOk;
 }
 
@@ -119,7 +117,7 @@ void closegraph() {
 bool graphics_open() { return g_open; }
 
 void cleardevice() {
-    std::memset(g_pixels, 0, sizeof g_pixels);
+    std::memset(gfx::screen_pixels, 0, sizeof gfx::screen_pixels);
     core::reset_graphics_cells();
     g_attr.x = g_attr.y = 0;
 }
@@ -163,11 +161,11 @@ void setfillstyle(int pattern, int colour) {
 
 void putpixel(int x, int y, int colour) { gfx::plot(x, y, colour, COPY_PUT); }
 
-int getpixel(int x, int y) { return gfx::on_screen(x, y) ? g_pixels[y * graphics_width + x] : 0; }
+int getpixel(int x, int y) { return gfx::on_screen(x, y) ? gfx::screen_pixels[y * graphics_width + x] : 0; }
 
 void put_pixel_op(int x, int y, int colour, int op) {
     if (!gfx::on_screen(x, y)) return;
-    std::uint8_t& p = g_pixels[y * graphics_width + x];
+    std::uint8_t& p = gfx::screen_pixels[y * graphics_width + x];
     const std::uint8_t c = static_cast<std::uint8_t>(colour & 15);
     switch (op) {
     case op_and: p = p & c; break;
@@ -177,6 +175,6 @@ void put_pixel_op(int x, int y, int colour, int op) {
     }
 }
 
-const std::uint8_t* graphics_pixels() { return g_pixels; }
+const std::uint8_t* graphics_pixels() { return gfx::screen_pixels; }
 
 }  // namespace platform

@@ -41,6 +41,9 @@ void cgmwriterecord(int clss, int id, const std::string& text);
 void cgmwriterecordxy(int clss, int id, const float* x, const float* y, int n, int sc);
 float metax(float x);
 float metay(float y);
+// A VDC value as written: truncated toward zero and saturated to 16 bits; NaN
+// goes far outside the picture.
+std::int16_t cgmvdc(double v);
 
 // Primitives.
 void cgmpoly(const float* x, const float* y, int n, int type, int sc);

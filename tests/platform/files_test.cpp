@@ -84,6 +84,20 @@ TEST_F(Directory, CurrentDirectoryInDosForm) {
     EXPECT_NE(change_directory("nowhere"), 0);
 }
 
+TEST_F(Directory, UpperCasedDosPathsFindTheirHostEntries) {
+    using S = std::set<std::string>;
+    std::filesystem::create_directories(dir_ / "Sub" / "Deeper");
+    std::ofstream(dir_ / "Sub" / "Deeper" / "x.vc") << "1";
+    std::string upper = dos_path(dir_.string());
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(names(upper + "\\SUB\\DEEPER\\*.VC", 0), (S{"x.vc"}));
+    EXPECT_EQ(existing_host_path("SUB\\deeper\\X.VC"), "Sub/Deeper/x.vc");
+    EXPECT_EQ(existing_host_path("sub\\missing\\x"), "Sub/missing/x");
+    EXPECT_EQ(existing_host_path("b.cc"), "b.cc");
+    EXPECT_EQ(change_directory("SUB"), 0);
+    EXPECT_EQ(std::filesystem::current_path().filename(), "Sub");
+}
+
 TEST(Paths, DosAndHostForms) {
     struct {
         const char* dos;
