@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "model/currents.h"
+#include "model/gate_table.h"
+#include "voltage_clamp/engine.h"
+
+namespace vc = voltage_clamp;
+using namespace vc::param_index;
+
+namespace {
+
+// A sodium and potassium table of rate forms (rows 1 to 3); the other rows
+// are never evaluated here.
+void load_table() {
+    model::vmodels = {};
+    model::vmodels[1] = {0.32f, 52.0f, 4.0f, -0.28f, 25.0f, 5.0f, 0.0f, 0.0f};
+    model::vmodels[2] = {0.128f, -48.0f, 18.0f, 4.0f, -25.0f, 5.0f, 0.0f, 0.0f};
+    model::vmodels[3] = {0.032f, -50.0f, 5.0f, 0.5f, -55.0f, 40.0f, 0.0f, 0.0f};
+}
+
+struct Fixture : ::testing::Test {
+    vc::protocol_vector stim{};
+    void SetUp() override {
+        load_table();
+        vc::array.fill(0.0f);
+        vc::num_params = 29;
+        vc::array[steps] = 400;
+        vc::array[full_scale_current] = 100;
+        vc::array[full_scale_voltage] = 200;
+        vc::array[temperature] = 23.5f;
+        vc::array[curve_gate] = 1;
+    }
+    // Holding at v0 for d0 ms, then a step to v1 (rising by dv per sweep)
+    // for d1 ms.
+    void two_epochs(float d0, float v0, float d1, float v1, float dv, float n) {
+        stim = {d0, 0, v0, 0, d1, 0, v1, dv, n};
+        vc::protocol_size = 9;
+    }
+};
+
+std::vector<float> markers;
+void record_marker(float Itotal, float, float tme) {
+    markers.push_back(tme);
+    markers.push_back(Itotal);
+}
+
+int polls = 0;
+int stop_after_ten() { return ++polls >= 10 ? 1 : 0; }
+
+}  // namespace
+
+// Every sample of the sodium current against the closed form of the gate
+// relaxation: in the first epoch the gates sit at their steady state; from
+// the first step past the epoch end, k steps at the new potential give
+// x = inf1 - (inf1 - inf0) exp(-k dt / tau1).
+TEST_F(Fixture, SodiumCurrentFollowsTheExactRelaxationAtEverySample) {
+    vc::array[g_Na] = 2.0f;
+    two_epochs(5.0f, -80.0f, 15.0f, -30.0f, 20.0f, 3);
+    ASSERT_EQ(vc::run_refusal(stim), "");
+    vc::prepare_run(stim);
+    ASSERT_FLOAT_EQ(vc::swp_dur, 20.0f);
+    ASSERT_FLOAT_EQ(vc::deltat, 0.05f);
+    ASSERT_EQ(vc::samples_per_sweep(), 401u);
+    model::gate_context ctx = model::voltage_clamp_context(23.5f);
+
+    for (int j = 0; j < 3; ++j) {
+        vc::sweep_result r = vc::run_sweep(stim, j, {});
+        ASSERT_GE(r.samples, 400u);
+        const double V0 = -80.0, V1 = -30.0 + 20.0 * j;
+        model::gate_value m0 = model::evaluate_gate(1, -80.0f, model::vmodels, ctx);
+        model::gate_value h0 = model::evaluate_gate(2, -80.0f, model::vmodels, ctx);
+        model::gate_value m1 = model::evaluate_gate(1, static_cast<float>(V1), model::vmodels, ctx);
+        model::gate_value h1 = model::evaluate_gate(2, static_cast<float>(V1), model::vmodels, ctx);
+        const double dt = vc::deltat;
+        float t = 0.0f;
+        int first_step_of_epoch1 = -1;
+        for (std::size_t i = 0; i < r.samples; ++i, t = t + vc::deltat) {
+            double V, m, h;
+            if (t <= 5.0f) {
+                V = V0;
+                m = m0.inf;
+                h = h0.inf;
+            } else {
+                if (first_step_of_epoch1 < 0) first_step_of_epoch1 = static_cast<int>(i);
+                double k = static_cast<double>(i) - first_step_of_epoch1 + 1;
+                V = V1;
+                m = m1.inf - (m1.inf - m0.inf) * std::exp(-k * dt / m1.tau);
+                h = h1.inf - (h1.inf - h0.inf) * std::exp(-k * dt / h1.tau);
+            }
+            const double expected = 2.0 * m * m * m * h * (V - 41.0);
+            ASSERT_EQ(vc::V1[i], static_cast<float>(V)) << "sweep " << j << " sample " << i;
+            ASSERT_NEAR(vc::I[i], expected, 1e-5 * std::fabs(expected) + 1e-7)
+                << "sweep " << j << " sample " << i;
+        }
+        EXPECT_GT(first_step_of_epoch1, 99);
+        // The gate-curve store keeps the last epoch's values of gate 1.
+        EXPECT_EQ(vc::vv[j], static_cast<float>(V1));
+        EXPECT_EQ(vc::infv[j], m1.inf);
+        EXPECT_EQ(vc::tauv[j], m1.tau);
+    }
+    EXPECT_EQ(vc::mpower, 3.0f);
+}
+
+TEST_F(Fixture, PotassiumLeakAloneGivesFortyNanoamperesAtMinus47) {
+    vc::array[g_Kleak] = 1.0f;
+    stim = {50, 0, -47, 0, 1};
+    vc::protocol_size = 5;
+    vc::array[steps] = 100;
+    vc::prepare_run(stim);
+    EXPECT_FLOAT_EQ(vc::deltat, 0.5f);
+    vc::sweep_result r = vc::run_sweep(stim, 0, {});
+    ASSERT_EQ(r.samples, 101u);
+    for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::I[i], 40.0f) << i;
+}
+
+TEST_F(Fixture, ZeroMillivoltsIsRecordedAsATinyPotential) {
+    vc::array[p_L] = 1.0f;  // a constant-field current, 0/0 at exactly 0 mV
+    model::vmodels[15] = {1.0f, -0.1f, 5.0f, 0.02f, 10.0f, 5.0f, -10.0f, -6.0f};
+    stim = {10, 0, 0, 0, 1};
+    vc::protocol_size = 5;
+    vc::prepare_run(stim);
+    vc::sweep_result r = vc::run_sweep(stim, 0, {});
+    for (std::size_t i = 0; i < r.samples; ++i) {
+        ASSERT_EQ(vc::V1[i], 1e-5f);
+        ASSERT_TRUE(std::isfinite(vc::I[i])) << i;
+    }
+}
+
+// The peak of the second epoch in the negative direction, against a direct
+// scan of the stored samples; its latency counts from the epoch start.
+TEST_F(Fixture, PeakSearchFindsTheMostNegativeCurrentOfTheChosenEpoch) {
+    vc::array[g_Na] = 2.0f;
+    vc::array[g_K] = 1.0f;
+    vc::array[peak_epoch] = 2;
+    vc::array[peak_polarity] = -1;
+    two_epochs(5.0f, -80.0f, 15.0f, -40.0f, 0.0f, 1);
+    vc::prepare_run(stim);
+    vc::sweep_result r = vc::run_sweep(stim, 0, {});
+    float lowest = 0, at = 0;
+    float t = 0;
+    for (std::size_t i = 0; i < r.samples; ++i, t = t + vc::deltat)
+        if (t > 5.0f && vc::I[i] < lowest) lowest = vc::I[i], at = t;
+    ASSERT_LT(lowest, 0.0f);
+    EXPECT_EQ(r.Imin, lowest);
+    EXPECT_EQ(r.Vmin, -40.0f);
+    EXPECT_EQ(r.timemin1, at);
+    EXPECT_FLOAT_EQ(r.timemin, at - 5.0f);
+    EXPECT_TRUE(vc::peak_reported(r));
+    // The other direction within the same epoch finds the outward maximum
+    // (here none beats 0 until the potassium current grows).
+    vc::array[peak_polarity] = 1;
+    r = vc::run_sweep(stim, 0, {});
+    EXPECT_GE(r.Imin, 0.0f);
+    vc::array[peak_epoch] = 0;
+    EXPECT_FALSE(vc::peak_reported(r));
+}
+
+TEST_F(Fixture, MarkersAreTakenOnceAtTheFirstStepAtOrAfterTheirTime) {
+    vc::array[g_Kleak] = 1.0f;
+    vc::array[marker1] = 4.0f;
+    vc::array[marker2] = 7.3f;
+    two_epochs(5.0f, -80.0f, 15.0f, -40.0f, 0.0f, 1);
+    vc::prepare_run(stim);
+    markers.clear();
+    vc::sweep_hooks hooks;
+    hooks.marker = record_marker;
+    vc::run_sweep(stim, 0, hooks);
+    ASSERT_EQ(markers.size(), 4u);
+    EXPECT_GE(markers[0], 4.0f);
+    EXPECT_LT(markers[0] - vc::deltat, 4.0f);
+    EXPECT_FLOAT_EQ(markers[1], -80.0f + 87.0f);
+    EXPECT_GE(markers[2], 7.3f);
+    EXPECT_LT(markers[2] - vc::deltat, 7.3f);
+    EXPECT_FLOAT_EQ(markers[3], -40.0f + 87.0f);
+}
+
+TEST_F(Fixture, PollEndsTheSweepEarly) {
+    vc::array[g_Kleak] = 1.0f;
+    two_epochs(5.0f, -80.0f, 15.0f, -40.0f, 0.0f, 1);
+    vc::prepare_run(stim);
+    polls = 0;
+    vc::sweep_hooks hooks;
+    hooks.poll = stop_after_ten;
+    vc::sweep_result r = vc::run_sweep(stim, 0, hooks);
+    EXPECT_TRUE(r.ended_early);
+    EXPECT_EQ(r.samples, 10u);
+}
+
+TEST_F(Fixture, RunsThatCannotBeComputedAreRefused) {
+    two_epochs(5.0f, -80.0f, 15.0f, -40.0f, 0.0f, 1);
+    struct Case {
+        int index;
+        float value;
+        const char* reason;
+    } cases[] = {
+        {steps, 0.0f, "Parameter 0"},
+        {steps, -5.0f, "Parameter 0"},
+        {full_scale_current, 0.0f, "Parameter 1"},
+        {full_scale_voltage, -1.0f, "Parameter 3"},
+    };
+    for (const Case& c : cases) {
+        float saved = vc::array[c.index];
+        vc::array[c.index] = c.value;
+        EXPECT_NE(vc::run_refusal(stim).find(c.reason), std::string::npos) << c.reason;
+        vc::array[c.index] = saved;
+    }
+    EXPECT_EQ(vc::run_refusal(stim), "");
+    stim[8] = 61;
+    EXPECT_NE(vc::run_refusal(stim).find("At most 60 sweeps"), std::string::npos);
+    stim[8] = 0;
+    EXPECT_NE(vc::run_refusal(stim).find("no sweeps"), std::string::npos);
+    stim = {0, 0, -80, 0, 0, 0, 0, 0, 3};
+    EXPECT_NE(vc::run_refusal(stim).find("sweep duration is 0"), std::string::npos);
+    vc::protocol_size = 0;
+    EXPECT_NE(vc::run_refusal(stim).find("No parameter file"), std::string::npos);
+}

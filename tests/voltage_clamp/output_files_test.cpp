@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "voltage_clamp/output_files.h"
+
+namespace vc = voltage_clamp;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs each test in a fresh folder.
+struct InTempDir : ::testing::Test {
+    fs::path old, dir;
+    void SetUp() override {
+        old = fs::current_path();
+        dir = fs::temp_directory_path() / ("zeltro_out_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(dir);
+    }
+};
+
+}  // namespace
+
+TEST(SerialName, AdvancesTheLastThreeDigits) {
+    struct Case {
+        const char* token;
+        const char* next;
+    } cases[] = {{"run001", "run002"}, {"run009", "run010"}, {"run999", "run000"}, {"abc", "001"},
+                 {"x12", "001"},       {"ab", "ab001"},      {"", "run001"},      {"run1a3", "run002"},
+                 {"longname123", "longname124"}};
+    for (const Case& c : cases) EXPECT_EQ(vc::next_serial_name(c.token), c.next) << '"' << c.token << '"';
+}
+
+TEST(TraceFileName, OneLetterPerSweepThenTwo) {
+    EXPECT_EQ(vc::trace_file_name("run002.prn", 0), "run002A.prn");
+    EXPECT_EQ(vc::trace_file_name("run002.prn", 2), "run002C.prn");
+    EXPECT_EQ(vc::trace_file_name("run002.prn", 25), "run002Z.prn");
+    EXPECT_EQ(vc::trace_file_name("run002.prn", 26), "run002AA.prn");
+    EXPECT_EQ(vc::trace_file_name("run002.prn", 59), "run002BH.prn");
+    EXPECT_EQ(vc::trace_file_name("vcout.prn", 1), "vcoutB.prn");
+}
+
+TEST_F(InTempDir, SerialFileAdvancesInPlaceAndIsCreatedWhenMissing) {
+    {
+        std::ofstream("zeltro.ser", std::ios::binary) << "run009\r\nkept";
+    }
+    std::string note;
+    EXPECT_EQ(vc::advance_serial_file(note), "run010.prn");
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(slurp("zeltro.ser"), "run010\r\nkept");
+    EXPECT_EQ(vc::advance_serial_file(note), "run011.prn");
+
+    fs::remove("zeltro.ser");
+    EXPECT_EQ(vc::advance_serial_file(note), "run001.prn");
+    EXPECT_NE(note.find("Created"), std::string::npos);
+    EXPECT_EQ(slurp("zeltro.ser"), "run001");
+    EXPECT_EQ(vc::advance_serial_file(note), "run002.prn");
+}
+
+TEST_F(InTempDir, MeasurementTableLayout) {
+    std::FILE* fp = std::fopen("t.prn", "wb");
+    vc::write_table_header(fp, "run010.prn", "a comment");
+    vc::write_table_sweep(fp, 1);
+    vc::write_table_values(fp, 5.0f, -40.0f, -1.2345f);
+    vc::write_table_sweep(fp, 12);
+    std::fclose(fp);
+    EXPECT_EQ(slurp("t.prn"),
+              "\"run010.prn\"\n\"simulation data\"\n\"a comment\"\n\n\n\n\"swp\" \"ms\" \"mV\" \"pA\""
+              "\n   1    5.00  -40.0  -1230 "
+              "\n  12 ");
+}
+
+TEST_F(InTempDir, TraceFileHoldsTheComputedSamplesInTextMode) {
+    std::vector<float> V = {-80, -80, -40, -40, 0};
+    std::vector<float> I = {0.001f, 0.5f, -1.0f, 2.0f, 9.0f};
+    ASSERT_TRUE(vc::write_trace_file("run003A.prn", 2.0f, 0.5f, V, I, 4));
+    EXPECT_EQ(slurp("run003A.prn"),
+              "\"run003A.prn\"\r\n\r\n\"TIME(ms)\" \"CURRENT(pA)\" \"POTENTIAL(mV)\"\r\n"
+              "0.000000 1.000000 -80.000000\r\n"
+              "0.500000 500.000000 -80.000000\r\n"
+              "1.000000 -1000.000000 -40.000000\r\n"
+              "1.500000 2000.000000 -40.000000\r\n");
+}

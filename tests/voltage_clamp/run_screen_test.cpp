@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/graphics.h"
+#include "platform/system.h"
+#include "voltage_clamp/parameters.h"
+#include "voltage_clamp/run_screen.h"
+
+namespace vc = voltage_clamp;
+namespace fs = std::filesystem;
+using namespace vc::param_index;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string stream_text(std::FILE* fp) {
+    std::fflush(fp);
+    std::rewind(fp);
+    std::string s;
+    int c;
+    while ((c = std::fgetc(fp)) != EOF) s += static_cast<char>(c);
+    return s;
+}
+
+struct RunScreen : ::testing::Test {
+    fs::path old, dir;
+    void SetUp() override {
+        static bool started = false;
+        if (!started) platform::start_headless("");
+        started = true;
+        old = fs::current_path();
+        dir = fs::temp_directory_path() /
+              (std::string("zeltro_screen_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        vc::array.fill(0.0f);
+        vc::array[full_scale_current] = 100;
+        vc::array[current_zero] = 70;
+        vc::array[full_scale_voltage] = 200;
+        vc::array[voltage_zero] = 30;
+        vc::array[voltage_colour] = 14;
+        vc::array[current_colour] = 15;
+        vc::array[background_colour] = 1;
+    }
+    void TearDown() override {
+        if (vc::fp2) vc::close_plot_stream();
+        platform::closegraph();
+        fs::current_path(old);
+        fs::remove_all(dir);
+    }
+};
+
+}  // namespace
+
+TEST_F(RunScreen, PlotFileStartsWithTheScalingAndTheCalibrationBars) {
+    vc::array[plotting_mode] = 3;
+    std::string prefix;
+    vc::init_vc_graphics(100.0f, "Family", prefix);
+    ASSERT_NE(vc::fp2, nullptr);
+    EXPECT_TRUE(vc::close_plot_stream());
+    std::string s = slurp("zeltro.plt");
+    // Text mode: every line feed reaches the file as CR LF.
+    EXPECT_EQ(s.rfind("IN;SP1;DI1,0;\r\nSC0,639,349,0;\r\nPU575.10,139.60;PD575.10,174.50;PU;\r\nPU580.85,157.05;LB20 mV\x03", 0), 0u)
+        << s;
+    EXPECT_NE(s.find("LB10 msec\x03"), std::string::npos) << s;
+    EXPECT_NE(s.find("\r\nPU0.00,6.98;LBFamily\x03"), std::string::npos) << s;
+    // Both zero lines lie inside the screen: dashed, then solid again.
+    std::size_t lt2 = s.find("LT2;");
+    ASSERT_NE(lt2, std::string::npos);
+    std::string tail = s.substr(lt2);
+    EXPECT_NE(tail.find("PU15.98,244.30;PD559.12,244.30;PU;"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("PU15.98,104.70;PD559.12,104.70;PU;"), std::string::npos) << tail;
+    EXPECT_EQ(tail.substr(tail.size() - 3), "LT;");
+    EXPECT_EQ(s.find('\x1b'), std::string::npos);  // no PCL wrapper in mode 3
+}
+
+TEST_F(RunScreen, ZeroLineOnTheScreenEdgeIsNotDrawn) {
+    vc::array[plotting_mode] = 3;
+    vc::array[current_zero] = 0;
+    vc::array[voltage_zero] = 100;
+    std::string prefix;
+    vc::init_vc_graphics(100.0f, "", prefix);
+    vc::close_plot_stream();
+    std::string s = slurp("zeltro.plt");
+    EXPECT_EQ(s.substr(s.find("LT2;")), "LT2;LT;");
+}
+
+TEST_F(RunScreen, NoPlotStreamWithoutPlottingMode) {
+    std::string prefix;
+    vc::init_vc_graphics(100.0f, "", prefix);
+    EXPECT_EQ(vc::fp2, nullptr);
+    EXPECT_FALSE(fs::exists("zeltro.plt"));
+    EXPECT_EQ(prefix, "");
+}
+
+TEST_F(RunScreen, PrinterModeTwoWrapsTheHpglInPcl) {
+    vc::array[plotting_mode] = 2;
+    std::string prefix;
+    vc::init_vc_graphics(100.0f, "", prefix);
+    ASSERT_NE(vc::fp2, nullptr);
+    vc::close_plot_stream();
+    if (!fs::exists("LPT1.prn")) GTEST_SKIP() << "the printer output went to a spooler";
+    std::string s = slurp("LPT1.prn");
+    EXPECT_EQ(s.rfind("\x1b&l1O\x1b%0BIN;", 0), 0u) << s;
+    EXPECT_EQ(s.substr(s.size() - 9), "LT;\x1b%0A\x1b" "E");
+}
+
+TEST_F(RunScreen, SweepTracesAsStaircaseAndPenDownRuns) {
+    vc::fp2 = std::tmpfile();
+    vc::timescale = 2;
+    vc::toffset = 10;
+    vc::vgain = 1;
+    vc::voffset = 100;
+    vc::igain = 1;
+    vc::ioffset = 200;
+
+    // A potential that never changes is one horizontal pen-down segment.
+    std::vector<float> V(5, -80.0f), I(5, 0.0f);
+    vc::finish_vc_plot(2.0f, 0.5f, V, I, 5);
+    std::string s = stream_text(vc::fp2);
+    EXPECT_EQ(s.substr(0, s.find(";\nPU", 1) + 1), "\nPU10.00,180.00;PD14.00,180.00,;") << s;
+
+    // A step: the level change drawn as a vertical pair of points.
+    std::fclose(vc::fp2);
+    vc::fp2 = std::tmpfile();
+    V = {-80, -80, -20, -20, -20};
+    vc::finish_vc_plot(2.0f, 0.5f, V, I, 5);
+    s = stream_text(vc::fp2);
+    EXPECT_EQ(s.substr(0, s.find(";\nPU", 1) + 1), "\nPU10.00,180.00;PD12.00,180.00,12.00,120.00,14.00,120.00,;");
+
+    // 45 current samples: 22 points in the first pen-down command, then 21.
+    std::fclose(vc::fp2);
+    vc::fp2 = std::tmpfile();
+    V.assign(45, -80.0f);
+    I.assign(45, 1.0f);
+    vc::finish_vc_plot(44.0f, 1.0f, V, I, 45);
+    s = stream_text(vc::fp2);
+    std::string current = s.substr(s.find(";\nPU") + 1);
+    ASSERT_EQ(current.rfind("\nPU10.00,199.00;PD", 0), 0u) << current;
+    std::vector<int> points;
+    std::size_t pd = current.find("PD");
+    while (pd != std::string::npos) {
+        std::size_t end = current.find(';', pd);
+        std::string run = current.substr(pd + 2, end - pd - 2);
+        int commas = 0;
+        for (char c : run) commas += c == ',';
+        points.push_back(commas / 2);
+        pd = current.find("PD", end);
+    }
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0], 21);  // plus the pen-up point: 22
+    EXPECT_EQ(points[1], 21);
+    EXPECT_EQ(points[2], 2);
+    EXPECT_EQ(current.substr(current.size() - 2), ",;");
+    std::fclose(vc::fp2);
+    vc::fp2 = nullptr;
+}
+
+TEST_F(RunScreen, FirstPointOfASweepDrawsNothing) {
+    std::string prefix;
+    vc::init_vc_graphics(100.0f, "", prefix);
+    std::vector<std::uint8_t> before(platform::graphics_pixels(), platform::graphics_pixels() + 640 * 350);
+    vc::flag2 = 0;
+    vc::cont_vc_plot(-50.0f, 10.0f, 20.0f);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), platform::graphics_pixels()));
+    vc::cont_vc_plot(-50.0f, 10.0f, 40.0f);
+    EXPECT_FALSE(std::equal(before.begin(), before.end(), platform::graphics_pixels()));
+}

@@ -1,0 +1,205 @@
+#include "voltage_clamp/engine.h"
+
+#include <cmath>
+#include <new>
+
+#include "model/currents.h"
+#include "model/gate_table.h"
+#include "tui/leave.h"
+
+namespace voltage_clamp {
+
+float swp_dur = 0;
+float deltat = 0;
+std::vector<float> V1;
+std::vector<float> I;
+float mpower = 1.0f;
+std::array<float, max_sweeps> vv{}, infv{}, tauv{};
+
+namespace {
+
+model::gate_context ctx;
+float fdrt = 0;
+float Ca_i = model::vc_Ca_i;
+float Ca_o = model::vc_Ca_o;
+model::current_shares shares{1.0f, 1.0f};
+std::size_t sample_count = 0;
+
+// The gated currents in the order the engine evaluates them.
+constexpr model::current_id evaluation_order[] = {
+    model::INa_id, model::INap_id, model::IA_id, model::IK2_id, model::IT_id, model::ITs_id,
+    model::IK_id,  model::IM_id,   model::IH_id, model::IL_id,  model::IC_id};
+
+bool has_activation_exponent(model::current_id c) {
+    return c == model::INa_id || c == model::IA_id || c == model::IT_id || c == model::ITs_id ||
+           c == model::IK_id || c == model::IL_id;
+}
+
+float& current_slot(model::vc_currents& I, model::current_id c) {
+    switch (c) {
+        case model::INa_id: return I.INa;
+        case model::INap_id: return I.INap;
+        case model::IK_id: return I.IK;
+        case model::IK2_id: return I.IK2;
+        case model::IT_id: return I.IT;
+        case model::ITs_id: return I.ITs;
+        case model::IL_id: return I.IL;
+        case model::IC_id: return I.IC;
+        case model::IA_id: return I.IA;
+        case model::IM_id: return I.IM;
+        default: return I.IH;
+    }
+}
+
+}  // namespace
+
+std::string run_refusal(const protocol_vector& stim) {
+    using namespace param_index;
+    if (protocol_size < 5) return "No parameter file loaded: read one with F4 before a run";
+    for (int i = 0; i < max_params; ++i)
+        if (!std::isfinite(array[i])) return "Parameter " + std::to_string(i) + " is not a finite number";
+    if (!(array[steps] >= 1.0f)) return "Parameter 0 (steps per sweep) must be at least 1";
+    if (!(array[full_scale_current] > 0.0f)) return "Parameter 1 (full-scale current) must be above 0";
+    if (!(array[full_scale_voltage] > 0.0f)) return "Parameter 3 (full-scale potential) must be above 0";
+    int n = sweeps_to_run(stim, protocol_size);
+    if (n < 1) return "The protocol has no sweeps (N must be above 0)";
+    if (n > max_sweeps) return "At most 60 sweeps per run (the protocol asks for " + std::to_string(n) + ")";
+    if (!(sweep_duration(stim, protocol_size) > 0.0f)) return "The sweep duration is 0: give an epoch a duration";
+    return "";
+}
+
+void prepare_run(const protocol_vector& stim) {
+    using namespace param_index;
+    swp_dur = sweep_duration(stim, protocol_size);
+    deltat = swp_dur / array[steps];  // ms
+    Ca_i = model::vc_Ca_i;
+    Ca_o = model::vc_Ca_o;
+    double wanted = std::floor(static_cast<double>(array[steps]) + 1.0);
+    if (!(wanted >= 1.0) || wanted > 2.0e8)
+        tui::leave("Not enough memory for plotting array. Specify fewer steps!", 1);
+    sample_count = static_cast<std::size_t>(wanted);
+    try {
+        V1.assign(sample_count, 0.0f);
+        I.assign(sample_count, 0.0f);
+    } catch (const std::bad_alloc&) {
+        tui::leave("Not enough memory for plotting array. Specify fewer steps!", 1);
+    }
+    mpower = 1.0f;
+    vv.fill(0.0f);
+    infv.fill(0.0f);
+    tauv.fill(0.0f);
+    ctx = model::voltage_clamp_context(array[temperature]);
+    fdrt = model::fdrt_of(array[temperature]);
+    shares = model::shares_of(model::vmodels);
+}
+
+std::size_t samples_per_sweep() { return sample_count; }
+
+sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
+    using namespace param_index;
+    sweep_result r;
+    if (j < max_sweeps) tauv[j] = infv[j] = vv[j] = 0.0f;
+
+    model::gate_values x{}, inf{}, tau{};
+    std::array<double, model::table_rows> decay{};  // exp(-deltat / tau) per gate
+    model::vc_currents currents;
+    float P_T = 0, P_Ts = 0, P_L = 0;
+    const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
+    const bool linear_IT = array[marker1] < 0.0f;
+    const int selected_gate = static_cast<int>(array[curve_gate]);
+
+    epoch_sequencer ep;
+    start_epochs(ep, stim, protocol_size, j, swp_dur);
+    int deltaV = -1;
+    bool lm1 = false, lm2 = false;
+    float Imin = 0;
+
+    float tme = 0.0f;
+    std::size_t i = 0;
+    while (tme <= swp_dur && i < sample_count) {
+        if (advance_epochs(ep, stim, protocol_size, j, swp_dur, tme)) deltaV = 1;
+        float Vm = ep.Vm;
+        if (Vm == 0.0f) Vm = 1e-5f;  // the constant-field term is 0/0 at 0 mV
+
+        for (model::current_id c : evaluation_order) {
+            const float strength = array[model::vc_strength_index(c)];
+            if (strength == 0.0f) continue;
+            const model::current_gates g = model::gates_of(c);
+            if (deltaV != 0) {
+                model::evaluate_current_gates(c, Vm, model::vmodels, ctx, inf, tau);
+                if (has_activation_exponent(c)) mpower = static_cast<float>(model::activation_exponent(c));
+                for (int k = 0; k < g.count; ++k) {
+                    int gate = g.gate[k];
+                    decay[gate] = std::exp(-static_cast<double>(deltat) / static_cast<double>(tau[gate]));
+                    if (gate == selected_gate && j < max_sweeps) {
+                        vv[j] = Vm;
+                        infv[j] = inf[gate];
+                        tauv[j] = tau[gate];
+                    }
+                    if (deltaV == -1) x[gate] = inf[gate];
+                }
+                if (c == model::IT_id) P_T = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+                if (c == model::ITs_id) P_Ts = model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+                if (c == model::IL_id) P_L = model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+            }
+            // Exact relaxation over one step at a constant potential.
+            for (int k = 0; k < g.count; ++k) {
+                int gate = g.gate[k];
+                x[gate] = static_cast<float>(inf[gate] - (static_cast<double>(inf[gate]) - x[gate]) * decay[gate]);
+            }
+            float drive;
+            if (c == model::IT_id)
+                drive = P_T;
+            else if (c == model::ITs_id)
+                drive = P_Ts;
+            else if (c == model::IL_id)
+                drive = P_L;
+            else
+                drive = model::ohmic_driving_force(c, Vm, model::vc_reversal);
+            current_slot(currents, c) = model::ionic_current(c, strength, x, shares, drive);
+        }
+        deltaV = 0;
+
+        currents.IKleak = array[g_Kleak] * (Vm - model::vc_reversal.EK);     // nA
+        currents.INaleak = array[g_Naleak] * (Vm - model::vc_reversal.ENa);  // nA
+        const float Itotal = model::total_current(currents);
+        currents.Itotal = Itotal;
+
+        if (!lm1 && array[marker1] > 0.0f && tme >= array[marker1]) {
+            lm1 = true;
+            if (hooks.marker) hooks.marker(Itotal, Vm, tme);
+        }
+        if (!lm2 && array[marker2] > 0.0f && tme >= array[marker2]) {
+            lm2 = true;
+            if (hooks.marker) hooks.marker(Itotal, Vm, tme);
+        }
+        if (static_cast<float>(ep.epoch + 1) == array[peak_epoch] &&
+            Itotal * array[peak_polarity] > Imin * array[peak_polarity]) {
+            Imin = Itotal;
+            r.Imin = Itotal;
+            r.Vmin = Vm;
+            r.timemin1 = tme;
+            r.timemin = tme - ep.previous_latency;
+        }
+
+        V1[i] = Vm;
+        I[i] = Itotal;
+        r.samples = i + 1;
+        if (hooks.sample) hooks.sample(Vm, Itotal, tme);
+        if (hooks.poll && hooks.poll() != 0) {
+            r.ended_early = true;
+            break;
+        }
+        tme = tme + deltat;
+        ++i;
+    }
+    return r;
+}
+
+bool peak_reported(const sweep_result& r) {
+    using namespace param_index;
+    return array[peak_epoch] > 0.0f &&
+           r.Imin * array[peak_polarity] > array[full_scale_current] / 1000.0f;
+}
+
+}  // namespace voltage_clamp

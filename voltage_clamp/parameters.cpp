@@ -1,0 +1,235 @@
+#include "voltage_clamp/parameters.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/textfile.h"
+
+namespace voltage_clamp {
+
+std::array<float, max_params> array{};
+std::array<std::string, max_params> prmpts;
+int num_params = 0;
+int protocol_size = 0;
+
+namespace {
+
+// A reading position in the file text.
+struct reader {
+    const std::string& text;
+    std::size_t pos = 0;
+
+    bool at_end() const { return pos >= text.size(); }
+    void skip_space() {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' ||
+                                     text[pos] == '\n' || text[pos] == '\f' || text[pos] == '\v'))
+            ++pos;
+    }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    // A decimal number: sign, digits, optional point and digits, optional
+    // exponent. Leading white space is skipped; nothing is consumed on failure.
+    bool number(double& value) {
+        std::size_t save = pos;
+        skip_space();
+        std::size_t start = pos, p = pos;
+        if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+        bool digits = false;
+        while (p < text.size() && digit(text[p])) ++p, digits = true;
+        if (p < text.size() && text[p] == '.') {
+            ++p;
+            while (p < text.size() && digit(text[p])) ++p, digits = true;
+        }
+        if (!digits) {
+            pos = save;
+            return false;
+        }
+        if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+            std::size_t q = p + 1;
+            if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
+            if (q < text.size() && digit(text[q])) {
+                while (q < text.size() && digit(text[q])) ++q;
+                p = q;
+            }
+        }
+        value = std::strtod(text.substr(start, p - start).c_str(), nullptr);
+        pos = p;
+        return true;
+    }
+
+    bool integer(long& value) {
+        std::size_t save = pos;
+        skip_space();
+        std::size_t start = pos, p = pos;
+        if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+        std::size_t first_digit = p;
+        while (p < text.size() && digit(text[p])) ++p;
+        if (p == first_digit || p - first_digit > 6) {
+            pos = save;
+            return false;
+        }
+        value = std::strtol(text.substr(start, p - start).c_str(), nullptr, 10);
+        pos = p;
+        return true;
+    }
+
+    std::string word() {
+        skip_space();
+        std::size_t start = pos;
+        while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+        return text.substr(start, pos - start);
+    }
+
+    // The rest of the line without its line end (CR LF or LF); the line end
+    // is consumed.
+    std::string rest_of_line() {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end < text.size() ? end + 1 : end;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    }
+};
+
+// A value as it can be stored in the file and read back: finite, within the
+// float range.
+float finite_float(double v) {
+    if (std::isnan(v)) return 0.0f;
+    if (v > 3.4028e38) return 3.4028e38f;
+    if (v < -3.4028e38) return -3.4028e38f;
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+bool parse_parameter_file(const std::string& text, parameter_file& out, std::string& error) {
+    reader r{text};
+    out = parameter_file{};
+    out.comment = r.rest_of_line();
+    if (out.comment.size() > static_cast<std::size_t>(max_comment_in_file))
+        out.comment.resize(max_comment_in_file);
+
+    while (out.count < max_params) {
+        double v;
+        if (!r.number(v)) break;
+        std::string prompt;
+        if (!r.at_end() && text[r.pos] == '\n') {
+            ++r.pos;  // a value without a prompt
+        } else if (!r.at_end() && text[r.pos] == '\r') {
+            r.rest_of_line();
+        } else {
+            if (!r.at_end()) ++r.pos;  // the blank between value and prompt
+            prompt = r.rest_of_line();
+        }
+        if (prompt.size() > static_cast<std::size_t>(max_prompt_length)) prompt.resize(max_prompt_length);
+        out.values[out.count] = finite_float(v);
+        out.prompts[out.count] = prompt;
+        ++out.count;
+    }
+
+    std::string keyword = r.word();
+    if (keyword.empty()) {
+        error = "no protocol section after parameter " + std::to_string(out.count);
+        return false;
+    }
+    long size;
+    if (!r.integer(size)) {
+        error = "protocol size missing or not a whole number after \"" + keyword + "\"";
+        return false;
+    }
+    if (size < 5 || size > max_protocol_size || (size - 1) % 4 != 0) {
+        error = "protocol size " + std::to_string(size) + " is not 4 x epochs + 1 (5, 9, ... 33)";
+        return false;
+    }
+    out.protocol_size = static_cast<int>(size);
+    for (int k = 0; k < out.protocol_size; ++k) {
+        double v;
+        if (!r.number(v)) {
+            error = "protocol value " + std::to_string(k + 1) + " of " + std::to_string(size) +
+                    " missing or not a number";
+            return false;
+        }
+        out.protocol[k] = finite_float(v);
+    }
+    return true;
+}
+
+std::string format_parameter_file(const std::string& comment, const protocol_vector& stim) {
+    std::string s = comment.substr(0, max_comment_in_file) + "\n";
+    char buf[512];
+    for (int i = 0; i < num_params; ++i) {
+        std::snprintf(buf, sizeof buf, "%f %s\n", static_cast<double>(array[i]),
+                      prmpts[i].substr(0, max_prompt_length).c_str());
+        s += buf;
+    }
+    std::snprintf(buf, sizeof buf, "protocol\n%d\n", protocol_size);
+    s += buf;
+    for (int k = 0; k < protocol_size && k < max_protocol_size; ++k) {
+        std::snprintf(buf, sizeof buf, "%f \n", static_cast<double>(stim[k]));
+        s += buf;
+    }
+    return s;
+}
+
+void apply_parameter_file(const parameter_file& file, std::string& comment, protocol_vector& stim) {
+    comment = file.comment;
+    num_params = file.count;
+    for (int i = 0; i < file.count; ++i) {
+        array[i] = file.values[i];
+        prmpts[i] = file.prompts[i];
+    }
+    protocol_size = file.protocol_size;
+    stim = file.protocol;
+}
+
+bool load_parameter_file(const std::string& path, parameter_file& out, std::string& error, bool& missing) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        missing = true;
+        error = "Parameter file not found!";
+        return false;
+    }
+    missing = false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string why;
+    if (!parse_parameter_file(ss.str(), out, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool save_parameter_file(const std::string& path, const std::string& comment, const protocol_vector& stim) {
+    platform::atomic_text_file f = platform::atomic_open(path);
+    if (!f.stream) return false;
+    std::string text = format_parameter_file(comment, stim);
+    if (std::fwrite(text.data(), 1, text.size(), f.stream) != text.size()) {
+        platform::atomic_abort(f);
+        return false;
+    }
+    return platform::atomic_commit(f);
+}
+
+std::string tag_comment(const std::string& comment, const std::string& base_name) {
+    std::string c = comment;
+    std::size_t tag = c.find(": FILE ");
+    if (tag != std::string::npos && c.find(".vc") != std::string::npos) c.resize(tag);
+    return c + ": FILE " + base_name + ".vc";
+}
+
+std::string gcvt5(float value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.5g", static_cast<double>(value));
+    return buf;
+}
+
+float round5(float value) { return finite_float(std::strtod(gcvt5(value).c_str(), nullptr)); }
+
+}  // namespace voltage_clamp

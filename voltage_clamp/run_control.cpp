@@ -1,0 +1,229 @@
+#include "voltage_clamp/run_control.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "model/currents.h"
+#include "model/gate_table.h"
+#include "model/model_editor.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/shell.h"
+#include "tui/keys.h"
+#include "tui/line_editor.h"
+#include "tui/screen.h"
+#include "voltage_clamp/engine.h"
+#include "voltage_clamp/gate_curves.h"
+#include "voltage_clamp/output_files.h"
+#include "voltage_clamp/parameter_menu.h"
+#include "voltage_clamp/protocol_screen.h"
+#include "voltage_clamp/run_screen.h"
+
+namespace voltage_clamp {
+
+namespace {
+
+std::string oldprmname = "param";
+std::string comments;
+protocol_vector stim{};
+int menu_pos = 0;
+bool sstep = false;
+int lkey = 0;
+bool restart_requested = false;
+
+[[noreturn]] void quit_program() {
+    platform::closegraph();
+    tui::cls(0, 0, 79, 24, 0);
+    tui::set_curs(0, 0);
+    std::exit(0);
+}
+
+// A key pressed during a sweep. Non-zero ends the sweep at once.
+int run_key() {
+    if (!platform::key_waiting()) return 0;
+    int key = tui::retkey();
+    lkey = key;
+    if (sstep && key == tui::key_f10) sstep = false;
+    if (key == tui::key_f9) sstep = true;
+    int upper = key < 256 ? std::toupper(key) : key;
+    if (upper == 'R') {
+        restart_requested = true;
+        return 1;
+    }
+    if (upper == 'N') return 1;
+    if (upper == 'Q') quit_program();
+    return 0;
+}
+
+// After a sweep in single-step mode: F9 one more sweep, F10 the rest freely,
+// R back to the menu, Q end the program.
+void single_step_pause() {
+    while (lkey != tui::key_f9) {
+        int key = tui::retkey();
+        if (key == tui::key_f10) {
+            sstep = false;
+            break;
+        }
+        if (key == 'R' || key == 'r') {
+            restart_requested = true;
+            break;
+        }
+        if (key == 'Q' || key == 'q') quit_program();
+        if (key == tui::key_f9) break;
+    }
+    lkey = 0;
+}
+
+void show_notes(const std::vector<std::string>& notes, int colour) {
+    for (std::size_t k = 0; k < notes.size() && k < 3; ++k)
+        tui::text_anymode(notes[k].substr(0, 79), 0, static_cast<int>(1 + k), colour & 15, 0);
+}
+
+// One run; false when it was refused (with a message on the menu).
+bool run() {
+    using namespace param_index;
+    std::string refusal = run_refusal(stim);
+    if (!refusal.empty()) {
+        show_message(refusal);
+        sstep = false;
+        return false;
+    }
+    if (array[curve_gate] > 22.0f) array[curve_gate] = 22.0f;
+    if (array[curve_gate] < 1.0f) array[curve_gate] = 1.0f;
+    std::string param_name = "param";
+    if (!write_parameters(param_name, comments, stim, 0)) {
+        sstep = false;
+        return false;
+    }
+    model::read_vmodels();
+    prepare_run(stim);
+
+    std::string fileprefix;
+    init_vc_graphics(swp_dur, comments, fileprefix);
+    show_notes(run_notes, static_cast<int>(array[current_colour]));
+    restart_requested = false;
+
+    sweep_hooks hooks;
+    hooks.sample = cont_vc_plot;
+    hooks.marker = meas2;
+    hooks.poll = run_key;
+    const int sweeps = sweeps_to_run(stim, protocol_size);
+    int started = 0;
+    for (int j = 0; j < sweeps && !restart_requested; ++j) {
+        if (array[text_output] == 2.0f && fp3) write_table_sweep(fp3, j + 1);
+        ++started;
+        sweep_result r = run_sweep(stim, j, hooks);
+        plotting = static_cast<int>(array[plotting_mode]);
+        if (peak_reported(r)) meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
+        finish_vc_plot(swp_dur, deltat, V1, I, r.samples);
+        flag2 = 0;
+        if (array[text_output] == 1.0f) {
+            std::string name = trace_file_name(fileprefix, j);
+            if (!write_trace_file(name, swp_dur, deltat, V1, I, r.samples))
+                tui::text_anymode(("Couldn't create the trace file " + name).substr(0, 79), 0, 4,
+                                  static_cast<int>(array[current_colour]) & 15, 0);
+        }
+        if (sstep) single_step_pause();
+    }
+
+    const int gate = static_cast<int>(array[curve_gate]);
+    if (array[curve_gate] > 0.0f && vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size)) {
+        if (!restart_requested) tui::retkey();
+        // Only the sweeps that ran have entries in the gate-curve store.
+        int n = started < max_sweeps ? started : max_sweeps;
+        x_y_graph2(vv.data(), tauv.data(), infv.data(), n, gate, static_cast<float>(model::activation_exponent(gate)));
+    }
+
+    if (fp3) {
+        std::fclose(fp3);
+        fp3 = nullptr;
+    }
+    if (close_plot_stream() && array[plotting_mode] == 4.0f) platform::run_command("h");
+
+    if (!restart_requested) {
+        int key = platform::read_key();
+        if (key == 'Q') quit_program();
+    }
+    platform::closegraph();
+    V1.clear();
+    V1.shrink_to_fit();
+    I.clear();
+    I.shrink_to_fit();
+    return true;
+}
+
+void draw_menu() {
+    sstep = false;
+    lkey = 0;
+    tui::cls(0, 0, 79, 24, tui::back_global);
+    tui::center1(std::string("ZELTRO Version ") + zeltro_version, 0, 14, tui::back_global);
+    tui::center1("F2:Edit mode, F3:Comment, F4:Read Parameter File, F5:Save Parameter File", 1, 14, tui::back_global);
+    tui::center1("F6:Edit Protocol, F9:Single Step, F10:GO, ESC: Quit", 2, 14, tui::back_global);
+    read_str2("Comments: ", comments, 3, 4, tui::display_only, 60);
+    if (num_params == 0)
+        show_message("No parameter file loaded: F4 reads one");
+    else
+        draw_parameters(menu_pos);
+}
+
+}  // namespace
+
+int zeltro_main(int argc, char** argv) {
+    oldprmname = argc == 2 ? argv[1] : "param";
+    read_parameters(oldprmname, comments, stim, 1);
+
+    bool redraw = true;
+    for (;;) {
+        if (redraw) {
+            if (tui::get_mode() != 7) {  // not monochrome
+                tui::back_global = 1;
+                tui::txtcolor = 7;
+            }
+            draw_menu();
+            redraw = false;
+        }
+        int shown_page = menu_page_of(menu_pos);
+        int key;
+        if (num_params > 0) {
+            int field = menu_pos;
+            key = read_fp2(menu_pos, array[field], tui::xy_movement);
+        } else {
+            tui::set_curs(0, 25);
+            key = tui::retkey();
+        }
+        switch (key) {
+            case tui::key_esc:
+            case 'q':
+            case 'Q': quit_program();
+            case tui::key_f10:
+            case tui::key_f9:
+                sstep = key == tui::key_f9;
+                // A refused run leaves its message on the menu.
+                redraw = run();
+                break;
+            case tui::key_f6:
+                read_stim(stim);
+                redraw = true;
+                break;
+            case tui::key_f3: read_str2("Comments: ", comments, 3, 4, 0, 60); break;
+            case tui::key_f5:
+                write_parameters(oldprmname, comments, stim, 1);
+                draw_menu();
+                if (!parameter_write_error().empty()) show_message(parameter_write_error());
+                break;
+            case tui::key_f4:
+                read_parameters(oldprmname, comments, stim, 0);
+                if (menu_pos >= num_params) menu_pos = 0;
+                redraw = true;
+                break;
+            case tui::key_alt_f4:
+                model::edit_models();
+                redraw = true;
+                break;
+            default: break;
+        }
+        if (!redraw && num_params > 0 && menu_page_of(menu_pos) != shown_page) draw_parameters(menu_pos);
+    }
+}
+
+}  // namespace voltage_clamp

@@ -1,0 +1,253 @@
+#include "voltage_clamp/run_screen.h"
+
+#include "platform/graphics.h"
+#include "platform/textfile.h"
+#include "tui/format.h"
+#include "tui/leave.h"
+#include "voltage_clamp/output_files.h"
+#include "voltage_clamp/parameters.h"
+
+namespace voltage_clamp {
+
+float timescale = 0, toffset = 0, vgain = 0, voffset = 0, igain = 0, ioffset = 0;
+int flag2 = 0;
+std::FILE* fp2 = nullptr;
+std::FILE* fp3 = nullptr;
+std::vector<std::string> run_notes;
+
+namespace {
+
+float xgraph0 = 0, vgraph0 = 0, igraph0 = 0;
+int plot_mode_at_open = 0;
+
+constexpr char ESC = 27;
+constexpr char ETX = 3;
+
+int pc(double v) { return platform::pixel_coord(v); }
+int colour(int index) { return static_cast<int>(array[index]) & 15; }
+
+void write_segment(float x1, float y1, float x2, float y2) {
+    if (fp2)
+        std::fprintf(fp2, "\nPU%.2f,%.2f;PD%.2f,%.2f;PU;", static_cast<double>(x1), static_cast<double>(y1),
+                     static_cast<double>(x2), static_cast<double>(y2));
+}
+
+void write_label(float x, float y, const std::string& text) {
+    if (fp2) std::fprintf(fp2, "\nPU%.2f,%.2f;LB%s%c", static_cast<double>(x), static_cast<double>(y), text.c_str(), ETX);
+}
+
+}  // namespace
+
+void setbkcolorqw(int color) {
+    platform::setcolor(color);
+    platform::setfillstyle(platform::SOLID_FILL, color);
+    platform::bar(0, 0, platform::getmaxx(), platform::getmaxy());
+}
+
+void outseg(float x1, float y1, float x2, float y2) {
+    platform::line(pc(x1), pc(y1), pc(x2), pc(y2));
+    write_segment(x1, y1, x2, y2);
+}
+
+void outtxt(float x1, float y1, const std::string& message) {
+    platform::outtextxy(pc(x1), pc(y1), message);
+    write_label(x1, y1, message);
+}
+
+void init_vc_graphics(float swp_dur, const std::string& comments, std::string& fileprefix) {
+    using namespace param_index;
+    run_notes.clear();
+    int driver = platform::DETECT, mode = 0;
+    platform::initgraph(driver, mode, "");
+    if (driver < 0) tui::leave("Graphics initialization error!\n" + std::to_string(driver), 1);
+
+    const float W = static_cast<float>(platform::getmaxx());
+    const float H = static_cast<float>(platform::getmaxy());
+    setbkcolorqw(colour(background_colour));
+
+    vgain = H / array[full_scale_voltage];
+    igain = H / array[full_scale_current];
+    voffset = H * array[voltage_zero] / 100.0f;
+    ioffset = H * array[current_zero] / 100.0f;
+    toffset = W / 40.0f;
+    const float P = 0.85f * W;
+    timescale = P / swp_dur;
+    const float X = 0.9f * W;
+    const float Yv = (array[voltage_zero] + 10.0f) / 100.0f * H;
+    const float Yt = 0.95f * H;
+    flag2 = 0;
+
+    platform::settextstyle(platform::DEFAULT_FONT, platform::HORIZ_DIR, 1);
+    platform::settextjustify(platform::CENTER_TEXT, platform::CENTER_TEXT);
+    platform::setcolor(colour(current_colour));
+    platform::outtextxy(pc(0.5 * W), pc(0.96 * H), "F9: Single Step, `R'estart or `Q'uit");
+    platform::outtextxy(pc(0.5 * W), pc(0.02 * H), comments);
+
+    platform::settextjustify(platform::LEFT_TEXT, platform::CENTER_TEXT);
+    float cv = 0;
+    std::string Lv = tui::units("mV", array[full_scale_voltage] / 10.0f, 1, cv);
+    platform::line(pc(X), pc(Yv), pc(X), pc(Yv + cv * vgain));
+    platform::outtextxy(pc(1.01 * X), pc(Yv + 0.5 * cv * vgain), Lv);
+
+    fileprefix.clear();
+    fp3 = nullptr;
+    if (array[text_output] != 0.0f) {
+        std::string note;
+        fileprefix = advance_serial_file(note);
+        if (!note.empty()) run_notes.push_back(note);
+        if (array[text_output] == 2.0f) {
+            fp3 = platform::fopen_text(fileprefix, "w");
+            if (fp3)
+                write_table_header(fp3, fileprefix, comments);
+            else
+                run_notes.push_back("Couldn't create the measurement table " + fileprefix + ": no table this run");
+        }
+    }
+
+    fp2 = nullptr;
+    plot_mode_at_open = 0;
+    if (array[plotting_mode] != 0.0f) {
+        const char* name = array[plotting_mode] > 2.0f ? "zeltro.plt" : "LPT1";
+        fp2 = platform::fopen_text(name, "w");
+        if (!fp2) {
+            run_notes.push_back(std::string("Couldn't open ") + name + ": no plotter output this run");
+        } else {
+            plot_mode_at_open = array[plotting_mode] == 2.0f ? 2 : (array[plotting_mode] == 4.0f ? 4 : 1);
+            if (name[0] == 'L') run_notes.push_back("Plotter output (LPT1) goes to " + platform::printer_destination());
+            if (array[plotting_mode] == 2.0f) std::fprintf(fp2, "%c&l1O%c%%0B", ESC, ESC);
+            std::fprintf(fp2, "IN;");
+            std::fprintf(fp2, "SP1;DI1,0;");
+            std::fprintf(fp2, "\nSC%.0f,%.0f,%.0f,%.0f;", 0.0, static_cast<double>(W), static_cast<double>(H), 0.0);
+            write_segment(X, Yv, X, Yv + cv * vgain);
+            write_label(1.01f * X, Yv + 0.5f * cv * vgain, Lv);
+        }
+    }
+
+    platform::settextjustify(platform::CENTER_TEXT, platform::TOP_TEXT);
+    float ct = 0;
+    std::string Lt = tui::units("msec", swp_dur / 8.0f, 1, ct);
+    outseg(X, Yt, X - ct * timescale, Yt);
+    outtxt(X - 0.5f * ct * timescale, Yt + 0.02f * H, Lt);
+
+    platform::settextjustify(platform::LEFT_TEXT, platform::CENTER_TEXT);
+    float ci = 0;
+    std::string Li = tui::units("nA", 40.0f / igain, 1, ci);
+    platform::line(pc(X), pc(Yt), pc(X), pc(Yt - ci * igain));
+    platform::outtextxy(pc(1.01 * X), pc(Yt - ci * igain / 2.0f), Li);
+    if (fp2) {
+        write_segment(X, Yt, X, Yt - ci * igain);
+        write_label(0.0f, 0.02f * H, comments);
+        write_label(1.02f * X, Yt - ci * igain / 2.0f, Li);
+        std::fprintf(fp2, "LT2;");
+    }
+
+    platform::setlinestyle(platform::DASHED_LINE, 0, platform::NORM_WIDTH);
+    if (0 < ioffset && ioffset < H) {
+        platform::line(pc(toffset), pc(ioffset), pc(toffset + P), pc(ioffset));
+        write_segment(toffset, ioffset, toffset + P, ioffset);
+    }
+    if (0 < voffset && voffset < H) {
+        platform::line(pc(toffset), pc(voffset), pc(toffset + P), pc(voffset));
+        write_segment(toffset, voffset, toffset + P, voffset);
+    }
+    if (fp2) std::fprintf(fp2, "LT;");
+    platform::setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
+}
+
+void cont_vc_plot(float Vm, float Itotal, float tme) {
+    float x = tme * timescale + toffset;
+    float v = voffset - Vm * vgain;
+    float i = ioffset - Itotal * igain;
+    if (flag2 == 0) {
+        flag2 = 1;
+    } else {
+        platform::setcolor(colour(param_index::voltage_colour));
+        platform::line(pc(xgraph0), pc(vgraph0), pc(x), pc(v));
+        platform::setcolor(colour(param_index::current_colour));
+        platform::line(pc(xgraph0), pc(igraph0), pc(x), pc(i));
+    }
+    xgraph0 = x;
+    vgraph0 = v;
+    igraph0 = i;
+}
+
+void meas(const std::string& unit1, float val1, const std::string& unit2, float val2, const std::string& unit3,
+          float val3, int sd, std::string& out) {
+    float ignored;
+    out = tui::units(unit1, val1, sd, ignored) + ", " + tui::units(unit2, val2, sd, ignored) + ", " +
+          tui::units(unit3, val3, sd, ignored);
+    if (array[param_index::text_output] == 2.0f && fp3) write_table_values(fp3, val3, val2, val1);
+}
+
+void meas2(float Itotal, float Vm, float tme) { meas3(Itotal, Vm, tme, tme); }
+
+void meas3(float Itotal, float Vm, float tme, float abs_time) {
+    platform::setcolor(colour(param_index::current_colour));
+    float x = abs_time * timescale + toffset;
+    float y = ioffset - Itotal * igain;
+    float d = Itotal > 0 ? -20.0f : 20.0f;
+    outseg(x, y - 5, x, y + 5);
+    outseg(x - 5, y, x + 5, y);
+    platform::setlinestyle(platform::DOTTED_LINE, 0, platform::NORM_WIDTH);
+    outseg(x + 4, y + 0.1f * d, x + 34, y + 0.85f * d);
+    platform::setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
+    std::string text;
+    meas("nA", Itotal, "mV", Vm, "ms", tme, 3, text);
+    outtxt(x + 40, y + d, text);
+}
+
+void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, const std::vector<float>& I,
+                    std::size_t samples) {
+    if (!fp2) return;
+    auto X = [](float t) { return static_cast<double>(t * timescale + toffset); };
+    auto Yv = [](float V) { return static_cast<double>(voffset - V * vgain); };
+    auto Yi = [](float A) { return static_cast<double>(ioffset - A * igain); };
+    std::size_t n = samples;
+    if (n > V1.size()) n = V1.size();
+    if (n > I.size()) n = I.size();
+    if (n == 0) return;
+
+    // Potential: a staircase of its level changes.
+    float t = 0.0f;
+    float level = V1[0];
+    std::fprintf(fp2, "\nPU%.2f,%.2f;PD", X(0.0f), Yv(level));
+    t = t + deltat;
+    for (std::size_t index = 1; index < n && t <= swp_dur; ++index) {
+        if (V1[index] != level) {
+            std::fprintf(fp2, "%.2f,%.2f,", X(t), Yv(level));
+            std::fprintf(fp2, "%.2f,%.2f,", X(t), Yv(V1[index]));
+            level = V1[index];
+        }
+        t = t + deltat;
+    }
+    std::fprintf(fp2, "%.2f,%.2f,", X(swp_dur), Yv(level));
+    std::fprintf(fp2, ";");
+
+    // Current: every sample, a new pen-down command after 22 points and then
+    // after every 21 further points.
+    const char* format = "\nPU%.2f,%.2f;PD";
+    int k = 0;
+    t = 0.0f;
+    for (std::size_t index = 0; index < n && t <= swp_dur; ++index) {
+        std::fprintf(fp2, format, X(t), Yi(I[index]));
+        format = "%.2f,%.2f,";
+        if (k > 20) {
+            format = ";\nPD%.2f,%.2f,";
+            k = 0;
+        }
+        ++k;
+        t = t + deltat;
+    }
+    std::fprintf(fp2, ";");
+}
+
+bool close_plot_stream() {
+    if (!fp2) return false;
+    if (plot_mode_at_open == 2) std::fprintf(fp2, "%c%%0A%cE", ESC, ESC);
+    std::fclose(fp2);
+    fp2 = nullptr;
+    return true;
+}
+
+}  // namespace voltage_clamp
+

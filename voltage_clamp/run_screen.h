@@ -1,0 +1,50 @@
+// The run screen: calibration bars, zero lines, live potential and current
+// traces and measurement marks, with an HP-GL copy on the plot stream.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace voltage_clamp {
+
+// Screen mapping (origin top left, y down): time t (ms) -> t * timescale +
+// toffset; potential V (mV) -> voffset - V * vgain; current I (nA) ->
+// ioffset - I * igain. The HP-GL copy uses the same numbers (its "SC" makes
+// user units screen pixels).
+extern float timescale, toffset, vgain, voffset, igain, ioffset;
+// 0 until the first point of the current sweep has been taken.
+extern int flag2;
+// The plot stream (printer port or "zeltro.plt"), nullptr when there is none.
+extern std::FILE* fp2;
+// The measurement table of the run, nullptr when there is none.
+extern std::FILE* fp3;
+
+// Messages for the user gathered while the run screen starts (an output that
+// could not be opened, where the printer output went).
+extern std::vector<std::string> run_notes;
+
+// Start graphics, draw the frame (key line, comment, bars, zero lines),
+// determine the output name, open the measurement table and the plot stream
+// as parameters 25 and 22 ask. fileprefix receives the output name.
+void init_vc_graphics(float swp_dur, const std::string& comments, std::string& fileprefix);
+void cont_vc_plot(float Vm, float Itotal, float tme);
+void meas2(float Itotal, float Vm, float tme);
+void meas3(float Itotal, float Vm, float tme, float abs_time);
+// "val1 unit1, val2 unit2, val3 unit3" with engineering prefixes; appends
+// the values to the measurement table when parameter 25 is 2.
+void meas(const std::string& unit1, float val1, const std::string& unit2, float val2, const std::string& unit3,
+          float val3, int sd, std::string& out);
+// The sweep's traces on the plot stream: the potential as a staircase of its
+// level changes, the current point by point in pen-down commands of at most
+// 22 points.
+void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, const std::vector<float>& I,
+                    std::size_t samples);
+void outseg(float x1, float y1, float x2, float y2);
+void outtxt(float x1, float y1, const std::string& message);
+void setbkcolorqw(int color);
+
+// Close the plot stream at run end (with the PCL trailer in plotting mode
+// 2). true when a stream was open.
+bool close_plot_stream();
+
+}  // namespace voltage_clamp
