@@ -8,13 +8,18 @@ namespace platform {
 // Open a file for writing or appending (mode "w" or "a") in text mode: every
 // '\n' written through the stream reaches the file as CR LF. The name "LPT1"
 // (any case) opens the printer port: what is written goes to the system's
-// print spooler when one is installed, otherwise into the file "LPT1.prn" in
-// the current directory; printer_destination() says which. Returns nullptr
-// when the file cannot be opened.
+// print spooler when one is installed, otherwise it is appended to the file
+// "LPT1.prn" in the current directory; printer_destination() says which.
+// Returns nullptr when the file cannot be opened.
 std::FILE* fopen_text(const std::string& name, const char* mode);
 
-// Where the printer port's output went in the last fopen_text("LPT1").
+// Where the printer port's output went in the last fopen_text("LPT1"), for
+// telling the user ("the print spooler (lpr)", "the file LPT1.prn").
 std::string printer_destination();
+
+// The command that receives the printer's output on its standard input
+// ("" for the file LPT1.prn). By default lpr or lp when installed.
+void set_printer_command(const std::string& command);
 
 // A file that holds the user's work, written to a temporary file in the same
 // directory and renamed over the old one on commit, so a crash or a full disk

@@ -1,0 +1,171 @@
+#include "model/gate_table.h"
+
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "platform/textfile.h"
+#include "tui/format.h"
+#include "tui/leave.h"
+
+namespace model {
+
+gate_table vmodels{};
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Splits the text at white space, one token at a time.
+class tokenizer {
+public:
+    explicit tokenizer(const std::string& text) : text_(text) {}
+    bool next(std::string& token) {
+        while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
+        if (pos_ == text_.size()) return false;
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && !is_blank(text_[pos_])) ++pos_;
+        token.assign(text_, start, pos_ - start);
+        return true;
+    }
+
+private:
+    const std::string& text_;
+    std::size_t pos_ = 0;
+};
+
+// sign, digits, optional point, optional exponent; at least one digit in the
+// mantissa.
+bool is_decimal_number(const std::string& s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t exponent_digits = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++exponent_digits;
+        if (exponent_digits == 0) return false;
+    }
+    return i == s.size();
+}
+
+std::string quoted(const std::string& token) {
+    constexpr std::size_t shown = 20;
+    return "\"" + (token.size() > shown ? token.substr(0, shown) + "..." : token) + "\"";
+}
+
+bool read_file(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+// Read and parse the file; a missing file ends the program with
+// missing_message, a malformed one with the parser's message.
+void load(const std::string& path, const std::string& missing_message, gate_records& records) {
+    std::string text;
+    if (!read_file(path, text)) tui::leave(missing_message, 1);
+    std::string error;
+    if (!parse_gate_table(text, path, records, error)) tui::leave(error, 1);
+}
+
+}  // namespace
+
+bool parse_gate_table(const std::string& text, const std::string& file_name, gate_records& records,
+                      std::string& error) {
+    tokenizer tokens(text);
+    std::string token;
+    for (int r = 0; r < gate_count; ++r) {
+        const std::string record = file_name + ": record " + std::to_string(r + 1);
+        if (!tokens.next(token)) {
+            error = record + ": missing (the file holds " + std::to_string(r) + " of " +
+                    std::to_string(gate_count) + " records)";
+            return false;
+        }
+        if (token.size() > static_cast<std::size_t>(max_gate_name)) {
+            error = record + ": the name " + quoted(token) + " is longer than " + std::to_string(max_gate_name) +
+                    " characters";
+            return false;
+        }
+        gate_record& rec = records[static_cast<std::size_t>(r)];
+        rec.name = token;
+        const std::string named = record + " (" + token + ")";
+        for (int c = 0; c < table_columns; ++c) {
+            const std::string where = named + ", column " + static_cast<char>('A' + c);
+            if (!tokens.next(token)) {
+                error = where + ": missing (the file ends early)";
+                return false;
+            }
+            if (!is_decimal_number(token)) {
+                error = where + ": " + quoted(token) + " is not a number";
+                return false;
+            }
+            const char* first = token.data() + (token[0] == '+' ? 1 : 0);
+            float value = 0.0f;
+            const auto res = std::from_chars(first, token.data() + token.size(), value);
+            if (res.ec != std::errc() || res.ptr != token.data() + token.size()) {
+                error = where + ": " + quoted(token) + " is out of range";
+                return false;
+            }
+            rec.values[static_cast<std::size_t>(c)] = value;
+        }
+    }
+    return true;
+}
+
+std::string format_gate_table(const gate_records& records) {
+    auto right = [](const std::string& s, std::size_t width) {
+        return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+    };
+    std::string out;
+    for (const gate_record& rec : records) {
+        out += right(rec.name, 5) + " ";
+        for (float v : rec.values) out += right(tui::sifdig4(v, 5), 9) + " ";
+        out += "\n";
+    }
+    return out;
+}
+
+void read_vmodels(gate_table& table, const std::string& path) {
+    gate_records records;
+    load(path, "Parameter file not found!", records);
+    for (int r = 0; r < gate_count; ++r) table[static_cast<std::size_t>(r) + 1] = records[static_cast<std::size_t>(r)].values;
+}
+
+void read_vmodels_for_editing(gate_records& records, const std::string& path) {
+    load(path, "Model parameter file not found", records);
+}
+
+std::string gate_name(int g, const std::string& path) {
+    gate_records records;
+    load(path, "Parameter file not found!", records);
+    if (g < 1) return std::string();
+    return records[static_cast<std::size_t>(g > gate_count ? gate_count : g) - 1].name;
+}
+
+void write_vmodels(const gate_records& records, const std::string& path) {
+    platform::atomic_text_file file = platform::atomic_open(path);
+    if (file.stream == nullptr) tui::leave("Can't open vmodels.VAL!", 1);
+    const std::string text = format_gate_table(records);
+    const bool written = std::fputs(text.c_str(), file.stream) >= 0;
+    if (!written) {
+        platform::atomic_abort(file);
+        tui::leave("Can't write " + path + ": the old file is kept", 1);
+    }
+    if (!platform::atomic_commit(file)) tui::leave("Can't write " + path + ": the old file is kept", 1);
+}
+
+}  // namespace model

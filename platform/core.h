@@ -1,0 +1,33 @@
+// Internals shared by the translation units of the platform core. Not for
+// the programs: they use the public headers only.
+#pragma once
+#include <cstdint>
+
+#include "platform/frontend.h"
+
+namespace platform::core {
+
+class headless_frontend;
+
+// The installed front-end, or nullptr.
+frontend* active_frontend();
+// The installed front-end when it is driven by a key script: it counts the
+// tests for a waiting key (its @poll delays are measured in tests), so
+// key_waiting() tells it about each one.
+headless_frontend* active_headless();
+
+// Present now, unconditionally, and note the time.
+void present_now();
+
+// Graphics-mode character cells: the character last written to each cell
+// (bios_read_char reads it back), reset when the mode changes.
+void reset_graphics_cells();
+const std::uint8_t* graphics_cells();
+
+// Graphics pixels, 640 x 350 palette indices, writable by the core.
+std::uint8_t* pixel_buffer();
+// The 16-entry palette as colour numbers.
+const std::uint8_t* palette();
+void reset_palette();
+
+}  // namespace platform::core

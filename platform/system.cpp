@@ -1,0 +1,212 @@
+// Start-up: platform options, the choice of front-end, presentation pacing,
+// and a shut-down that always restores the terminal.
+#include "platform/system.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/core.h"
+#include "platform/headless.h"
+
+namespace platform {
+
+namespace {
+
+// Owned through a raw pointer so that no static destructor runs after the
+// atexit handler has shut it down.
+frontend* g_frontend = nullptr;
+core::headless_frontend* g_headless = nullptr;
+ui_kind g_ui = ui_kind::headless;
+bool g_handlers_installed = false;
+std::chrono::steady_clock::time_point g_last_present{};
+constexpr std::chrono::microseconds frame_interval{1000000 / 60};
+
+void on_signal(int sig) {
+    end_display();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void install_handlers() {
+    if (g_handlers_installed) return;
+    g_handlers_installed = true;
+    std::atexit(end_display);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_signal);
+}
+
+[[noreturn]] void usage_error(const std::string& program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s (see --help)\n", program.c_str(), message.c_str());
+    std::exit(2);
+}
+
+bool read_file(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !in.bad();
+}
+
+std::string read_stdin() {
+    std::ostringstream s;
+    s << std::cin.rdbuf();
+    return s.str();
+}
+
+bool has_display() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+namespace core {
+
+frontend* active_frontend() { return g_frontend; }
+headless_frontend* active_headless() { return g_headless; }
+
+void present_now() {
+    if (!g_frontend) return;
+    g_frontend->present();
+    g_last_present = std::chrono::steady_clock::now();
+}
+
+}  // namespace core
+
+void set_frontend(std::unique_ptr<frontend> fe) {
+    if (g_frontend) {
+        g_frontend->shutdown();
+        delete g_frontend;
+    }
+    g_frontend = fe.release();
+    g_headless = dynamic_cast<core::headless_frontend*>(g_frontend);
+    install_handlers();
+}
+
+void end_program_from_frontend() {
+    end_display();
+    std::exit(0);
+}
+
+ui_kind current_ui() { return g_ui; }
+
+void present_if_due() {
+    if (!g_frontend) return;
+    if (std::chrono::steady_clock::now() - g_last_present >= frame_interval) core::present_now();
+}
+
+void end_display() {
+    frontend* fe = g_frontend;
+    if (!fe) return;
+    g_frontend = nullptr;
+    g_headless = nullptr;
+    fe->shutdown();
+    delete fe;
+}
+
+void start_headless(const std::string& key_script) {
+    g_ui = ui_kind::headless;
+    set_frontend(core::make_scripted_frontend(key_script, "text", nullptr));
+}
+
+void start(int& argc, char** argv, const std::string& program_name, const std::string& version) {
+    std::string ui, keys_file, graphics = "symbols";
+    bool have_keys = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* option) -> const char* {
+            const std::size_t n = std::strlen(option);
+            return a.compare(0, n, option) == 0 ? argv[i] + n : nullptr;
+        };
+        if (a == "--help") {
+            std::printf(
+                "usage: %s [options] [arguments]\n"
+                "  --ui=window|terminal|headless  where to show the screens (default: a window\n"
+                "                                 when a display is available, else the terminal,\n"
+                "                                 else headless with a key script on standard input)\n"
+                "  --keys=FILE                    drive the program from a key script (headless\n"
+                "                                 unless --ui is given)\n"
+                "  --graphics=symbols|sixel|kitty how the terminal shows the graphics screen\n"
+                "  --help                         this text\n"
+                "  --version                      the version\n",
+                program_name.c_str());
+            std::exit(0);
+        } else if (a == "--version") {
+            std::printf("%s %s\n", program_name.c_str(), version.c_str());
+            std::exit(0);
+        } else if (const char* v = value("--ui=")) {
+            ui = v;
+            if (ui != "window" && ui != "terminal" && ui != "headless")
+                usage_error(program_name, "unknown user interface \"" + ui + "\"");
+        } else if (const char* v = value("--keys=")) {
+            keys_file = v;
+            have_keys = true;
+            if (keys_file.empty()) usage_error(program_name, "--keys needs a file name");
+        } else if (const char* v = value("--graphics=")) {
+            graphics = v;
+            if (graphics != "symbols" && graphics != "sixel" && graphics != "kitty")
+                usage_error(program_name, "unknown graphics mode \"" + graphics + "\"");
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            usage_error(program_name, "unknown option \"" + a + "\"");
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+
+    std::string script;
+    if (have_keys && !read_file(keys_file, script)) {
+        std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name.c_str(), keys_file.c_str(),
+                     std::strerror(errno));
+        std::exit(2);
+    }
+    if (ui.empty() && have_keys) ui = "headless";
+
+    std::unique_ptr<frontend> display;
+    std::string why;
+    if (ui == "window" || (ui.empty() && has_display())) {
+        display = make_window_frontend(why);
+        if (display) {
+            g_ui = ui_kind::window;
+        } else if (ui == "window") {
+            std::fprintf(stderr, "%s: cannot open the window: %s\n", program_name.c_str(), why.c_str());
+            std::exit(1);
+        }
+    }
+    if (!display && (ui == "terminal" || (ui.empty() && isatty(0) && isatty(1)))) {
+        display = make_terminal_frontend(graphics, why);
+        if (display) {
+            g_ui = ui_kind::terminal;
+        } else if (ui == "terminal") {
+            std::fprintf(stderr, "%s: cannot use the terminal: %s\n", program_name.c_str(), why.c_str());
+            std::exit(1);
+        }
+    }
+    if (display && !have_keys) {
+        set_frontend(std::move(display));
+        return;
+    }
+    if (!display) {
+        g_ui = ui_kind::headless;
+        if (!have_keys) {
+            script = read_stdin();
+            keys_file = "standard input";
+        }
+    }
+    set_frontend(core::make_scripted_frontend(script, keys_file, std::move(display)));
+}
+
+}  // namespace platform

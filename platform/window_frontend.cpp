@@ -1,0 +1,333 @@
+#include "platform/window_frontend.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/keydecode_window.h"
+#include "platform/video.h"
+#include "platform/window_render.h"
+
+namespace platform {
+
+namespace {
+
+// The PC's cursor blinks at about 3.75 Hz: on and off for 8 frames each of
+// the 60 Hz display... in the window 267 ms each way.
+constexpr Uint32 cursor_blink_ms = 267;
+constexpr int default_width = 960;
+constexpr int default_height = 720;
+constexpr int audio_rate = 48000;
+constexpr Sint16 tone_amplitude = 4000;
+
+class window_frontend final : public frontend {
+public:
+    bool start(std::string& why);
+    ~window_frontend() override { shutdown(); }
+
+    void present() override;
+    void pump(bool wait) override;
+    void tone(unsigned freq_hz) override;
+    void suspend() override {}
+    void resume() override {
+        dirty_ = true;
+        present();
+    }
+    void shutdown() override;
+
+    bool read_picture(std::vector<std::uint32_t>& argb, int& width, int& height);
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* text_texture_ = nullptr;
+    SDL_Texture* graphics_texture_ = nullptr;
+    SDL_AudioDeviceID audio_ = 0;
+    bool audio_failed_ = false;
+    std::atomic<unsigned> freq_{0};
+    double phase_ = 0;  // audio thread only
+
+    bool dirty_ = true;
+    bool drop_text_ = false;
+    bool pushed_ = false;  // a key was queued since the last pump began
+    SDL_Texture* shown_ = nullptr;
+    int last_mode_ = -1;
+    std::vector<std::uint32_t> text_image_ =
+        std::vector<std::uint32_t>(static_cast<std::size_t>(window_text_width) * window_text_height);
+    std::vector<std::uint32_t> frame_;
+    std::uint8_t text_shadow_[text_memory_size] = {};
+    std::vector<std::uint8_t> pixel_shadow_;
+    std::uint8_t palette_shadow_[16] = {};
+    int cursor_shown_x_ = -1, cursor_shown_y_ = -1, cursor_first_ = 0, cursor_last_ = -1;
+
+    void handle(const SDL_Event& e);
+    bool present_text(bool mono);
+    bool present_graphics();
+    void draw_picture();
+    void show(SDL_Texture* texture);
+    void key(int code) {
+        push_key(code);
+        pushed_ = true;
+    }
+    static void audio_callback(void* self, Uint8* stream, int len);
+};
+
+bool window_frontend::start(std::string& why) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
+    SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // the platform handles SIGINT and SIGTERM
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    int w = default_width, h = default_height;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        while ((w > usable.w || h > usable.h) && w > 640) {
+            w -= 160;
+            h -= 120;
+        }
+    }
+    const char* title = program_invocation_short_name;
+    window_ = SDL_CreateWindow(title && *title ? title : "window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_) {
+        text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          window_text_width, window_text_height);
+        graphics_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                              graphics_width, graphics_height);
+    }
+    if (!renderer_ || !text_texture_ || !graphics_texture_) {
+        why = SDL_GetError();
+        shutdown();
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void window_frontend::shutdown() {
+    if (audio_) {
+        SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (text_texture_) SDL_DestroyTexture(text_texture_);
+    if (graphics_texture_) SDL_DestroyTexture(graphics_texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    text_texture_ = graphics_texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+}
+
+void window_frontend::draw_picture() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const window_rect r = picture_rect(w, h);
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (shown_) SDL_RenderCopy(renderer_, shown_, nullptr, &dst);
+}
+
+void window_frontend::show(SDL_Texture* texture) {
+    shown_ = texture;
+    draw_picture();
+    SDL_RenderPresent(renderer_);
+}
+
+// Draws the cells that changed and the cursor in its blink phase; true when
+// the picture differs from the one shown.
+bool window_frontend::present_text(bool mono) {
+    const std::uint8_t* text = text_memory();
+    bool changed = dirty_;
+    // The cell under the cursor shown last time is drawn again in any case,
+    // which takes the cursor away.
+    const int old_cell = cursor_shown_x_ >= 0 ? (cursor_shown_y_ * text_columns + cursor_shown_x_) * 2 : -1;
+    for (int i = 0; i < text_memory_size; i += 2) {
+        if (!dirty_ && i != old_cell && text[i] == text_shadow_[i] && text[i + 1] == text_shadow_[i + 1]) continue;
+        draw_text_cell(text_image_.data(), (i / 2) % text_columns, (i / 2) / text_columns, text[i], text[i + 1], mono);
+        changed = true;
+    }
+    std::memcpy(text_shadow_, text, text_memory_size);
+
+    int first = 0, last = -1;
+    const int cx = cursor_x(), cy = cursor_y();
+    const bool on_screen = cx < text_columns && cy < text_rows;
+    const bool blink_on = (SDL_GetTicks() / cursor_blink_ms) % 2 == 0;
+    const bool visible = on_screen && blink_on && cursor_scan_lines(cursor_shape_start(), cursor_shape_end(), first, last);
+    if (visible) {
+        draw_text_cursor(text_image_.data(), cx, cy, text[(cy * text_columns + cx) * 2 + 1], mono, first, last);
+        if (cx != cursor_shown_x_ || cy != cursor_shown_y_ || first != cursor_first_ || last != cursor_last_) changed = true;
+        cursor_shown_x_ = cx;
+        cursor_shown_y_ = cy;
+        cursor_first_ = first;
+        cursor_last_ = last;
+    } else {
+        if (cursor_shown_x_ >= 0) changed = true;
+        cursor_shown_x_ = cursor_shown_y_ = -1;
+    }
+    if (changed) SDL_UpdateTexture(text_texture_, nullptr, text_image_.data(), window_text_width * 4);
+    return changed;
+}
+
+bool window_frontend::present_graphics() {
+    const std::uint8_t* pixels = graphics_pixels();
+    constexpr std::size_t count = static_cast<std::size_t>(graphics_width) * graphics_height;
+    std::uint8_t palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = static_cast<std::uint8_t>(palette_colour(i) & 15);
+    if (!dirty_ && pixel_shadow_.size() == count && std::memcmp(pixels, pixel_shadow_.data(), count) == 0 &&
+        std::memcmp(palette, palette_shadow_, sizeof palette) == 0)
+        return false;
+    pixel_shadow_.assign(pixels, pixels + count);
+    std::memcpy(palette_shadow_, palette, sizeof palette);
+    frame_.resize(count);
+    draw_graphics(frame_.data(), pixels, palette);
+    SDL_UpdateTexture(graphics_texture_, nullptr, frame_.data(), graphics_width * 4);
+    return true;
+}
+
+void window_frontend::present() {
+    if (!renderer_) return;
+    const int mode = video_mode();
+    if (mode != last_mode_) dirty_ = true;
+    last_mode_ = mode;
+    if (mode == mode_ega_graphics) {
+        if (present_graphics()) show(graphics_texture_);
+    } else {
+        if (present_text(mode == mode_mono_text)) show(text_texture_);
+    }
+    dirty_ = false;
+}
+
+void window_frontend::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            // A window manager that keeps Alt+F4 for itself asks to close
+            // the window instead: with Alt held that is the key the
+            // programs use, not a request to end.
+            if ((SDL_GetModState() & KMOD_ALT) && SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_F4]) {
+                key(363);
+                break;
+            }
+            end_program_from_frontend();
+        case SDL_KEYDOWN: {
+            const window_key k = decode_window_key(e.key.keysym.sym, e.key.keysym.mod);
+            drop_text_ = k.drop_text;
+            if (k.code > 0) key(k.code);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (drop_text_) {
+                drop_text_ = false;
+                break;
+            }
+            for (int code : decode_text_input(e.text.text)) key(code);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                dirty_ = true;
+                present();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void window_frontend::pump(bool wait) {
+    if (!renderer_) return;
+    pushed_ = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    // Waiting: wake for the cursor's blink too.
+    while (wait && !pushed_) {
+        present();
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(cursor_blink_ms / 4));
+        while (SDL_PollEvent(&e)) handle(e);
+    }
+}
+
+void window_frontend::audio_callback(void* self_ptr, Uint8* stream, int len) {
+    auto* self = static_cast<window_frontend*>(self_ptr);
+    auto* out = reinterpret_cast<Sint16*>(stream);
+    const int samples = len / static_cast<int>(sizeof(Sint16));
+    const unsigned freq = self->freq_.load(std::memory_order_relaxed);
+    if (freq == 0) {
+        std::memset(stream, 0, static_cast<std::size_t>(len));
+        self->phase_ = 0;
+        return;
+    }
+    const double step = static_cast<double>(freq) / audio_rate;
+    for (int i = 0; i < samples; ++i) {
+        out[i] = self->phase_ < 0.5 ? tone_amplitude : static_cast<Sint16>(-tone_amplitude);
+        self->phase_ += step;
+        if (self->phase_ >= 1.0) self->phase_ -= 1.0;
+    }
+}
+
+void window_frontend::tone(unsigned freq_hz) {
+    // Above half the sample rate a square wave cannot be played.
+    if (freq_hz >= audio_rate / 2) freq_hz = 0;
+    freq_.store(freq_hz, std::memory_order_relaxed);
+    if (freq_hz == 0 || audio_ || audio_failed_) return;
+    // The audio device opens with the first tone.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        audio_failed_ = true;
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = audio_rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = audio_callback;
+    want.userdata = this;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (audio_ == 0) {
+        audio_failed_ = true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(audio_, 0);
+}
+
+bool window_frontend::read_picture(std::vector<std::uint32_t>& argb, int& width, int& height) {
+    if (!renderer_) return false;
+    draw_picture();
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    argb.resize(static_cast<std::size_t>(width) * height);
+    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), width * 4) == 0;
+}
+
+}  // namespace
+
+bool read_window_picture(frontend& fe, std::vector<std::uint32_t>& argb, int& width, int& height) {
+    auto* w = dynamic_cast<window_frontend*>(&fe);
+    return w && w->read_picture(argb, width, height);
+}
+
+std::unique_ptr<frontend> make_window_frontend(std::string& why) {
+    auto fe = std::make_unique<window_frontend>();
+    if (!fe->start(why)) return nullptr;
+    return fe;
+}
+
+}  // namespace platform

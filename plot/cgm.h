@@ -1,0 +1,88 @@
+// CGM metafile writer: the binary encoding of ISO 8632-3, big-endian 16-bit
+// words, one picture per metafile.
+//
+// Element header: class in bits 15-12, identifier in bits 11-5, parameter
+// length in bytes in bits 4-0 (0..30; 31 marks the long form, whose second
+// word holds the partition flag in bit 15, always 0, and the length in bits
+// 14-0). Parameter lists of odd length are padded with a zero byte that the
+// length counts. VDC are 16-bit integers in the extent (0, 0)-(10200, 7600).
+//
+// When the file could not be created (cgmfileptr null) every writer writes
+// nothing.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace plot {
+
+extern std::FILE* cgmfileptr;
+extern int cgmon;         // [0] set by cgmopen, cleared by cgmclose
+extern int cgmpendown;    // [0] an open polyline is being written
+extern int cgmpolycount;  // [0] parameter bytes of the open polyline
+extern long cgmfilepos;   // file position of the open polyline's header
+extern int cgmcoloron;    // [0] 0: every colour but white is written black
+
+// Longest texts and polylines the writer takes; longer ones are cut (strings)
+// or continued in a new POLYLINE element that starts at the last point.
+constexpr int cgm_max_record_string = 48;
+constexpr int cgm_max_text = 98;
+constexpr int cgm_max_polyline_points = 8191;
+
+// Element writing.
+void swpint(std::int16_t val);
+// n > 0 or n < -1: |n| 16-bit values; n = 0: no parameters.
+void cgmwriterecord(int clss, int id, const std::int16_t* parms, int n);
+// The string form (n = -1): a plain text written as one string parameter, or
+// with a negative id (identifier -id) bytes that already hold their own count
+// bytes, written one for one.
+void cgmwriterecord(int clss, int id, const std::string& text);
+// n points; sc non-zero maps each with metax/metay, else truncates.
+void cgmwriterecordxy(int clss, int id, const float* x, const float* y, int n, int sc);
+float metax(float x);
+float metay(float y);
+// A VDC value as written: truncated toward zero and saturated to 16 bits; NaN
+// goes far outside the picture.
+std::int16_t cgmvdc(double v);
+
+// Primitives.
+void cgmpoly(const float* x, const float* y, int n, int type, int sc);
+void cgmpolyline(const float* x, const float* y, int n, int sc);
+void cgmpolygon(const float* x, const float* y, int n, int sc);
+void cgmpolylinescaled(const float* x, const float* y, int n);
+void cgmtext(int x, int y, const std::string& txt);  // VDC
+void cgmtextscaled(float x, float y, const std::string& txt);  // world
+void cgmcircle(float x, float y, float radius);  // world centre, VDC radius
+void cgmrectangle(float x1, float y1, float x2, float y2);  // world
+void cgmmoveto(float x, float y);  // world; opens a POLYLINE
+void cgmlineto(float x, float y);  // world; extends it
+// Writes the header of the open polyline in place (no-op when none is open).
+void cgmfinishpolyline();
+
+// Attributes.
+void cgmtextheight(int ht);
+void cgmtextfont(int font);
+void cgmtextindex(int index);
+void cgmtextangle(float angle);  // degrees
+void cgmtextjust(int horiz, int vert);
+void cgminteriorstyle(int style);
+void cgmcolorindex(int index, int type);
+void cgmfillcolorindex(int color);
+void cgmlinecolorindex(int color);
+void cgmedgecolorindex(int color);
+void cgmtextcolorindex(int color);
+void cgmfillcolor(int r, int g, int b);
+void cgmlinecolor(int r, int g, int b);
+void cgmtextcolor(int r, int g, int b);
+// The RGB triple that cgmcolorindex writes for an index (index mod 16, and
+// black for all but white while cgmcoloron is 0).
+void cgmcolorrgb(int index, int& r, int& g, int& b);
+
+// File and picture. cgmopen returns false (and leaves cgmon 0) when the file
+// cannot be created.
+bool cgmopen(const std::string& name);
+void cgmbeginpicture(const std::string& pic);
+void cgmendpicture();
+void cgmclose();
+
+}  // namespace plot

@@ -1,0 +1,317 @@
+// The terminal front-end seen through tmux: the probe program runs in a
+// detached tmux session; keys go in with send-keys and the screen comes back
+// with capture-pane, colours included.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/terminal_frontend.h"
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    pclose(p);
+    return out;
+}
+
+bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+std::string shell_quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A cell of the captured screen: its character (UTF-8) and colours as ANSI
+// indices 0..15 (bold with a dark foreground counts as the bright one).
+struct cell {
+    std::string ch = " ";
+    int fg = 7, bg = 0;
+};
+using screen = std::vector<std::vector<cell>>;
+
+// Reads capture-pane -e output: text with SGR colour sequences.
+screen parse_capture(const std::string& text, int width) {
+    screen rows;
+    std::istringstream in(text);
+    std::string line;
+    int fg = 7, bg = 0;
+    bool bold = false;
+    while (std::getline(in, line)) {
+        std::vector<cell> row(static_cast<std::size_t>(width));
+        std::size_t x = 0;
+        for (std::size_t i = 0; i < line.size();) {
+            if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+                const std::size_t end = line.find('m', i);
+                if (end == std::string::npos) break;
+                std::vector<int> p;
+                std::stringstream ps(line.substr(i + 2, end - i - 2));
+                std::string item;
+                while (std::getline(ps, item, ';')) p.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
+                if (p.empty()) p.push_back(0);
+                for (std::size_t k = 0; k < p.size(); ++k) {
+                    const int v = p[k];
+                    if (v == 0) fg = 7, bg = 0, bold = false;
+                    else if (v == 1) bold = true;
+                    else if (v == 22) bold = false;
+                    else if (v >= 30 && v <= 37) fg = v - 30;
+                    else if (v == 39) fg = 7;
+                    else if (v >= 40 && v <= 47) bg = v - 40;
+                    else if (v == 49) bg = 0;
+                    else if (v >= 90 && v <= 97) fg = v - 90 + 8;
+                    else if (v >= 100 && v <= 107) bg = v - 100 + 8;
+                    else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+                        (v == 38 ? fg : bg) = p[k + 2];
+                        k += 2;
+                    }
+                }
+                i = end + 1;
+                continue;
+            }
+            std::size_t len = 1;
+            const unsigned char b = static_cast<unsigned char>(line[i]);
+            if (b >= 0xF0) len = 4;
+            else if (b >= 0xE0) len = 3;
+            else if (b >= 0xC0) len = 2;
+            if (x < row.size()) row[x] = {line.substr(i, len), bold && fg < 8 ? fg + 8 : fg, bg};
+            ++x;
+            i += len;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string utf8_of_cp437(int code) {
+    std::string s;
+    platform::append_utf8(s, platform::cp437_unicode[code]);
+    return s;
+}
+
+std::string row_text(const screen& s, int y, int x0, int n) {
+    std::string out;
+    if (y < 0 || y >= static_cast<int>(s.size())) return out;
+    for (int x = x0; x < x0 + n && x < static_cast<int>(s[y].size()); ++x) out += s[y][x].ch;
+    return out;
+}
+
+class tmux_probe {
+public:
+    tmux_probe() {
+        char dir[] = "/tmp/terminal_probe_XXXXXX";
+        if (mkdtemp(dir)) dir_ = dir;
+        socket_ = "probe" + std::to_string(getpid()) + "_" + std::to_string(counter_++);
+    }
+    ~tmux_probe() {
+        run(tmux() + " kill-server 2>/dev/null");
+        if (!dir_.empty()) run("rm -rf " + shell_quoted(dir_));
+    }
+
+    std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+    std::string log_path() const { return dir_ + "/keys.log"; }
+
+    void start(int width, int height, const std::string& term, const std::string& what,
+               const std::string& options = "") {
+        const std::string command = "TERM=" + term + " " + TERMINAL_PROBE + " --ui=terminal " + options + " " + what +
+                                    " " + shell_quoted(log_path()) + " 2>" + shell_quoted(dir_ + "/stderr") + "; sleep 60";
+        run(tmux() + " new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
+            shell_quoted(command));
+        width_ = width;
+    }
+
+    std::string capture() const { return run(tmux() + " capture-pane -p -e -N"); }
+    screen cells() const { return parse_capture(capture(), width_); }
+    void resize(int width, int height) {
+        run(tmux() + " resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
+        width_ = width;
+    }
+
+    // Waits up to 5 s until the captured screen contains text.
+    bool wait_for(const std::string& text) const {
+        for (int i = 0; i < 250; ++i) {
+            if (run(tmux() + " capture-pane -p").find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    std::vector<int> logged_keys() const {
+        std::vector<int> keys;
+        std::ifstream in(log_path());
+        int k;
+        while (in >> k) keys.push_back(k);
+        return keys;
+    }
+
+    // Sends one key (a tmux key name, or literal text with literal true) and
+    // waits until the probe has logged one key more. Returns the code it
+    // logged, or -1.
+    int key(const std::string& name, bool literal = false) {
+        const std::size_t before = logged_keys().size();
+        run(tmux() + " send-keys " + (literal ? "-l " : "") + shell_quoted(name));
+        for (int i = 0; i < 250; ++i) {
+            const std::vector<int> keys = logged_keys();
+            if (keys.size() > before) return keys[before];
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    std::string cursor() const { return run(tmux() + " display -p '#{cursor_x},#{cursor_y}'"); }
+
+private:
+    static inline int counter_ = 0;
+    std::string dir_;
+    std::string socket_;
+    int width_ = 80;
+};
+
+// Every key the programs use, by its tmux name, with its PC code.
+const struct {
+    const char* name;
+    bool literal;
+    int code;
+} key_cases[] = {
+    {"F1", false, 315},   {"F2", false, 316},   {"F3", false, 317},     {"F4", false, 318},
+    {"F5", false, 319},   {"F6", false, 320},   {"F7", false, 321},     {"F8", false, 322},
+    {"F9", false, 323},   {"F10", false, 324},  {"M-F4", false, 363},   {"C-Home", false, 375},
+    {"C-End", false, 373}, {"Home", false, 327}, {"End", false, 335},   {"PPage", false, 329},
+    {"NPage", false, 337}, {"IC", false, 338},  {"DC", false, 339},     {"Up", false, 328},
+    {"Down", false, 336}, {"Left", false, 331}, {"Right", false, 333},  {"BSpace", false, 8},
+    {"Tab", false, 9},    {"Escape", false, 27}, {"Enter", false, 13},  {"C-k", false, 11},
+    {"Space", false, 32}, {"q", true, 'q'},     {"Y", true, 'Y'},       {"-", true, '-'},
+    {"7", true, '7'},     {".", true, '.'},     {"e", true, 'e'},       {"E", true, 'E'},
+    {"\xc2\xb5", true, 230},
+};
+
+class TerminalInTmux : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+// The same screen and keys whatever the terminal type inside tmux: 16
+// colours, 8 colours (bright as bold), and entries whose key sequences tmux
+// does not send (the fallbacks must catch them).
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalInTmux,
+                         ::testing::Values("tmux-256color", "screen", "xterm-256color", "linux"));
+
+TEST_P(TerminalInTmux, TextScreenShowsColoursAndBoxCharacters) {
+    tmux_probe probe;
+    probe.start(80, 25, GetParam(), "text");
+    ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    const screen s = probe.cells();
+    ASSERT_GE(s.size(), 11u) << probe.capture();
+    SCOPED_TRACE(probe.capture());
+    EXPECT_EQ(row_text(s, 0, 0, 5), "PROBE");
+    EXPECT_EQ(s[0][0].fg, 11);  // PC yellow (14) is ANSI bright yellow
+    EXPECT_EQ(s[0][0].bg, 4);   // PC blue (1) is ANSI blue
+    EXPECT_EQ(s[2][10].ch, utf8_of_cp437(201));
+    EXPECT_EQ(s[2][11].ch, utf8_of_cp437(205));
+    EXPECT_EQ(s[2][30].ch, utf8_of_cp437(187));
+    EXPECT_EQ(s[3][10].ch, utf8_of_cp437(186));
+    EXPECT_EQ(s[6][10].ch, utf8_of_cp437(200));
+    EXPECT_EQ(s[6][30].ch, utf8_of_cp437(188));
+    EXPECT_EQ(s[3][10].fg, 15);
+    EXPECT_EQ(s[3][20].bg, 4);
+    EXPECT_EQ(row_text(s, 4, 12, 3), "Box");
+    // Foreground colours in PC order 1..15 (0 is black on black, blank).
+    const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int pc = 1; pc < 16; ++pc) {
+        SCOPED_TRACE(pc);
+        EXPECT_EQ(s[8][pc].ch, "#");
+        EXPECT_EQ(s[8][pc].fg, ansi[pc]);
+    }
+    for (int pc = 1; pc < 8; ++pc) {
+        SCOPED_TRACE(pc);
+        EXPECT_EQ(s[9][pc].bg, ansi[pc]);
+    }
+    EXPECT_EQ(row_text(s, 10, 0, 3), "\xc3\xa4\xc2\xb5\xc2\xb0");  // a-umlaut, micro, degree
+    EXPECT_EQ(row_text(s, 10, 4, 3), utf8_of_cp437(218) + utf8_of_cp437(196) + utf8_of_cp437(191));
+    EXPECT_EQ(probe.cursor(), "5,12\n");
+}
+
+TEST_P(TerminalInTmux, EveryKeyArrivesWithItsPcCode) {
+    tmux_probe probe;
+    probe.start(80, 25, GetParam(), "text");
+    ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    for (const auto& k : key_cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(probe.key(k.name, k.literal), k.code);
+    }
+    EXPECT_EQ(probe.key("C-x"), 24);
+}
+
+TEST(TerminalInTmuxSizes, LargeTerminalCentresTheTextScreen) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    tmux_probe probe;
+    probe.start(160, 50, "tmux-256color", "text");
+    ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    const screen s = probe.cells();
+    SCOPED_TRACE(probe.capture());
+    ASSERT_GE(s.size(), 50u);
+    EXPECT_EQ(row_text(s, 12, 40, 5), "PROBE");
+    EXPECT_EQ(s[14][50].ch, utf8_of_cp437(201));
+    EXPECT_EQ(probe.cursor(), "45,24\n");
+    EXPECT_EQ(probe.key("F10"), 324);
+}
+
+TEST(TerminalInTmuxSizes, SmallTerminalShowsMessageUntilEnlarged) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    tmux_probe probe;
+    probe.start(60, 20, "tmux-256color", "text");
+    ASSERT_TRUE(probe.wait_for("at least 80 x 25")) << probe.capture();
+    EXPECT_TRUE(probe.wait_for("60 x 20"));
+    // Keys still arrive while the message shows.
+    EXPECT_EQ(probe.key("F1"), 315);
+    probe.resize(80, 25);
+    ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    EXPECT_EQ(probe.capture().find("at least"), std::string::npos);
+    probe.resize(70, 30);
+    EXPECT_TRUE(probe.wait_for("70 x 30")) << probe.capture();
+}
+
+TEST(TerminalInTmuxSizes, GraphicsScreenAsSymbolsWithReadableText) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    for (const char* options : {"", "--graphics=symbols"}) {
+        SCOPED_TRACE(options);
+        tmux_probe probe;
+        probe.start(80, 25, "tmux-256color", "graphics", options);
+        ASSERT_TRUE(probe.wait_for("GRAPHICS")) << probe.capture();
+        const screen s = probe.cells();
+        SCOPED_TRACE(probe.capture());
+        ASSERT_GE(s.size(), 25u);
+        // Cell (2, 1) on: the word in white on blue, read back as text.
+        EXPECT_EQ(row_text(s, 1, 2, 8), "GRAPHICS");
+        EXPECT_EQ(s[1][2].fg, 15);
+        EXPECT_EQ(s[1][2].bg, 4);
+        // Blue left, red right (PC red 4 is ANSI red 1).
+        EXPECT_EQ(s[20][10].bg, 4);
+        EXPECT_EQ(s[20][70].bg, 1);
+        // The yellow line across pixel row 175 (cell row 12): ink in yellow.
+        EXPECT_NE(s[12][10].ch, " ");
+        EXPECT_EQ(s[12][10].fg, 11);
+        EXPECT_EQ(probe.key("Enter"), 13);
+    }
+}
+
+}  // namespace

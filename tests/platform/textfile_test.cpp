@@ -1,0 +1,125 @@
+// Text-mode output, the printer port and atomic replacement of files.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/textfile.h"
+
+using namespace platform;
+
+namespace {
+
+class TextFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() / ("platform_textfile_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        set_printer_command("");
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path old_, dir_;
+};
+
+TEST_F(TextFiles, LineFeedsBecomeCrLf) {
+    std::FILE* f = fopen_text("out.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "a\nbc\n\n%d", 7);
+    std::fputc('\n', f);
+    std::fputs("no end", f);
+    ASSERT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(contents("out.txt"), "a\r\nbc\r\n\r\n7\r\nno end");
+    f = fopen_text("out.txt", "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs("+\n", f);
+    std::fclose(f);
+    EXPECT_EQ(contents("out.txt"), "a\r\nbc\r\n\r\n7\r\nno end+\r\n");
+    EXPECT_EQ(fopen_text("no-such-dir/x.txt", "w"), nullptr);
+}
+
+TEST_F(TextFiles, PrinterWithoutSpoolerCollectsInAFile) {
+    set_printer_command("");
+    for (const char* name : {"LPT1", "lpt1"}) {
+        std::FILE* f = fopen_text(name, "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("IN;\n", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(contents("LPT1.prn"), "IN;\r\nIN;\r\n") << "a second job does not overwrite the first";
+    EXPECT_NE(printer_destination().find("LPT1.prn"), std::string::npos);
+}
+
+TEST_F(TextFiles, PrinterWithSpoolerPipesToIt) {
+    set_printer_command("cat > spooled.txt");
+    std::FILE* f = fopen_text("LPT1", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("PU0,0;\n", f);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(contents("spooled.txt"), "PU0,0;\r\n");
+    EXPECT_FALSE(std::filesystem::exists("LPT1.prn"));
+    EXPECT_NE(printer_destination().find("spooler"), std::string::npos);
+}
+
+TEST_F(TextFiles, AtomicCommitReplacesAndAbortKeepsTheOldFile) {
+    std::ofstream("work.val") << "old";
+    chmod("work.val", 0640);
+    atomic_text_file f = atomic_open("work.val");
+    ASSERT_NE(f.stream, nullptr);
+    std::fputs("new\n", f.stream);
+    EXPECT_EQ(contents("work.val"), "old") << "nothing shows before the commit";
+    ASSERT_TRUE(atomic_commit(f));
+    EXPECT_EQ(contents("work.val"), "new\r\n");
+    struct stat st{};
+    stat("work.val", &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replacement keeps the permissions";
+    f = atomic_open("work.val");
+    ASSERT_NE(f.stream, nullptr);
+    std::fputs("half", f.stream);
+    atomic_abort(f);
+    EXPECT_EQ(contents("work.val"), "new\r\n");
+    std::size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(".")) n += e.is_regular_file();
+    EXPECT_EQ(n, 1u) << "no temporary file left behind";
+    EXPECT_EQ(atomic_open("no-such-dir/work.val").stream, nullptr);
+}
+
+TEST_F(TextFiles, AtomicCommitReportsAWriteError) {
+    // A disk that fills up: the file-size limit makes the writes fail.
+    std::ofstream("keep.val") << "old";
+    atomic_text_file f = atomic_open("keep.val");
+    ASSERT_NE(f.stream, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    for (int i = 0; i < 1000; ++i) std::fputs("a line of the user's work\n", f.stream);
+    const bool committed = atomic_commit(f);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(contents("keep.val"), "old");
+    std::size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(".")) n += e.is_regular_file();
+    EXPECT_EQ(n, 1u) << "the temporary file is removed";
+}
+
+}  // namespace

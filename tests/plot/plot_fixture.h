@@ -1,0 +1,128 @@
+// Test fixture: the graphics screen started, the library state at its
+// initial values, a temporary working directory, the HP-GL stream captured in
+// a temporary file, and the CGM metafile read back element by element.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cgm_walker.h"
+#include "platform/graphics.h"
+#include "plot/cgm.h"
+#include "plot/device.h"
+
+namespace plot_test {
+
+inline void reset_plot_state() {
+    using namespace plot;
+    plottingon = 0;
+    plotterfile = nullptr;
+    hpgl2 = 1;
+    xscale = 1, xoffset = 0, yscale = 1, yoffset = 0;
+    xmode = ymode = 'N';
+    gbackground = 15;
+    glinecolor = gtextcolor = gaxiscolor = 0;
+    markercolor = 1;
+    markernum = 0;
+    markerempty = 1;
+    gtransparent = 1;
+    gfill = 0;
+    gfillcolor = 1;
+    plottercoloron = 1;
+    ulx = 0.12f, uly = 0.98f, lrx = 0.97f, lry = 0.12f;
+    lr = 'L';
+    tb = 'B';
+    axeson = 1;
+    plotcharsize = 1;
+    plotchardirection = 0;
+    plotcharvcenter = plotcharhcenter = 0;
+    cgmcoloron = 0;
+    reset_pen_cache();
+}
+
+class PlotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        old_dir_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "plot_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+
+        reset_plot_state();
+        int driver = platform::DETECT, mode = 0;
+        platform::initgraph(driver, mode, "");
+        ASSERT_EQ(platform::graphresult(), platform::grOk);
+        plot::maxx = static_cast<float>(platform::getmaxx());
+        plot::maxy = static_cast<float>(platform::getmaxy());
+        plot::graphon = 1;
+    }
+
+    void TearDown() override {
+        if (plot::cgmfileptr) plot::cgmclose();
+        stop_hpgl();
+        platform::closegraph();
+        plot::graphon = 0;
+        std::filesystem::current_path(old_dir_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void start_hpgl() {
+        stream_ = std::tmpfile();
+        ASSERT_NE(stream_, nullptr);
+        plot::plotterfile = stream_;
+        plot::plottingon = 1;
+        read_pos_ = 0;
+    }
+    void stop_hpgl() {
+        if (stream_) std::fclose(stream_);
+        stream_ = nullptr;
+        plot::plotterfile = nullptr;
+        plot::plottingon = 0;
+    }
+    // What was written to the HP-GL stream since the last call.
+    std::string hpgl() {
+        std::fflush(stream_);
+        std::fseek(stream_, 0, SEEK_END);
+        long end = std::ftell(stream_);
+        std::string text(static_cast<std::size_t>(end - read_pos_), '\0');
+        std::fseek(stream_, read_pos_, SEEK_SET);
+        std::size_t got = std::fread(text.data(), 1, text.size(), stream_);
+        text.resize(got);
+        read_pos_ = end;
+        return text;
+    }
+
+    void start_cgm(const std::string& name = "test.cgm") {
+        cgm_name_ = name;
+        ASSERT_TRUE(plot::cgmopen(name));
+    }
+    // Closes the metafile, walks it and checks it strictly.
+    std::vector<cgm_element> finish_cgm() {
+        plot::cgmclose();
+        std::string error;
+        auto elements = cgm_walk(read_file(cgm_name_), error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(cgm_check(elements), "");
+        return elements;
+    }
+    // The elements after the fixed preamble (29 elements) and before END
+    // PICTURE and END METAFILE.
+    static std::vector<cgm_element> body(const std::vector<cgm_element>& all) {
+        if (all.size() < 31) return {};
+        return {all.begin() + 29, all.end() - 2};
+    }
+
+    std::filesystem::path dir_, old_dir_;
+    std::FILE* stream_ = nullptr;
+    long read_pos_ = 0;
+    std::string cgm_name_;
+};
+
+}  // namespace plot_test

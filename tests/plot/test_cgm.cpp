@@ -1,0 +1,235 @@
+// The CGM writer, read back with the strict element walker.
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "plot/axis.h"
+#include "plot_fixture.h"
+
+namespace plot_test {
+namespace {
+
+using namespace plot;
+
+class CgmTest : public PlotTest {};
+
+std::string string_param(const cgm_element& e, std::size_t from = 0) {
+    std::size_t n = e.params.at(from);
+    return std::string(e.params.begin() + from + 1, e.params.begin() + from + 1 + n);
+}
+
+TEST_F(CgmTest, PreambleAndTrailerHaveTheDocumentedHeaderWords) {
+    start_cgm("vchh.cgm");
+    auto all = finish_cgm();
+    const std::uint16_t expected[] = {
+        0x002A, 0x1022, 0x1050, 0x1062, 0x1082, 0x10A6, 0x10C2, 0x10E2, 0x114C, 0x117F,
+        0x11B2, 0x006A, 0x2026, 0x2042, 0x2062, 0x20A2, 0x20C8, 0x20E6, 0x0080, 0x5042,
+        0x5062, 0x5382, 0x5362, 0x53C2, 0x5086, 0x51E2, 0x5208, 0x5142, 0x524C, 0x00A0,
+        0x0040,
+    };
+    ASSERT_EQ(all.size(), std::size(expected));
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i].header, expected[i]) << "element " << i;
+
+    EXPECT_EQ(string_param(all[0]), "vchh.cgm");
+    EXPECT_EQ(all[0].length, 10) << "even string: count, 8 characters, zero byte";
+    EXPECT_EQ(all[0].params.back(), 0);
+    EXPECT_EQ(string_param(all[2]), "QXW CGM VER 1.0");
+    EXPECT_EQ(all[9].length, 182);
+    EXPECT_TRUE(all[9].long_form);
+    EXPECT_EQ(all[9].word(0), 45);
+    EXPECT_EQ(string_param(all[10]), "Helvetica");
+    EXPECT_EQ(string_param(all[10], 10), "Tms Rmn");
+    EXPECT_EQ(string_param(all[11]), "picture a");
+    EXPECT_EQ(all[11].length, 10) << "odd string: no padding";
+    EXPECT_EQ(all[16].word(2), 10200);
+    EXPECT_EQ(all[16].word(3), 7600);
+    EXPECT_EQ(all[25].word(0), 194);
+    const int orientation[] = {0, 1024, 1024, 0};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(all[26].word(i), orientation[i]);
+    const int alignment[] = {1, 4, 0, 0, 0, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(all[28].word(i), alignment[i]);
+
+    // The file ends exactly after END METAFILE.
+    auto bytes = read_file("vchh.cgm");
+    EXPECT_EQ(all.back().offset + 2, bytes.size());
+    EXPECT_EQ(cgmon, 0);
+}
+
+TEST_F(CgmTest, ShortAndLongFormsAtTheirLimits) {
+    start_cgm();
+    cgmtext(1, 2, std::string(23, 'a'));
+    cgmtext(1, 2, std::string(24, 'b'));
+    std::vector<float> x(8), y(8);
+    std::iota(x.begin(), x.end(), 100.0f);
+    std::iota(y.begin(), y.end(), 200.0f);
+    cgmpolyline(x.data(), y.data(), 7, 0);
+    cgmpolyline(x.data(), y.data(), 8, 0);
+    cgmpolygon(x.data(), y.data(), 7, 0);
+    cgmpolygon(x.data(), y.data(), 8, 0);
+    auto b = body(finish_cgm());
+    ASSERT_EQ(b.size(), 6u);
+    struct {
+        int clss, id, length;
+        bool long_form;
+    } expected[] = {{4, 4, 30, false}, {4, 4, 32, true}, {4, 1, 28, false},
+                    {4, 1, 32, true},  {4, 7, 28, false}, {4, 7, 32, true}};
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        EXPECT_EQ(b[i].clss, expected[i].clss) << i;
+        EXPECT_EQ(b[i].id, expected[i].id) << i;
+        EXPECT_EQ(b[i].length, expected[i].length) << i;
+        EXPECT_EQ(b[i].long_form, expected[i].long_form) << i;
+    }
+    EXPECT_EQ(string_param(b[0], 6), std::string(23, 'a'));
+    EXPECT_EQ(b[0].word(2), 1) << "final text";
+    EXPECT_EQ(string_param(b[1], 6), std::string(24, 'b'));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(b[3].word(2 * i), 100 + i);
+        EXPECT_EQ(b[3].word(2 * i + 1), 200 + i);
+    }
+}
+
+TEST_F(CgmTest, OpenPolylineIsPatchedInPlaceAndFinishedByTheNextElement) {
+    xscale = 1, xoffset = 0, yscale = -1, yoffset = maxy;  // world = screen, y up
+    start_cgm();
+    cgmmoveto(0, 0);
+    cgmlineto(maxx, maxy);
+    cgmtextheight(100);  // finishes the polyline
+    cgmmoveto(10, 10);   // a polyline left with one point
+    cgmcircle(0, 0, 5);
+    cgmlineto(1, 1);  // without an open polyline: starts one
+    auto all = finish_cgm();
+    auto bytes = read_file(cgm_name_);
+    auto b = body(all);
+    ASSERT_EQ(b.size(), 5u);
+
+    const std::size_t at = b[0].offset;
+    const std::uint8_t head[] = {0x40, 0x3F, 0x00, 0x08};
+    EXPECT_EQ(std::memcmp(bytes.data() + at, head, 4), 0);
+    EXPECT_EQ(b[0].word(0), 100);
+    EXPECT_EQ(b[0].word(1), 100);
+    EXPECT_EQ(b[0].word(2), 10300);
+    EXPECT_EQ(b[0].word(3), 7700);
+    EXPECT_EQ(b[1].header, 0x51E2);
+    EXPECT_EQ(b[2].length, 4);
+    EXPECT_EQ(b[3].id, 12);
+    EXPECT_EQ(b[4].length, 4);
+    EXPECT_EQ(all[all.size() - 2].header, 0x00A0) << "cgmclose finishes the last polyline first";
+}
+
+TEST_F(CgmTest, ColourTableAndBlackAndWhiteOutput) {
+    start_cgm();
+    cgmlinecolorindex(15);
+    cgmfillcolorindex(31);
+    cgmtextcolorindex(4);
+    cgmcoloron = 1;
+    cgmedgecolorindex(6);
+    cgmlinecolorindex(-12);  // -12 mod 16 = 4
+    cgmcoloron = 0;
+    auto b = body(finish_cgm());
+    struct {
+        int id, r, g, bl;
+    } expected[] = {{4, 255, 255, 255}, {23, 255, 255, 255}, {14, 0, 0, 0}, {29, 153, 102, 41},
+                    {4, 255, 0, 0}};
+    ASSERT_EQ(b.size(), std::size(expected));
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        EXPECT_EQ(b[i].clss, 5);
+        EXPECT_EQ(b[i].id, expected[i].id) << i;
+        EXPECT_EQ(b[i].word(0), expected[i].r) << i;
+        EXPECT_EQ(b[i].word(1), expected[i].g) << i;
+        EXPECT_EQ(b[i].word(2), expected[i].bl) << i;
+    }
+}
+
+TEST_F(CgmTest, OrientationsOfTheFourDirections) {
+    start_cgm();
+    for (int d = 0; d < 4; ++d) cgmtextangle(90.0f * d);
+    auto b = body(finish_cgm());
+    const int expected[4][4] = {
+        {0, 1024, 1024, 0}, {-1024, 0, 0, 1024}, {0, -1024, -1024, 0}, {1024, 0, 0, -1024}};
+    ASSERT_EQ(b.size(), 4u);
+    for (int d = 0; d < 4; ++d)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(b[d].word(i), expected[d][i]) << d << " " << i;
+}
+
+TEST_F(CgmTest, VeryLongPolylinesAndPolygonsStayValid) {
+    start_cgm();
+    const int n = 9000;
+    std::vector<float> x(n), y(n);
+    for (int i = 0; i < n; ++i) x[i] = float(i % 1000), y[i] = float(i / 1000);
+    cgmpolygon(x.data(), y.data(), n, 0);  // beyond one partition
+    xscale = 1, xoffset = 0, yscale = -1, yoffset = maxy;
+    cgmmoveto(0, 0);
+    for (int i = 1; i < n; ++i) cgmlineto(float(i % 600), float(i % 300));
+    auto b = body(finish_cgm());
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[0].id, 7);
+    EXPECT_EQ(b[0].length, 4 * n);
+    EXPECT_EQ(b[0].partitions, 2);
+    EXPECT_EQ(b[0].word(2 * 8999), 999);
+    EXPECT_EQ(b[0].word(2 * 8999 + 1), 8);
+    // The open polyline continues in a second element from its last point.
+    EXPECT_EQ(b[1].length, 4 * cgm_max_polyline_points);
+    EXPECT_EQ(b[2].length, 4 * (n - cgm_max_polyline_points + 1));
+    int last = cgm_max_polyline_points - 1;
+    EXPECT_EQ(b[2].word(0), b[1].word(2 * last));
+    EXPECT_EQ(b[2].word(1), b[1].word(2 * last + 1));
+}
+
+TEST_F(CgmTest, LongStringsAreCut) {
+    start_cgm();
+    cgmtext(0, 0, std::string(150, 'x'));
+    cgmwriterecord(0, 3, std::string(60, 'p'));  // a picture name goes through the same path
+    plot::cgmclose();
+    std::string error;
+    auto all = cgm_walk(read_file(cgm_name_), error);
+    ASSERT_EQ(error, "");
+    auto b = body(all);
+    ASSERT_GE(b.size(), 2u);
+    EXPECT_EQ(string_param(b[0], 6).size(), 98u);
+    EXPECT_EQ(string_param(b[1]).size(), 48u);
+}
+
+TEST_F(CgmTest, AMetafileThatCannotBeCreatedWritesNothing) {
+    EXPECT_FALSE(cgmopen("no/such/dir/x.cgm"));
+    EXPECT_EQ(cgmon, 0);
+    cgmmoveto(1, 2);
+    cgmlineto(3, 4);
+    cgmtext(1, 2, "x");
+    cgmclose();
+    EXPECT_EQ(cgmpendown, 0);
+}
+
+TEST_F(CgmTest, AGraphThroughTheDeviceLayerIsAValidMetafile) {
+    start_cgm();
+    start_hpgl();
+    gbackground = 15;
+    ulx = 0.15f, uly = 0.95f, lrx = 0.85f, lry = 0.15f;
+    clearxy();
+    const float v[6] = {-80, -60, -40, -20, 0, 20};
+    const float inf[6] = {0.01f, 0.1f, 0.4f, 0.8f, 0.95f, 0.99f};
+    const float tau[6] = {0.1f, 0.3f, 0.5f, 0.4f, 0.2f, 0.1f};
+    gen_axis_scale(-80, 20, 'X', 'N', "MEMBRANE POTENTIAL (mV)");
+    lr = 'R';
+    gen_axis_scale(0.01f, 0.99f, 'Y', 'N', "M infinity, I Na");
+    markerlineplot(v, inf, 6, "mls");
+    markerlineplot(v, inf, 6, "l");
+    lr = 'L';
+    gen_axis_scale(0.1f, 0.5f, 'Y', 'N', "Tau m, I Na (ms)");
+    for (int code = 0; code < 10; ++code) {
+        markernum = code;
+        markerlineplot(v, tau, 6, "m");
+    }
+    float err[12];
+    for (int i = 0; i < 6; ++i) err[i] = tau[i], err[6 + i] = 0.05f;
+    markerlineplot(v, err, 6, "lmsew");
+    linewidthplot(0.5f);
+    movetoplot(-80, 0.1f);
+    linetoplot(0, 0.5f);
+    auto all = finish_cgm();
+    EXPECT_GT(all.size(), 200u);
+    EXPECT_FALSE(hpgl().empty());
+}
+
+}  // namespace
+}  // namespace plot_test

@@ -1,0 +1,235 @@
+#include "tui/format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tui/strings.h"
+
+namespace tui {
+
+namespace {
+
+// The engineering prefixes; position i stands for 10^(3 * (i - 5)).
+const std::string prefixes = std::string("fpn") + micro_sign + "m kMgt";
+
+// |v| as n significant decimal digits (exact ties to even), with dp such
+// that |v| = 0.d1 d2 ... dn * 10^dp. Zero gives n zeros and dp = 1.
+struct digit_string {
+    std::string digits;
+    int dp = 1;
+    bool negative = false;
+};
+
+digit_string to_digits(double v, int n) {
+    if (n < 1) n = 1;
+    digit_string d;
+    d.negative = std::signbit(v) && v != 0.0;
+    // printf's %e conversion is exact and rounds ties to even.
+    const int size = std::snprintf(nullptr, 0, "%.*e", n - 1, std::fabs(v));
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
+    std::snprintf(buffer.data(), buffer.size(), "%.*e", n - 1, std::fabs(v));
+    const std::string text(buffer.data());
+    const std::size_t e = text.find('e');
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '.') d.digits += text[i];
+    d.dp = std::atoi(text.c_str() + e + 1) + 1;
+    if (v == 0.0) d.dp = 1;
+    return d;
+}
+
+std::string exponent_form(const digit_string& d, int sd, int length) {
+    std::string s;
+    if (d.negative) s += '-';
+    s += d.digits[0];
+    if (sd > 1) {
+        s += '.';
+        s += d.digits.substr(1);
+    }
+    s += 'e';
+    s += std::to_string(d.dp - 1);
+    if (static_cast<int>(s.size()) < length) s.insert(0, static_cast<std::size_t>(length) - s.size(), ' ');
+    return s;
+}
+
+// W is the column of the decimal point.
+std::string fixed_form(const digit_string& d, int length, int W) {
+    const int dp = d.dp;
+    int fill = W - dp;
+    if (fill > W - 1) fill = W - 1;
+    std::string s;
+    if (fill > 0) {
+        s.assign(static_cast<std::size_t>(fill), ' ');
+        if (d.negative) s[static_cast<std::size_t>(fill) - 1] = '-';
+    } else {
+        fill = 0;
+        if (d.negative) s = "-";  // no column left for the sign: the text grows and is refused
+    }
+    if (dp < 1) {
+        s += "0.";
+        s.append(static_cast<std::size_t>(-dp), '0');
+        s += d.digits;
+        if (static_cast<int>(s.size()) > length) s.resize(static_cast<std::size_t>(length));
+        return s;
+    }
+    int col = static_cast<int>(s.size());
+    for (char digit : d.digits) {
+        if (col == W) {
+            s += '.';
+            ++col;
+        }
+        s += digit;
+        ++col;
+    }
+    for (; col < W; ++col) s += '0';
+    for (; col < length; ++col) s += ' ';
+    return s;
+}
+
+// One attempt with sd digits; the text may come out longer than the field.
+std::string sifdig_attempt(float value, int sd, int L, int fd) {
+    int W = L - fd - 1;
+    const digit_string d = to_digits(value, sd);
+    const int dp = d.dp;
+    bool exponent;
+    if (fd < 0) {
+        if (dp < 1) {
+            const int t = sd + 2 - L + (d.negative ? 1 : 0);
+            exponent = dp < t;
+            if (!exponent) W = L + dp - sd - 1;
+        } else {
+            const int t = L - (d.negative ? 1 : 0);
+            exponent = dp > t;
+            if (!exponent) W = dp >= sd ? L : L + dp - sd - 1;
+        }
+    } else {
+        exponent = dp > W || (d.negative && dp > W - 1) || dp < 3 - fd;
+    }
+    return exponent ? exponent_form(d, sd, L) : fixed_form(d, L, W);
+}
+
+}  // namespace
+
+std::string sifdig(float value, int sd, int length, int fractional_digits) {
+    const std::string refused(static_cast<std::size_t>(length > 0 ? length : 0), '*');
+    if (!std::isfinite(value)) return refused;
+    // A float's exact decimal expansion has fewer than 120 significant
+    // digits, and a text with more digits than the field shows them only up
+    // to the field's end: counts beyond the width plus 200 give the same
+    // text as that count, so the descent starts there.
+    const int start = length < 1000000 ? length + 200 : length;
+    for (int n = sd < start ? sd : start; n >= 1; --n) {
+        std::string s = sifdig_attempt(value, n, length, fractional_digits);
+        if (static_cast<int>(s.size()) <= length) return s;
+    }
+    return refused;
+}
+
+std::string sifdig2(float value, int sd) { return sifdig(value, sd, sd + 6, -1); }
+
+std::string sifdig3(float value, int sd) {
+    std::string s = sifdig2(value, sd);
+    strip_spaces(s);
+    return s;
+}
+
+std::string sifdig4(float value, int sd) {
+    if (value == 0.0f) return "0";
+    std::string s = sifdig3(value, sd);
+    if (s.find('e') != std::string::npos || s.find('.') == std::string::npos) return s;
+    s.erase(s.find_last_not_of('0') + 1);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+double sifdignum(float value, int sd) { return std::atof(sifdig2(value, sd).c_str()); }
+
+int magnitude(float value) {
+    // The order of zero, an infinity or NaN is not a number: 0.
+    if (value == 0.0f || !std::isfinite(value)) return 0;
+    const double l = std::log10(std::fabs(static_cast<double>(value)));
+    return static_cast<int>(value < 1.0f ? std::floor(l + 0.5) : std::ceil(l - 0.5));
+}
+
+double power(double x, int n) {
+    double r = 1.0;
+    for (int i = 0; i < n; ++i) r *= x;
+    return r;
+}
+
+std::string units(std::string& base, float val, int sd, float& val_out) {
+    if (sd < 1) sd = 1;
+    std::string temp3 = base;
+    if (temp3.size() < 2) temp3.insert(0, 1, ' ');
+    const char first = base.empty() ? '\0' : base[0];
+    if (first == ' ') {
+        const std::string s = sifdig3(val, sd);
+        val_out = static_cast<float>(std::atof(s.c_str()));
+        return s;
+    }
+    if (first == 'u') {
+        base[0] = micro_sign;
+        temp3[0] = micro_sign;
+    }
+    if (first == '%') {
+        const std::string s = sifdig3(val * 100.0f, sd) + temp3;
+        val_out = static_cast<float>(std::atof(s.c_str()) / 100.0);
+        return s;
+    }
+    int mag = 0;
+    bool prefixed = false;
+    const std::size_t i = prefixes.rfind(temp3[0]);
+    if (i != std::string::npos) {
+        prefixed = true;
+        mag = 3 * (static_cast<int>(i) - 5);
+        val = static_cast<float>(static_cast<double>(val) * std::pow(10.0, mag));
+        temp3.erase(0, 1);
+    }
+    if (!std::isfinite(val)) return std::string(static_cast<std::size_t>(sd), '*') + " " + temp3;
+    const digit_string d = to_digits(val, sd);
+    const int dp = d.dp;
+    const int p = dp >= 1 ? (dp - 1) / 3 : dp / 3 - 1;
+    std::string s;
+    if (p > 4 || p < -5) {
+        s = d.digits.substr(0, 1) + "." + d.digits.substr(1) + "e" + std::to_string(dp - 1) + " " + temp3;
+    } else {
+        const int k = dp - 3 * p;
+        s = d.digits;
+        if (k < sd) s.insert(static_cast<std::size_t>(k), 1, '.');
+        if (k > sd) s.append(static_cast<std::size_t>(k - sd), '0');
+        const double shown = std::atof(s.c_str());
+        s += ' ';
+        if (p != 0) s += prefixes[static_cast<std::size_t>(p + 5)];
+        s += temp3;
+        double out = shown * std::pow(10.0, 3 * p);
+        if (prefixed) out /= std::pow(10.0, mag);
+        val_out = static_cast<float>(out);
+    }
+    if (d.negative) s.insert(0, 1, '-');
+    return s;
+}
+
+std::string units(const std::string& base, float val, int sd, float& val_out) {
+    std::string copy = base;
+    return units(copy, val, sd, val_out);
+}
+
+int endnum(const std::string& str) {
+    const std::size_t at = str.find_first_not_of("0123456789 -.Ee");
+    return static_cast<int>(at == std::string::npos ? str.size() : at);
+}
+
+double ununits(const std::string& str, std::string& oldunits) {
+    const std::size_t n = static_cast<std::size_t>(endnum(str));
+    const double number = std::atof(str.substr(0, n).c_str());
+    oldunits = str.substr(n);
+    if (oldunits.find('%') != std::string::npos) return number / 100.0;
+    if (oldunits.size() <= 1) return number;
+    const char first = oldunits[0] == 'u' ? micro_sign : oldunits[0];
+    const std::size_t i = prefixes.rfind(first);
+    if (i == std::string::npos) return number;
+    return number * std::pow(10.0, 3 * (static_cast<int>(i) - 5));
+}
+
+}  // namespace tui
