@@ -1,0 +1,100 @@
+#include "current_clamp/engine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "current_clamp/trace_plot.h"
+#include "model/gate_table.h"
+#include "platform/keyboard.h"
+#include "tui/leave.h"
+#include "tui/timing.h"
+
+namespace current_clamp {
+
+namespace {
+
+// Stores each point in the result file and draws it; the keyboard test is a
+// look at the platform's in-memory queue.
+struct program_sink {
+    std::FILE* file;
+    bool store(const record& plotnums, float Vm, double t) {
+        if (!write_record(file, plotnums)) return false;
+        plot_v(Vm, float(t));
+        return true;
+    }
+    int poll() { return platform::key_waiting() ? platform::read_key() : 0; }
+};
+
+std::string format_time(double t) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", t);
+    return buf;
+}
+
+}  // namespace
+
+std::string fault_message(const run_outcome& outcome) {
+    std::string at = " at t = " + format_time(outcome.fault_time) + " ms";
+    switch (outcome.fault) {
+        case run_fault::zero_conductance:
+            return "Total membrane conductance is zero" + at + ": no leak and no current is on. Run stopped.";
+        case run_fault::not_finite:
+            return "Membrane potential is no longer a number" + at + ": check the gate table. Run stopped.";
+        case run_fault::step_underflow:
+            return "Time step fell below 1e-9 ms" + at + ": check entry 26 (allowed change). Run stopped.";
+        case run_fault::write_error:
+            return std::string("Cannot write ") + result_file_name + at + ": " + std::strerror(errno) +
+                   ". Run stopped.";
+        case run_fault::none:
+            break;
+    }
+    return "";
+}
+
+run_report run_simulation(param_vector& array, const std::string& comments, const std::string& out_file_name,
+                          int& replot_flag) {
+    run_report report;
+    model::read_vmodels(model::vmodels);
+    report.begintime = tui::sys_time();
+
+    init_mirvan_graphics(array, out_file_name, replot_flag, comments);
+    replot_flag = 0;
+
+    std::FILE* file = std::fopen(result_file_name, "wb");
+    if (!file) {
+        report.message = std::string("Cannot create ") + result_file_name + ": " + std::strerror(errno) +
+                         ". Run not started.";
+        report.loopstop = 'R';
+        report.draw_final_plot = false;
+        report.endtime = tui::sys_time();
+        return report;
+    }
+    program_sink sink{file};
+    run_outcome outcome = integrate(array, model::vmodels, sink);
+    bool close_failed = std::fclose(file) != 0;
+    report.endtime = tui::sys_time();
+
+    switch (outcome.end) {
+        case run_end::quit:
+            tui::leave("Program terminated", 0);
+        case run_end::stop_R:
+            report.loopstop = 'R';
+            report.draw_final_plot = false;
+            break;
+        case run_end::stop_P:
+            report.loopstop = 'P';
+            break;
+        case run_end::fault:
+            report.loopstop = 'P';
+            report.message = fault_message(outcome);
+            break;
+        case run_end::finished:
+            break;
+    }
+    if (close_failed && report.message.empty())
+        report.message = std::string("Cannot write ") + result_file_name + ": the file may be incomplete.";
+    return report;
+}
+
+}  // namespace current_clamp

@@ -1,0 +1,31 @@
+#include "current_clamp/plot_scaling_editor.h"
+
+#include "current_clamp/parameters.h"
+#include "tui/array_editor.h"
+
+namespace current_clamp {
+
+std::string scaling_row_name(int i) {
+    std::string name = legends[i] + "-" + sublegends[i] + " (" + unitsl[i] + ")";
+    return name.size() > 14 ? name.substr(0, 14) : name;
+}
+
+void edit_plot() {
+    tui::array_editor ae;
+    ae.rows = scaling_rows;
+    ae.columns = 4;
+    ae.title = "Plot Scaling Editor.  Voltage wt. is absolute %, others are relative.";
+    ae.column_names[0] = "Maximum";
+    ae.column_names[1] = "Minimum";
+    ae.column_names[2] = "Screen,";
+    ae.column_names[3] = "Plot wt";
+    for (int i = 0; i < scaling_rows; ++i) ae.row_names[i] = scaling_row_name(i);
+    ae.array[0] = tui::array_column(imaxs.data());
+    ae.array[1] = tui::array_column(imins.data());
+    ae.array[2] = tui::array_column(weightss.data());
+    ae.array[3] = tui::array_column(weightsp.data());
+    for (int c = 0; c < 4; ++c) ae.flags[c] = tui::column_real;
+    tui::edit_array(ae);
+}
+
+}  // namespace current_clamp

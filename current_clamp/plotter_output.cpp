@@ -1,0 +1,123 @@
+#include "current_clamp/plotter_output.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <unistd.h>
+
+#include "current_clamp/trace_plot.h"
+#include "platform/files.h"
+#include "platform/shell.h"
+#include "platform/textfile.h"
+#include "plot/hpgl.h"
+#include "tui/leave.h"
+#include "tui/strings.h"
+
+namespace current_clamp {
+
+namespace {
+
+bool last_went_to_printer = false;
+
+bool read_text_file(const std::string& path, std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    std::size_t n;
+    text.clear();
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+// Is the command found in a directory of PATH?
+bool command_installed(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void open_plotter(int mode, const std::string& out_file_name) {
+    close_plot_file();
+    last_went_to_printer = mode == 1 || mode == 2;
+    if (mode >= 1 && mode <= 4) plotter_file = platform::fopen_text(last_went_to_printer ? "LPT1" : out_file_name, "w");
+    if (!plotter_file) tui::leave("Error in generating plotter output", 1);
+    lj3 = mode == 2 ? 1 : 0;
+    if (lj3) {
+        plot::pcl_landscape(plotter_file);
+        plot::pcl_enter_hpgl2(plotter_file);
+    }
+    plot::hpgl_rotated_init(plotter_file);
+}
+
+std::vector<std::string> annotation_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    for (int i = 0; i < 6 && std::getline(in, line); ++i) {
+    }
+    std::string buffer;
+    for (int i = 0; i < 17 && std::getline(in, line); ++i) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        tui::strip_spaces(line);
+        for (char& c : line) {
+            if (static_cast<unsigned char>(c) == 230) c = 'u';
+            if (static_cast<unsigned char>(c) == 225) c = 'B';
+        }
+        std::size_t blank = line.find(' ');
+        std::string value = line.substr(0, blank);
+        std::string prompt = blank == std::string::npos ? "" : line.substr(blank + 1);
+        buffer += prompt + ": " + value + ", ";
+        if (buffer.size() > 60) {
+            lines.push_back(buffer);
+            buffer.clear();
+        }
+    }
+    if (!buffer.empty()) lines.push_back(buffer);
+    return lines;
+}
+
+void finish_plotter(const param_vector& array, const std::string& in_file_name, const std::string& comments) {
+    std::string text;
+    if (!read_text_file(platform::host_path(in_file_name + ".cc"), text)) tui::leave("Parameter file not found!", 1);
+    yscrscale1(1, 7, 0.05f, 0.01f, bottom_margin[1]);
+    const float x = float(0.01 * double(array[param_index::duration] > 0 ? array[param_index::duration] : 1.0f) *
+                              double(tgain[1]) +
+                          double(toffset[1]));
+    int n = 0;
+    for (const std::string& line : annotation_lines(text)) {
+        ++n;
+        plot::hpgl_label_at0(plotter_file, x, device_y(1, float(n)), line);
+    }
+    ++n;
+    plot::hpgl_label_at0(plotter_file, x, device_y(1, float(n)), comments);
+    if (lj3) {
+        plot::pcl_leave_hpgl2(plotter_file);
+        plot::pcl_reset(plotter_file);
+    }
+    close_plot_file();
+}
+
+std::string plotter_destination_note() {
+    if (!last_went_to_printer) return "";
+    last_went_to_printer = false;
+    return "Plotter output sent to " + platform::printer_destination();
+}
+
+std::string run_plot_command() {
+    if (!command_installed(plot_command))
+        return std::string("Plot command \"") + plot_command + "\" is not installed; the plot is in the plot file.";
+    platform::run_command(plot_command);
+    return "";
+}
+
+}  // namespace current_clamp

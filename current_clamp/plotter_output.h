@@ -1,0 +1,35 @@
+// The HP-GL stream of the stacked trace plot: opening with its preamble, the
+// live trace's point batching, the parameter annotation and the trailer.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "current_clamp/parameters.h"
+
+namespace current_clamp {
+
+constexpr const char* plot_command = "plt";
+
+// Open "LPT1" (modes 1, 2) or out_file_name (modes 3, 4) and write the
+// preamble. A mode outside 1..4 or a stream that cannot be opened ends the
+// program with "Error in generating plotter output".
+void open_plotter(int mode, const std::string& out_file_name);
+
+// The annotation re-read from in_file_name + ".cc" (entries 5 to 21 and the
+// comment), the PCL trailer in mode 2, and closing the stream. A parameter
+// file that cannot be read ends the program with "Parameter file not found!".
+void finish_plotter(const param_vector& array, const std::string& in_file_name, const std::string& comments);
+
+// The annotation lines of a parameter file's text (the lines of entries 5 to
+// 21 joined, at most a little over 60 characters per line), bottom line
+// first; the comment is not included.
+std::vector<std::string> annotation_lines(const std::string& parameter_file_text);
+
+// Where the last plot went, for the user ("" when it went to the plot file).
+std::string plotter_destination_note();
+
+// Run the plot command after mode 4. Returns a note for the user when the
+// command is not installed (it is then not run), else "".
+std::string run_plot_command();
+
+}  // namespace current_clamp

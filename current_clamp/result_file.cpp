@@ -1,0 +1,92 @@
+#include "current_clamp/result_file.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+namespace current_clamp {
+
+const std::array<field_description, record_fields> field_descriptions{{
+    {"t", "ms"},
+    {"Vm", "mV"},
+    {"Icap", "nA"},
+    {"Ca_i", "umol/l"},
+    {"IC", "nA"},
+    {"IH", "nA"},
+    {"IT", "nA"},
+    {"IA", "nA"},
+    {"IL", "nA"},
+    {"INa", "nA"},
+    {"IK2", "nA"},
+    {"IK", "nA"},
+    {"IM", "nA"},
+    {"IAHP", "nA"},
+    {"INap", "nA"},
+    {"ITs", "nA"},
+    {"gate1", "1"},
+    {"gate2", "1"},
+    {"gate3", "1"},
+}};
+
+void encode_record(const record& r, unsigned char* bytes) {
+    for (int i = 0; i < record_fields; ++i) {
+        std::uint32_t u = std::bit_cast<std::uint32_t>(r[i]);
+        for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<unsigned char>(u >> (8 * b));
+    }
+}
+
+record decode_record(const unsigned char* bytes) {
+    record r;
+    for (int i = 0; i < record_fields; ++i) {
+        std::uint32_t u = 0;
+        for (int b = 0; b < 4; ++b) u |= std::uint32_t(bytes[i * 4 + b]) << (8 * b);
+        r[i] = std::bit_cast<float>(u);
+    }
+    return r;
+}
+
+bool write_record(std::FILE* f, const record& r) {
+    unsigned char bytes[record_bytes];
+    encode_record(r, bytes);
+    return std::fwrite(bytes, 1, record_bytes, f) == record_bytes;
+}
+
+bool read_records(const std::string& path, std::vector<record>& out, std::string& error) {
+    out.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<unsigned char> data;
+    unsigned char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    bool failed = std::ferror(f);
+    std::fclose(f);
+    if (failed) {
+        error = path + ": read error";
+        return false;
+    }
+    if (data.size() % record_bytes != 0) {
+        error = path + ": size " + std::to_string(data.size()) +
+                " bytes is not a whole number of 76-byte records (19 32-bit floats each); not a result file";
+        return false;
+    }
+    for (std::size_t off = 0; off < data.size(); off += record_bytes) out.push_back(decode_record(&data[off]));
+    return true;
+}
+
+void read_series(std::FILE* f, int c, std::vector<float>& times, std::vector<float>& values) {
+    times.clear();
+    values.clear();
+    if (std::fseek(f, 0, SEEK_SET) != 0) return;
+    unsigned char bytes[record_bytes];
+    while (std::fread(bytes, 1, record_bytes, f) == record_bytes) {
+        record r = decode_record(bytes);
+        times.push_back(r[field::t]);
+        values.push_back(r[c]);
+    }
+}
+
+}  // namespace current_clamp

@@ -1,0 +1,65 @@
+// The result array file "ccresult.arr": one record per stored point, each 19
+// little-endian 32-bit IEEE floats (76 bytes), no header, no trailer. The
+// number of records is the file size divided by 76.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace current_clamp {
+
+constexpr const char* result_file_name = "ccresult.arr";
+constexpr int record_fields = 19;
+constexpr int record_bytes = record_fields * 4;
+
+// In memory the record is the engine's plotnums.
+using record = std::array<float, record_fields>;
+
+// Field numbers of a record.
+namespace field {
+constexpr int t = 0;       // ms
+constexpr int Vm = 1;      // mV
+constexpr int Icap = 2;    // nA, capacitance * dV / dt
+constexpr int Ca_i = 3;    // micromol/l, main pool
+constexpr int IC = 4;      // nA
+constexpr int IH = 5;
+constexpr int IT = 6;
+constexpr int IA = 7;
+constexpr int IL = 8;
+constexpr int INa = 9;
+constexpr int IK2 = 10;
+constexpr int IK = 11;
+constexpr int IM = 12;
+constexpr int IAHP = 13;
+constexpr int INap = 14;
+constexpr int ITs = 15;
+constexpr int gate1 = 16;  // state elements chosen by the gate selectors
+constexpr int gate2 = 17;
+constexpr int gate3 = 18;
+}  // namespace field
+
+// Name and unit of each field, for tables of the file.
+struct field_description {
+    const char* name;
+    const char* unit;
+};
+extern const std::array<field_description, record_fields> field_descriptions;
+
+// The 76 bytes of a record, little-endian whatever the host.
+void encode_record(const record& r, unsigned char* bytes);
+record decode_record(const unsigned char* bytes);
+
+// Append one record; false on a write error.
+bool write_record(std::FILE* f, const record& r);
+
+// The records of a whole file. false with a message naming the file when it
+// cannot be read or its size is not a multiple of 76 bytes.
+bool read_records(const std::string& path, std::vector<record>& out, std::string& error);
+
+// The series (field 0, field c) of every record of the open file, read from
+// its start, for 1 <= c <= 18. A short last record is ignored.
+void read_series(std::FILE* f, int c, std::vector<float>& times, std::vector<float>& values);
+
+}  // namespace current_clamp

@@ -1,0 +1,320 @@
+#include "current_clamp/engine_core.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/gate_table.h"
+#include "model/kinetics.h"
+
+namespace cc = current_clamp;
+namespace pi = current_clamp::param_index;
+
+namespace {
+
+// Keeps every stored point; presses `key` at attempt `key_at`.
+struct memory_sink {
+    std::vector<cc::record> records;
+    long polls = 0;
+    long key_at = -1;
+    int key = 0;
+    bool store(const cc::record& r, float, double) {
+        records.push_back(r);
+        return true;
+    }
+    int poll() { return polls++ == key_at ? key : 0; }
+};
+
+// Parameters of a passive membrane: leaks only, a current step.
+cc::param_vector passive(int method) {
+    cc::param_vector a{};
+    a[pi::duration] = 60;
+    a[pi::stim_start] = 10;
+    a[pi::stim_end] = 30;
+    a[pi::stim_amplitude] = 0.2f;  // nA
+    a[pi::g_Kleak] = 0.01f;        // uS
+    a[pi::g_Naleak] = 0.002f;
+    a[pi::initial_Vm] = -70;
+    a[pi::temperature] = 23.5f;
+    a[pi::store_dV] = 1000;
+    a[pi::max_store_dt] = 0.5f;
+    a[pi::allowed_change] = 1;
+    a[pi::method] = float(method);
+    return a;
+}
+
+// The exact potential of the passive membrane: piecewise exponential
+// relaxation toward the potential of zero current.
+double passive_exact(const cc::param_vector& a, double t) {
+    const double g = double(a[pi::g_Kleak]) + double(a[pi::g_Naleak]);
+    const double tau = 0.29 / g;
+    const double rest = (-105.0 * a[pi::g_Kleak] + 41.0 * a[pi::g_Naleak]) / g;
+    const double step = rest + double(a[pi::stim_amplitude]) / g;
+    double V = a[pi::initial_Vm];
+    auto relax_to = [&](double target, double span) { V = target + (V - target) * std::exp(-span / tau); };
+    const double t1 = a[pi::stim_start], t2 = a[pi::stim_end];
+    relax_to(rest, std::min(t, t1));
+    if (t > t1) relax_to(step, std::min(t, t2) - t1);
+    if (t > t2) relax_to(rest, t - t2);
+    return V;
+}
+
+// A gate table in which gate 16 (the IH form) has a time constant of 50 ms at
+// every potential and a Boltzmann steady state around -107 mV.
+model::gate_table constant_tau_table() {
+    model::gate_table t{};
+    t[16] = {100, 0, 0, 0, 0, 0, -107, 3};
+    return t;
+}
+
+model::gate_table shipped_table() {
+    model::gate_table t{};
+    model::read_vmodels(t, std::string(MIRVAN_DATA_DIR) + "/vmodels.val");
+    return t;
+}
+
+// A tonically firing cell on the shipped table.
+cc::param_vector firing_cell(int method) {
+    cc::param_vector a = passive(method);
+    a[pi::duration] = 100;
+    a[pi::stim_start] = 10;
+    a[pi::stim_end] = 90;
+    a[pi::stim_amplitude] = 0.8f;
+    a[pi::g_Na] = 6;
+    a[pi::g_K] = 2;
+    a[pi::g_Kleak] = 0.01f;
+    a[pi::g_Naleak] = 0.002f;
+    a[pi::initial_Vm] = -68;
+    a[pi::store_dV] = 0;  // every accepted step that moves the potential is stored
+    a[pi::max_store_dt] = 0.2f;
+    a[pi::allowed_change] = 5;
+    a[pi::gate_selector1] = 1;
+    a[pi::gate_selector2] = 2;
+    a[pi::gate_selector3] = 3;
+    return a;
+}
+
+}  // namespace
+
+TEST(Engine, PassiveMembraneFollowsTheClosedFormWithEveryMethod) {
+    const model::gate_table table{};
+    for (int method : {1, 2, 3}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        cc::param_vector a = passive(method);
+        memory_sink sink;
+        cc::run_outcome out = cc::integrate(a, table, sink);
+        EXPECT_EQ(out.end, cc::run_end::finished);
+        ASSERT_GT(sink.records.size(), 50u);
+        double worst = 0;
+        for (const cc::record& r : sink.records) {
+            if (r[0] > a[pi::duration]) continue;  // the last step ends after the run
+            worst = std::max(worst, std::fabs(double(r[1]) - passive_exact(a, r[0])));
+        }
+        EXPECT_LT(worst, 0.05) << "mV";
+    }
+}
+
+TEST(Engine, EveryAcceptedEulerStepIsOneRelaxationStep) {
+    // With entry 25 = 0 every accepted step is stored and the step never grows
+    // from 0.005 ms; the stimulus is on from the start to past the end.
+    cc::param_vector a = passive(1);
+    a[pi::max_store_dt] = 0;
+    a[pi::duration] = 5;
+    a[pi::stim_start] = 0;
+    a[pi::stim_end] = 100;
+    memory_sink sink;
+    cc::integrate(a, model::gate_table{}, sink);
+    const double g = 0.012, tau = 0.29 / g;
+    const double rest = (-105.0 * 0.01 + 41.0 * 0.002) / g;
+    ASSERT_GT(sink.records.size(), 900u);
+    for (std::size_t n = 1; n < sink.records.size(); ++n) {
+        const double t0 = sink.records[n - 1][0], t1 = sink.records[n][0];
+        if (t1 > 4.99) break;  // the step that lands on the end is cut short
+        const double target = rest + 0.2 / g;
+        const double r = 0.005 / tau;  // the step stays at 0.005 ms
+        const double expected = sink.records[n - 1][1] + r * (target - sink.records[n - 1][1]);
+        ASSERT_NEAR(sink.records[n][1], expected, 2e-5) << "record " << n << " at t = " << t1;
+        ASSERT_NEAR(t1 - t0, 0.005, 1e-5) << "record " << n;
+    }
+}
+
+TEST(Engine, SingleGateRelaxesExponentially) {
+    const model::gate_table table = constant_tau_table();
+    cc::param_vector a{};
+    a[pi::duration] = 200;
+    a[pi::stim_start] = 10;
+    a[pi::stim_end] = 1000;
+    a[pi::stim_amplitude] = -50;  // nA: V from -105 to -110 mV within 0.1 ms
+    a[pi::g_H] = 1e-6f;           // the gate's current is negligible
+    a[pi::g_Kleak] = 10;
+    a[pi::initial_Vm] = -105;
+    a[pi::temperature] = 23.5f;
+    a[pi::store_dV] = 1000;
+    a[pi::max_store_dt] = 0.5f;
+    a[pi::allowed_change] = 1;
+    a[pi::method] = 3;
+    a[pi::gate_selector1] = 16;
+    memory_sink sink;
+    cc::integrate(a, table, sink);
+    auto inf = [](double V) { return 1.0 / (1.0 + std::exp((V + 107.0) / 3.0)); };
+    ASSERT_FALSE(sink.records.empty());
+    EXPECT_NEAR(sink.records[0][cc::field::gate1], inf(-105), 1e-6);
+    int checked = 0;
+    for (const cc::record& r : sink.records) {
+        if (r[0] < 12 || r[0] > 200) continue;
+        double expected = inf(-110) + (inf(-105) - inf(-110)) * std::exp(-(r[0] - 10.0) / 50.0);
+        ASSERT_NEAR(r[cc::field::gate1], expected, 2e-3) << "t = " << r[0];
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
+TEST(Engine, RecordsOfAFiringCell) {
+    const model::gate_table table = shipped_table();
+    for (int method : {1, 2, 3}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        cc::param_vector a = firing_cell(method);
+        memory_sink sink;
+        cc::run_outcome out = cc::integrate(a, table, sink);
+        ASSERT_EQ(out.end, cc::run_end::finished);
+        const auto& rec = sink.records;
+        ASSERT_GT(rec.size(), 100u);
+        // The first record: time 0, the initial potential, gates at their
+        // steady state for it.
+        EXPECT_EQ(rec[0][cc::field::t], 0.0f);
+        EXPECT_EQ(rec[0][cc::field::Vm], -68.0f);
+        model::gate_context ctx = model::current_clamp_context(23.5f, 0, 5e-8f);
+        EXPECT_FLOAT_EQ(rec[0][cc::field::gate1], model::evaluate_gate(1, -68.0f, table, ctx).inf);
+        EXPECT_FLOAT_EQ(rec[0][cc::field::gate3], model::evaluate_gate(3, -68.0f, table, ctx).inf);
+        // Time increases; switched-off currents are 0; the main pool stays at
+        // its floor without IL.
+        bool landed_start = false, landed_end = false;
+        int spikes = 0;
+        for (std::size_t n = 1; n < rec.size(); ++n) {
+            ASSERT_GT(rec[n][0], rec[n - 1][0]) << n;
+            for (int f : {cc::field::IC, cc::field::IH, cc::field::IT, cc::field::IA, cc::field::IL, cc::field::IK2,
+                          cc::field::IM, cc::field::IAHP, cc::field::INap, cc::field::ITs})
+                ASSERT_EQ(rec[n][f], 0.0f) << "field " << f << " record " << n;
+            ASSERT_FLOAT_EQ(rec[n][cc::field::Ca_i], 0.05f) << n;
+            landed_start |= rec[n][0] == 10.0f;
+            landed_end |= rec[n][0] == 90.0f;
+            if (rec[n - 1][1] < 0 && rec[n][1] >= 0) ++spikes;
+        }
+        EXPECT_TRUE(landed_start);
+        EXPECT_TRUE(landed_end);
+        EXPECT_GE(spikes, 3) << "the cell should fire tonically under the step";
+        EXPECT_LE(rec[rec.size() - 2][0], 100.0f);
+        EXPECT_GT(rec.back()[0], 100.0f);
+    }
+}
+
+TEST(Engine, RunsRepeatBitForBit) {
+    const model::gate_table table = shipped_table();
+    cc::param_vector a = firing_cell(3);
+    a[pi::g_L] = 0.05f;
+    a[pi::g_AHP] = 0.2f;
+    a[pi::calcium_removal] = 0.01f;
+    memory_sink first, second;
+    cc::integrate(a, table, first);
+    cc::integrate(a, table, second);
+    ASSERT_EQ(first.records.size(), second.records.size());
+    for (std::size_t n = 0; n < first.records.size(); ++n)
+        for (int f = 0; f < cc::record_fields; ++f)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(first.records[n][f]),
+                      std::bit_cast<std::uint32_t>(second.records[n][f]))
+                << "record " << n << " field " << f;
+}
+
+TEST(Engine, CalciumPoolRules) {
+    const model::gate_table table = shipped_table();
+    struct row {
+        const char* what;
+        float removal;
+        bool rises;
+    } cases[] = {{"removal 0: the pool only fills", 0.0f, true}, {"removal 0.05/ms", 0.05f, false}};
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.what);
+        cc::param_vector a = firing_cell(2);
+        a[pi::g_L] = 0.1f;
+        a[pi::calcium_removal] = c.removal;
+        memory_sink sink;
+        cc::integrate(a, table, sink);
+        float top = 0;
+        for (std::size_t n = 1; n < sink.records.size(); ++n) {
+            const float ca = sink.records[n][cc::field::Ca_i];
+            ASSERT_GE(ca, 0.05f * (1 - 1e-6f)) << "the floor holds";
+            if (c.rises) ASSERT_GE(ca, sink.records[n - 1][cc::field::Ca_i]) << n;
+            top = std::max(top, ca);
+        }
+        EXPECT_GT(top, 0.06f) << "IL raises the main pool";
+        if (!c.rises) EXPECT_LT(sink.records.back()[cc::field::Ca_i], top);
+    }
+}
+
+TEST(Engine, KeysStopTheRun) {
+    struct row {
+        int key;
+        cc::run_end end;
+    } cases[] = {{'r', cc::run_end::stop_R}, {27, cc::run_end::stop_R}, {'P', cc::run_end::stop_P},
+                 {'q', cc::run_end::quit},   {'x', cc::run_end::finished}};
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.key);
+        cc::param_vector a = passive(1);
+        memory_sink sink;
+        sink.key_at = 100;
+        sink.key = c.key;
+        cc::run_outcome out = cc::integrate(a, model::gate_table{}, sink);
+        EXPECT_EQ(out.end, c.end);
+        if (c.end != cc::run_end::finished) EXPECT_EQ(out.attempts, 101);
+    }
+}
+
+TEST(Engine, DegenerateParametersEndTheRunInsteadOfHanging) {
+    struct row {
+        const char* what;
+        int entry;
+        float value;
+        cc::run_fault fault;
+    } cases[] = {
+        {"no conductance at all", pi::g_Kleak, 0.0f, cc::run_fault::zero_conductance},
+        {"allowed change 0", pi::allowed_change, 0.0f, cc::run_fault::step_underflow},
+    };
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.what);
+        cc::param_vector a = passive(1);
+        a[c.entry] = c.value;
+        if (c.entry == pi::g_Kleak) a[pi::g_Naleak] = 0;
+        memory_sink sink;
+        cc::run_outcome out = cc::integrate(a, model::gate_table{}, sink);
+        EXPECT_EQ(out.end, cc::run_end::fault);
+        EXPECT_EQ(out.fault, c.fault);
+    }
+}
+
+TEST(Engine, MethodOutsideTheThreeKeepsThePotentialWhileTimeAdvances) {
+    for (float method : {0.0f, 4.0f, 9.0f}) {
+        SCOPED_TRACE(method);
+        cc::param_vector a = passive(1);
+        a[pi::method] = method;
+        memory_sink sink;
+        cc::run_outcome out = cc::integrate(a, model::gate_table{}, sink);
+        EXPECT_EQ(out.end, cc::run_end::finished);
+        ASSERT_FALSE(sink.records.empty());
+        for (const cc::record& r : sink.records) ASSERT_EQ(r[1], -70.0f);
+        EXPECT_GT(sink.records.back()[0], a[pi::duration]);
+    }
+}
+
+TEST(Engine, ConstantFieldFactorIsFiniteAtZeroAndContinuous) {
+    const float fdrt = float(96480.0 / (8.314 * (23.5 + 273.0)));
+    for (float c : {5e-8f, 1e-6f}) {
+        double at0 = cc::constant_field(0.0, c, fdrt);
+        EXPECT_TRUE(std::isfinite(at0));
+        EXPECT_NEAR(at0, cc::constant_field(1e-6, c, fdrt), 1e-6 * std::fabs(at0) + 1e-9);
+        EXPECT_NEAR(at0, cc::constant_field(-1e-6, c, fdrt), 1e-6 * std::fabs(at0) + 1e-9);
+        float phi = float(cc::constant_field(-0.5, c, fdrt));
+        EXPECT_TRUE(std::isfinite(cc::slope_conductance(-0.5f, c, fdrt, phi, 1.0f)));
+    }
+}

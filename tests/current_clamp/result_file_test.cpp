@@ -1,0 +1,74 @@
+#include "current_clamp/result_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace cc = current_clamp;
+
+TEST(ResultFile, RecordIsNineteenLittleEndianFloats) {
+    cc::record r{};
+    r[0] = 1.0f;   // 0x3F800000
+    r[1] = -2.0f;  // 0xC0000000
+    r[18] = 0.5f;  // 0x3F000000
+    unsigned char bytes[cc::record_bytes];
+    cc::encode_record(r, bytes);
+    const unsigned char expect0[] = {0x00, 0x00, 0x80, 0x3F};
+    const unsigned char expect1[] = {0x00, 0x00, 0x00, 0xC0};
+    const unsigned char expect18[] = {0x00, 0x00, 0x00, 0x3F};
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(bytes[b], expect0[b]);
+        EXPECT_EQ(bytes[4 + b], expect1[b]);
+        EXPECT_EQ(bytes[72 + b], expect18[b]);
+    }
+    EXPECT_EQ(cc::decode_record(bytes), r);
+}
+
+TEST(ResultFile, WrittenRecordsReadBackAndSeriesPickTheirField) {
+    std::string path = testing::TempDir() + "/mirvan_records.arr";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::vector<cc::record> written;
+    for (int n = 0; n < 5; ++n) {
+        cc::record r;
+        for (int i = 0; i < cc::record_fields; ++i) r[i] = float(n * 100 + i) + 0.125f;
+        written.push_back(r);
+        ASSERT_TRUE(cc::write_record(f, r));
+    }
+    std::fclose(f);
+
+    std::vector<cc::record> back;
+    std::string error;
+    ASSERT_TRUE(cc::read_records(path, back, error)) << error;
+    EXPECT_EQ(back, written);
+
+    f = std::fopen(path.c_str(), "rb");
+    std::vector<float> t, v;
+    for (int c : {1, 18}) {
+        SCOPED_TRACE(c);
+        cc::read_series(f, c, t, v);
+        ASSERT_EQ(v.size(), 5u);
+        for (int n = 0; n < 5; ++n) {
+            EXPECT_EQ(t[n], written[n][0]);
+            EXPECT_EQ(v[n], written[n][c]);
+        }
+    }
+    std::fclose(f);
+}
+
+TEST(ResultFile, SizeNotAMultipleOf76IsRefused) {
+    std::string path = testing::TempDir() + "/mirvan_bad.arr";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::vector<unsigned char> bytes(76 + 3, 0);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::vector<cc::record> back;
+    std::string error;
+    EXPECT_FALSE(cc::read_records(path, back, error));
+    EXPECT_NE(error.find("79"), std::string::npos) << error;
+    EXPECT_NE(error.find("76"), std::string::npos) << error;
+    EXPECT_FALSE(cc::read_records(testing::TempDir() + "/does_not_exist.arr", back, error));
+}

@@ -1,0 +1,14 @@
+# Whole-program runs of mirvan: the built program driven headless by key
+# scripts in a temporary folder.
+add_executable(e2e_mirvan
+  ${CMAKE_CURRENT_LIST_DIR}/mirvan_support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirvan_run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirvan_menu_test.cpp
+)
+target_link_libraries(e2e_mirvan PRIVATE current_clamp_result_file GTest::gtest_main)
+target_compile_definitions(e2e_mirvan PRIVATE
+  MIRVAN_EXE="$<TARGET_FILE:mirvan>"
+  MIRVAN_CSV_EXE="$<TARGET_FILE:mirvan-csv>"
+  MIRVAN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+add_dependencies(e2e_mirvan mirvan mirvan-csv)
+gtest_discover_tests(e2e_mirvan)

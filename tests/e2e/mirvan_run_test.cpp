@@ -1,0 +1,152 @@
+// Runs of the program to their end and stopped by keys.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "mirvan_support.h"
+
+namespace cc = current_clamp;
+using mirvan_e2e::workspace;
+
+namespace {
+
+const int gated_fields[] = {cc::field::IC,  cc::field::IH, cc::field::IT,  cc::field::IA,   cc::field::IL,   cc::field::INa,
+                            cc::field::IK2, cc::field::IK, cc::field::IM, cc::field::IAHP, cc::field::INap, cc::field::ITs};
+
+}  // namespace
+
+TEST(MirvanRun, TonicRunToItsEnd) {
+    workspace ws({"tonic.cc"});
+    // F10 runs; the key after the final plot returns to the menu; Esc quits.
+    EXPECT_EQ(ws.run("F10 @shot plot.png Esc @text menu.txt Esc", "tonic"), 0) << ws.output;
+    EXPECT_NE(ws.output.find("Done!"), std::string::npos);
+    auto rec = ws.records();
+    ASSERT_GT(rec.size(), 100u);
+    EXPECT_EQ(rec[0][cc::field::t], 0.0f);
+    EXPECT_EQ(rec[0][cc::field::Vm], -80.7f);
+    // tonic.cc: INa, IK and IA on, every other current off.
+    for (std::size_t n = 0; n < rec.size(); ++n) {
+        if (n > 0) ASSERT_GT(rec[n][0], rec[n - 1][0]) << "record " << n;
+        for (int f : {cc::field::IC, cc::field::IH, cc::field::IT, cc::field::IL, cc::field::IK2, cc::field::IM,
+                      cc::field::IAHP, cc::field::INap, cc::field::ITs})
+            ASSERT_EQ(rec[n][f], 0.0f) << "field " << f << " record " << n;
+        // Without IL the main pool stays at its starting value.
+        ASSERT_FLOAT_EQ(rec[n][cc::field::Ca_i], 0.05f) << "record " << n;
+    }
+    EXPECT_GT(rec.back()[0], 299.0f) << "the run goes to its end";
+    // The run was saved under "param" before it started.
+    EXPECT_EQ(ws.read("param.cc"), ws.read("tonic.cc"));
+    EXPECT_TRUE(ws.exists("plot.png"));
+    EXPECT_NE(ws.read("menu.txt").find("Elapsed time ="), std::string::npos) << ws.read("menu.txt");
+}
+
+TEST(MirvanRun, CalciumPoolFillsThroughIL) {
+    workspace ws({"adapt.cc"});
+    // Calcium removal 0: the main pool only fills.
+    ws.write("param.cc", mirvan_e2e::set_entry(ws.read("adapt.cc"), 22, "   0"));
+    ASSERT_EQ(ws.run("F10 Esc Esc"), 0) << ws.output;
+    auto rec = ws.records();
+    ASSERT_GT(rec.size(), 100u);
+    for (std::size_t n = 1; n < rec.size(); ++n)
+        ASSERT_GE(rec[n][cc::field::Ca_i], rec[n - 1][cc::field::Ca_i]) << "record " << n;
+    EXPECT_GT(rec.back()[cc::field::Ca_i], 0.2f);
+    for (const auto& r : rec) ASSERT_EQ(r[cc::field::IT], 0.0f);
+}
+
+TEST(MirvanRun, StopKeys) {
+    // One Esc follows the stop key: after R it reaches the menu and ends the
+    // program; after P it only leaves the final plot, and the script then
+    // runs out on the menu (status 3).
+    struct row {
+        const char* what;
+        const char* key;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"R returns to the menu without the final plot", "R", 0, "Done!"},
+        {"Esc counts as R", "Esc", 0, "Done!"},
+        {"P draws the final plot of what was computed", "P", 3, "key script ended"},
+        {"Q ends the program", "Q", 0, "Program terminated"},
+        {"other keys are ignored", "x", 3, "key script ended"},
+    };
+    workspace full({"tonic.cc"});
+    ASSERT_EQ(full.run("F10 Esc Esc"), 0);
+    const std::size_t all = full.records().size();
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.what);
+        workspace ws({"tonic.cc"});
+        EXPECT_EQ(ws.run(std::string("F10 @poll 2000 ") + c.key + " Esc"), c.status) << ws.output;
+        EXPECT_NE(ws.output.find(c.message), std::string::npos) << ws.output;
+        auto rec = ws.records();
+        EXPECT_GT(rec.size(), 0u);
+        if (std::string(c.key) == "x")
+            EXPECT_EQ(rec.size(), all);
+        else
+            EXPECT_LT(rec.size(), all);
+    }
+}
+
+TEST(MirvanRun, MissingGateTableEndsTheRun) {
+    workspace ws({"tonic.cc"});
+    std::remove(ws.path("vmodels.val").c_str());
+    EXPECT_EQ(ws.run("F10 Esc Esc"), 1);
+    EXPECT_NE(ws.output.find("Parameter file not found!"), std::string::npos) << ws.output;
+}
+
+TEST(MirvanRun, ReplotAndOverlayAfterARun) {
+    workspace ws({"tonic.cc"});
+    // F6 before any run does nothing: the menu stays and takes the next key.
+    ASSERT_EQ(ws.run("F6 @text menu0.txt Esc"), 0) << ws.output;
+    EXPECT_NE(ws.read("menu0.txt").find("MIRVAN Ver. 2.0"), std::string::npos);
+
+    ASSERT_EQ(ws.run("F10 @shot run.png Esc "
+                     "F6 @shot replot.png Esc "
+                     "F7 @shot overlay.png Esc @text menu.txt Esc"),
+              0)
+        << ws.output;
+    ASSERT_TRUE(ws.exists("replot.png"));
+    ASSERT_TRUE(ws.exists("overlay.png"));
+    // The replot draws the potential from the file in colour entry 28, the
+    // overlay draws the live potential over it in entry 27.
+    EXPECT_TRUE(ws.read("replot.png") != ws.read("run.png"));
+    EXPECT_TRUE(ws.read("overlay.png") != ws.read("replot.png"));
+    EXPECT_NE(ws.read("menu.txt").find("Elapsed time"), std::string::npos);
+}
+
+TEST(MirvanRun, PlotFileModeThreeWritesHpgl) {
+    workspace ws({"tonic.cc"});
+    ws.write("param.cc", mirvan_e2e::set_entry(ws.read("tonic.cc"), 23, "   3"));
+    ASSERT_EQ(ws.run("F10 Esc Esc"), 0) << ws.output;
+    std::string plt = ws.read("cc.plt");
+    ASSERT_EQ(plt.rfind("IN;RO90;SP1;SI0.15,0.21;\r\n", 0), 0u) << plt.substr(0, 80);
+    for (const char* piece : {"SP2;\r\n", "PU", "PD", "LB", "gNa (uS): 6, "})
+        EXPECT_NE(plt.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(plt.find("nan"), std::string::npos);
+    EXPECT_EQ(plt.find("inf"), std::string::npos);
+    // A real HP-GL reader takes it, when one is installed.
+    if (std::system("command -v hp2xx > /dev/null 2>&1") == 0) {
+        std::string cmd = "cd '" + ws.dir + "' && hp2xx -q -m png -f cc.png cc.plt > /dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_TRUE(ws.exists("cc.png"));
+    }
+}
+
+TEST(MirvanCsv, WritesAHeaderAndOneRowPerRecordAndRefusesOtherFiles) {
+    workspace ws({"tonic.cc"});
+    ASSERT_EQ(ws.run("F10 Esc Esc"), 0);
+    const std::size_t records = ws.records().size();
+    std::string cmd = "cd '" + ws.dir + "' && '" MIRVAN_CSV_EXE "' > out.csv 2> err.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string csv = ws.read("out.csv");
+    EXPECT_EQ(csv.rfind("t (ms),Vm (mV),Icap (nA),Ca_i (umol/l),IC (nA)", 0), 0u) << csv.substr(0, 100);
+    std::size_t lines = 0;
+    for (char c : csv) lines += c == '\n';
+    EXPECT_EQ(lines, records + 1);
+
+    ws.write("bad.arr", std::string(77, '\0'));
+    cmd = "cd '" + ws.dir + "' && '" MIRVAN_CSV_EXE "' bad.arr > out2.csv 2> err.txt";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    EXPECT_NE(ws.read("err.txt").find("76"), std::string::npos) << ws.read("err.txt");
+    EXPECT_EQ(ws.read("out2.csv"), "");
+}
