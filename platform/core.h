@@ -16,8 +16,20 @@ frontend* active_frontend();
 // key_waiting() tells it about each one.
 headless_frontend* active_headless();
 
-// Present now, unconditionally, and note the time.
+// Present now, unconditionally, and note the time and what it cost.
 void present_now();
+
+// Let the front-end collect its input events (at most every few
+// milliseconds) and present a frame when one is due. Key tests do this.
+void service_frontend();
+
+// Called by the drawing operations: every so many calls it does what a key
+// test does for the front-end, so that a long drawing without key tests is
+// still shown and the window stays responsive. Cheap the rest of the time.
+inline unsigned drawing_calls = 0;
+inline void drawn() {
+    if ((++drawing_calls & 63) == 0) service_frontend();
+}
 
 // Graphics-mode character cells: the character last written to each cell
 // (bios_read_char reads it back), reset when the mode changes.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -89,6 +90,7 @@ void thick_outline(long long cx, long long cy, long long xr, long long yr, const
 
 void ellipse(int x, int y, int start_angle, int end_angle, int xradius, int yradius) {
     thick_outline(x, y, std::llabs(xradius), std::llabs(yradius), make_arc(start_angle, end_angle));
+    core::drawn();
 }
 
 void fillellipse(int x, int y, int xradius, int yradius) {
@@ -102,6 +104,7 @@ void fillellipse(int x, int y, int xradius, int yradius) {
         gfx::span(static_cast<long long>(x) - w, static_cast<long long>(x) + w, row, v);
     }
     thick_outline(x, y, xr, yr, arc_range{});
+    core::drawn();
 }
 
 void circle(int x, int y, int radius) {
@@ -109,6 +112,7 @@ void circle(int x, int y, int radius) {
     // round circle has a vertical radius of 35/48 of the horizontal one.
     const long long r = std::llabs(radius);
     thick_outline(x, y, r, (r * 35 + 24) / 48, arc_range{});
+    core::drawn();
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -28,7 +29,12 @@ core::headless_frontend* g_headless = nullptr;
 ui_kind g_ui = ui_kind::headless;
 bool g_handlers_installed = false;
 std::chrono::steady_clock::time_point g_last_present{};
+std::chrono::steady_clock::duration g_present_cost{};
+// At most 60 frames a second; and where a frame costs more than a quarter
+// of that, the pause after it is four times its cost, so that presenting
+// never takes more than a fifth of a run's time.
 constexpr std::chrono::microseconds frame_interval{1000000 / 60};
+constexpr int pause_per_cost = 4;
 
 void on_signal(int sig) {
     end_display();
@@ -78,8 +84,10 @@ headless_frontend* active_headless() { return g_headless; }
 
 void present_now() {
     if (!g_frontend) return;
+    const auto start = std::chrono::steady_clock::now();
     g_frontend->present();
     g_last_present = std::chrono::steady_clock::now();
+    g_present_cost = g_last_present - start;
 }
 
 }  // namespace core
@@ -103,7 +111,8 @@ ui_kind current_ui() { return g_ui; }
 
 void present_if_due() {
     if (!g_frontend) return;
-    if (std::chrono::steady_clock::now() - g_last_present >= frame_interval) core::present_now();
+    const auto pause = std::max<std::chrono::steady_clock::duration>(frame_interval, pause_per_cost * g_present_cost);
+    if (std::chrono::steady_clock::now() - g_last_present >= pause) core::present_now();
 }
 
 void end_display() {
