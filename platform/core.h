@@ -16,6 +16,12 @@ frontend* active_frontend();
 // key_waiting() tells it about each one.
 headless_frontend* active_headless();
 
+// A front-end that puts the terminal into a mode of its own registers how
+// to hand it back from a signal handler (a crash, or a signal that ends the
+// program): the function may use async-signal-safe calls only. nullptr when
+// nothing needs restoring.
+void set_signal_restore(void (*restore)());
+
 // Present now, unconditionally, and note the time and what it cost.
 void present_now();
 

@@ -2,6 +2,7 @@
 // and a shut-down that always restores the terminal.
 #include "platform/system.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -28,6 +30,15 @@ frontend* g_frontend = nullptr;
 core::headless_frontend* g_headless = nullptr;
 ui_kind g_ui = ui_kind::headless;
 bool g_handlers_installed = false;
+void (*volatile g_signal_restore)() = nullptr;
+std::terminate_handler g_previous_terminate = nullptr;
+
+// The signals that end the program with the terminal restored first: those
+// that ask it to end, and those of a crash (abort() and uncaught exceptions
+// included). A signal that was ignored when the program started stays
+// ignored.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_previous_actions[NSIG];
 std::chrono::steady_clock::time_point g_last_present{};
 std::chrono::steady_clock::duration g_present_cost{};
 // At most 60 frames a second; and where a frame costs more than a quarter
@@ -36,17 +47,41 @@ std::chrono::steady_clock::duration g_present_cost{};
 constexpr std::chrono::microseconds frame_interval{1000000 / 60};
 constexpr int pause_per_cost = 4;
 
-void on_signal(int sig) {
+// Restores the terminal, then hands the signal to what handled it before
+// (the default action, or a sanitizer's report): a signal that was sent is
+// raised again, to be delivered once this handler returns; a fault recurs
+// when the faulting instruction runs again.
+void on_signal(int sig, siginfo_t* info, void*) {
+    if (void (*restore)() = g_signal_restore) {
+        g_signal_restore = nullptr;
+        restore();
+    }
+    sigaction(sig, &g_previous_actions[sig], nullptr);
+    if (info == nullptr || info->si_code <= 0 || (sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE && sig != SIGILL))
+        raise(sig);
+}
+
+// An exception nobody caught: the terminal first, then the usual report.
+[[noreturn]] void on_terminate() {
     end_display();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    if (g_previous_terminate) g_previous_terminate();
+    std::abort();
 }
 
 void install_handlers() {
     if (g_handlers_installed) return;
     g_handlers_installed = true;
     std::atexit(end_display);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_signal);
+    g_previous_terminate = std::set_terminate(on_terminate);
+    for (int sig : ending_signals) {
+        struct sigaction previous {};
+        if (sigaction(sig, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_sigaction = on_signal;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        if (sigaction(sig, &action, &g_previous_actions[sig]) != 0) continue;
+    }
 }
 
 [[noreturn]] void usage_error(const std::string& program, const std::string& message) {
@@ -80,6 +115,8 @@ bool has_display() {
 namespace core {
 
 frontend* active_frontend() { return g_frontend; }
+
+void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
 headless_frontend* active_headless() { return g_headless; }
 
 void present_now() {
@@ -125,11 +162,15 @@ void end_display() {
 }
 
 void start_headless(const std::string& key_script) {
+    install_handlers();
     g_ui = ui_kind::headless;
     set_frontend(core::make_scripted_frontend(key_script, "text", nullptr));
 }
 
 void start(int& argc, char** argv, const std::string& program_name, const std::string& version) {
+    // Before any front-end starts, so that ours are the handlers it finds
+    // (ncurses puts in its own only where it finds none).
+    install_handlers();
     std::string ui, keys_file, graphics = "symbols";
     bool have_keys = false;
     int kept = 1;
