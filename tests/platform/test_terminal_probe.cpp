@@ -1,12 +1,13 @@
 // A small program for the terminal front-end's tests: it shows a known text
 // or graphics screen through the platform's start-up and writes the code of
 // every key it reads to a log file, one a line, until Ctrl+X. Its process id
-// goes to LOG.pid. Some keys end it in other ways, to show that each of them
-// gives the terminal back: "e" exit() without shutting the display down, "l"
-// the display shut down and a message printed, "t" an exception nobody
-// catches, "a" abort(), "s" a write to an unmapped address.
+// goes to LOG.pid. With "endings" (the text screen) some keys end it in
+// other ways, to show that each of them gives the terminal back: "e" exit()
+// without shutting the display down, "l" the display shut down and a message
+// printed, "t" an exception nobody catches, "a" abort(), "s" a write to an
+// unmapped address.
 //
-// usage: terminal_probe [platform options] text|graphics|mono LOG
+// usage: terminal_probe [platform options] text|graphics|mono|endings LOG
 #include <unistd.h>
 
 #include <cstdint>
@@ -86,7 +87,7 @@ void draw_graphics_screen() {
 int main(int argc, char** argv) {
     platform::start(argc, argv, "terminal_probe", "1");
     if (argc != 3) {
-        std::fprintf(stderr, "usage: terminal_probe [options] text|graphics|mono LOG\n");
+        std::fprintf(stderr, "usage: terminal_probe [options] text|graphics|mono|endings LOG\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
         std::fprintf(log, "%d\n", key);
         std::fflush(log);
         if (key == 24) break;
-        switch (key) {
+        if (what == "endings") switch (key) {
             case 'e':
                 std::exit(0);
             case 'l':

@@ -310,7 +310,7 @@ TEST(TerminalInTmuxEnding, EveryWayOutRestoresTheTerminal) {
     for (const auto& e : endings) {
         SCOPED_TRACE(e.way);
         tmux_probe probe;
-        probe.start_recorded("text");
+        probe.start_recorded("endings");
         ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
         if (e.key) {
             run(probe.tmux() + " send-keys " + shell_quoted(e.key));
