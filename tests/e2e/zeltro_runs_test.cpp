@@ -223,3 +223,32 @@ TEST_F(Zeltro, PlottingModeFourRunsTheCommandHAfterClosingThePlotFile) {
     EXPECT_EQ(file("seen.plt"), file("zeltro.plt"));
     EXPECT_EQ(file("seen.plt").substr(file("seen.plt").size() - 1), ";");
 }
+
+// The run start keeps the gate-curve selection within the gates 1 to 22 and
+// saves the clamped value with the set.
+TEST_F(Zeltro, GateSelectionIsClampedAtTheRunStart) {
+    struct Case {
+        float chosen;
+        const char* saved;
+    } cases[] = {{25, "22.000000 parameter 26\r\n"}, {0, "1.000000 parameter 26\r\n"}, {-3, "1.000000 parameter 26\r\n"},
+                 {7, "7.000000 parameter 26\r\n"}};
+    for (const Case& c : cases) {
+        write("param.vc", parameter_file("clamp", leak({{26, c.chosen}}), family(1)));
+        ASSERT_EQ(run("F10 Enter Esc"), 0) << output;
+        EXPECT_NE(file("param.vc").find(c.saved), std::string::npos) << c.chosen;
+    }
+}
+
+TEST_F(Zeltro, OnlyASingleArgumentNamesTheParameterFile) {
+    write("param.vc", parameter_file("the default set", {}, family(1)));
+    write("other.vc", parameter_file("the other set", {}, family(1)));
+    struct Case {
+        const char* args;
+        const char* comment;
+    } cases[] = {{"", "the default set"}, {"other", "the other set"}, {"other extra", "the default set"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("@text menu.txt Esc", c.args), 0) << output;
+        EXPECT_NE(file("menu.txt").find(std::string("Comments: ") + c.comment), std::string::npos)
+            << c.args << "\n" << file("menu.txt");
+    }
+}
