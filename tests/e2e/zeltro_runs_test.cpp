@@ -104,7 +104,7 @@ TEST_F(Zeltro, GateCurvesGoToScreenMetafileAndPlotFile) {
     std::string cgm = file("vchh.cgm");
     ASSERT_GE(cgm.size(), 8u);
     // BEGIN METAFILE "vchh.cgm" first, END PICTURE and END METAFILE last.
-    EXPECT_EQ(cgm.substr(0, 2), std::string("\x00\x2a", 2));
+    EXPECT_EQ(cgm.substr(0, 2), std::string("\x00\x29", 2));
     EXPECT_EQ(cgm.substr(cgm.size() - 4), std::string("\x00\xa0\x00\x40", 4));
     std::string plt = file("tau&inf.plt");
     EXPECT_NE(plt.find("IN;"), std::string::npos);
