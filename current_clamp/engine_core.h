@@ -42,7 +42,8 @@ constexpr float zs = 2.0f;
 constexpr float f = 96480.0f;   // C/mol
 constexpr float R = 8.314f;     // J/(mol K)
 constexpr float A = 29000.0f;   // membrane area, square micrometres
-constexpr float shell_depth = 0.1f;     // micrometres
+// The pools' formula writes the depth as the literal 0.1, a double.
+constexpr double shell_depth = 0.1;     // micrometres
 constexpr double influx_factor = 0.00518;  // 1/(2F) in nA, cubic micrometres, mol/l, ms
 constexpr float calcium_floor = 5e-8f;  // mol/l, also the initial value of both pools
 constexpr double slope_step = 0.5;      // mV
@@ -266,7 +267,7 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     // Calcium pools: a plain Euler increment of influx and removal, floored;
     // not in the steady-state pass, where both keep their initial value.
     if (!(dt > step_control::steady_state_limit)) {
-        const double volume = double(A) * double(shell_depth);  // cubic micrometres
+        const double volume = double(A) * shell_depth;  // cubic micrometres
         const double removal = k.removal;
         float ca = float(double(w[state_Ca]) +
                          double(dt) * (-influx_factor * double(IL) / volume - removal * double(w[state_Ca])));
