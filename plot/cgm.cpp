@@ -63,7 +63,8 @@ void put_header(int clss, int id, int length) {
 }
 
 // The parameter bytes of an element after its header, with the length word
-// of every further partition at its place. `length` is even.
+// of every further partition at its place; every partition but the last has
+// an even length.
 void put_parameters(int length, const std::vector<unsigned char>& bytes) {
     int written = 0;
     int in_partition = length <= max_partition ? length : partition_bytes;
@@ -84,13 +85,14 @@ void put_parameters(int length, const std::vector<unsigned char>& bytes) {
     }
 }
 
-// One whole element: the bytes are padded to an even length with a zero
-// byte that the length counts.
-void put_element(int clss, int id, std::vector<unsigned char> bytes) {
-    if (bytes.size() % 2) bytes.push_back(0);
+// One whole element. The length counts the parameter bytes only; an odd list
+// is followed by a zero pad byte outside the count, so that every element
+// starts on a word boundary.
+void put_element(int clss, int id, const std::vector<unsigned char>& bytes) {
     int length = static_cast<int>(bytes.size());
     put_header(clss, id, length);
     put_parameters(length, bytes);
+    if (length % 2) put_byte(0);
 }
 
 void append_word(std::vector<unsigned char>& bytes, int v) {
@@ -109,7 +111,7 @@ void write_words(int clss, int id, std::initializer_list<int> words) {
     cgmfinishpolyline();
     std::vector<unsigned char> bytes;
     for (int w : words) append_word(bytes, w);
-    put_element(clss, id, std::move(bytes));
+    put_element(clss, id, bytes);
 }
 
 struct rgb {
@@ -172,7 +174,7 @@ void cgmwriterecord(int clss, int id, const std::int16_t* parms, int n) {
     std::vector<unsigned char> bytes;
     bytes.reserve(2 * static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) append_word(bytes, parms[i]);
-    put_element(clss, id, std::move(bytes));
+    put_element(clss, id, bytes);
 }
 
 void cgmwriterecord(int clss, int id, const std::string& text) {
@@ -183,7 +185,7 @@ void cgmwriterecord(int clss, int id, const std::string& text) {
     } else {
         append_string(bytes, text.substr(0, cgm_max_record_string));
     }
-    put_element(clss, id, std::move(bytes));
+    put_element(clss, id, bytes);
 }
 
 void cgmwriterecordxy(int clss, int id, const float* x, const float* y, int n, int sc) {
@@ -195,7 +197,7 @@ void cgmwriterecordxy(int clss, int id, const float* x, const float* y, int n, i
         append_word(bytes, sc ? vdc(metax(x[i])) : vdc(x[i]));
         append_word(bytes, sc ? vdc(metay(y[i])) : vdc(y[i]));
     }
-    put_element(clss, id, std::move(bytes));
+    put_element(clss, id, bytes);
 }
 
 void cgmpoly(const float* x, const float* y, int n, int type, int sc) {
@@ -213,7 +215,7 @@ void cgmtext(int x, int y, const std::string& txt) {
     append_word(bytes, y);
     append_word(bytes, 1);  // final text
     append_string(bytes, txt.substr(0, cgm_max_text));
-    put_element(4, 4, std::move(bytes));
+    put_element(4, 4, bytes);
 }
 
 void cgmtextscaled(float x, float y, const std::string& txt) {

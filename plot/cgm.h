@@ -4,8 +4,12 @@
 // Element header: class in bits 15-12, identifier in bits 11-5, parameter
 // length in bytes in bits 4-0 (0..30; 31 marks the long form, whose second
 // word holds the partition flag in bit 15, always 0, and the length in bits
-// 14-0). Parameter lists of odd length are padded with a zero byte that the
-// length counts. VDC are 16-bit integers in the extent (0, 0)-(10200, 7600).
+// 14-0; beyond 32767 bytes the list is split into partitions whose length
+// words carry the flag until the last). The length counts the parameter bytes
+// only: a list of odd length is followed by a zero pad byte outside the count,
+// as the encoding requires (so BEGIN METAFILE "vchh.cgm" has length 9 and
+// header word 0029). VDC are 16-bit integers in the extent (0, 0)-(10200,
+// 7600).
 //
 // When the file could not be created (cgmfileptr null) every writer writes
 // nothing.
