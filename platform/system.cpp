@@ -171,7 +171,9 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
     // Before any front-end starts, so that ours are the handlers it finds
     // (ncurses puts in its own only where it finds none).
     install_handlers();
-    std::string ui, keys_file, graphics = "symbols";
+    // No --graphics: images where chafa knows the terminal shows them, else
+    // symbols.
+    std::string ui, keys_file, graphics;
     bool have_keys = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -189,6 +191,8 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
                 "  --keys=FILE                    drive the program from a key script (headless\n"
                 "                                 unless --ui is given)\n"
                 "  --graphics=symbols|sixel|kitty how the terminal shows the graphics screen\n"
+                "                                 (default: an image where the terminal is known\n"
+                "                                 to show one, else symbols)\n"
                 "  --help                         this text\n"
                 "  --version                      the version\n",
                 program_name.c_str());
