@@ -42,6 +42,7 @@ constexpr float zs = 2.0f;
 constexpr float f = 96480.0f;   // C/mol
 constexpr float R = 8.314f;     // J/(mol K)
 constexpr float A = 29000.0f;   // membrane area, square micrometres
+// The pools' formula writes the depth as the literal 0.1, a double.
 constexpr double shell_depth = 0.1;     // micrometres
 constexpr double influx_factor = 0.00518;  // 1/(2F) in nA, cubic micrometres, mol/l, ms
 constexpr float calcium_floor = 5e-8f;  // mol/l, also the initial value of both pools
@@ -112,6 +113,7 @@ struct run_constants {
     bool linear_IT = false;   // entry 22 < 0
     float cap = 0;            // nF
     bool on[max_params]{};    // conductance entry non-zero
+    bool calcium_factors = false;  // IT, ITs or IL on
 };
 
 inline run_constants make_run_constants(const param_vector& a, const model::gate_table& table) {
@@ -126,6 +128,7 @@ inline run_constants make_run_constants(const param_vector& a, const model::gate
     k.linear_IT = a[calcium_removal] < 0;
     k.cap = float(double(membrane::A) / 100.0 / 1000.0);
     for (int i = g_Na; i <= g_AHP; ++i) k.on[i] = a[i] != 0;
+    k.calcium_factors = k.on[g_T] || k.on[g_Ts] || k.on[g_L];
     return k;
 }
 
@@ -212,12 +215,16 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
         ohmic(double(a[g_H]) * double(yr[16]), EH, field::IH);
     }
 
-    // Calcium factors, from the accepted state (not the working point).
+    // Calcium factors, from the accepted state (not the working point). Only
+    // IT, ITs and IL use them, so they are computed only when one is on.
     const float Ca_i = y0[state_Ca];
     const float Ca_iT = y0[state_CaT];
-    const float ECa_T = float(30.0 * std::log10(double(Ca_o) / double(Ca_iT)));  // mV
-    const float permnormT = float(constant_field(V, Ca_iT, k.fdrt));
-    const float permnorm = float(constant_field(V, Ca_i, k.fdrt));
+    float ECa_T = 0, permnormT = 0, permnorm = 0;
+    if (k.calcium_factors) {
+        ECa_T = float(30.0 * std::log10(double(Ca_o) / double(Ca_iT)));  // mV
+        permnormT = float(constant_field(V, Ca_iT, k.fdrt));
+        permnorm = float(constant_field(V, Ca_i, k.fdrt));
+    }
 
     if (k.on[g_T]) {
         step(12);

@@ -52,6 +52,8 @@ constexpr int fkeys[] = {9,          tui::key_f3, tui::key_f4, tui::key_f5, tui:
                          tui::key_f8, tui::key_f10, 'q',        tui::key_alt_f4};
 
 void draw_menu(menu_state& m) {
+    // A file read since the last draw may hold fewer parameters.
+    if (m.menu_pos >= num_params) m.menu_pos = num_params > 0 ? num_params - 1 : 0;
     tui::cls(0, 0, 79, 24, tui::back_global);
     if (m.loopstop != 0) tui::center1(elapsed_time_line(m.begintime, m.endtime), 0, 15, tui::back_global);
     tui::center1("MIRVAN Ver. 2.0   F2:Edit a value, F10:Start, ESC:Quit", 1, 14, tui::back_global);

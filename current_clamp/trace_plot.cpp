@@ -151,7 +151,9 @@ void init_mirvan_graphics(const param_vector& array, const std::string& out_file
 
     for (int d = 0; d < 2; ++d) {
         if (vertfract[d] == 0 || pr_on[d] == 0) continue;
-        float f = float(1.0 - (1.0 - double(bottom_margin[d])) * double(vertfract[d]) / 100.0);
+        // Above 100 percent the potential still takes only the whole height
+        // (the final plot caps it the same way).
+        float f = float(1.0 - (1.0 - double(bottom_margin[d])) * std::fmin(double(vertfract[d]), 100.0) / 100.0);
         yscrscale1(d, imaxs[0], imins[0], f, 1);
         if (imins[0] <= 0 && 0 <= imaxs[0]) bline(d, 0, 0, array[duration], 0);
         float c = 0;

@@ -134,7 +134,7 @@ float conductance(current_id c, float strength, const gate_values& x, const curr
     return static_cast<float>(strength * gate_factor(c, x, s));
 }
 
-float ohmic_driving_force(current_id c, float V, const reversal_potentials& e) {
+double ohmic_driving_force(current_id c, float V, const reversal_potentials& e) {
     float E = e.EK;
     switch (c) {
     case INa_id:
@@ -143,10 +143,10 @@ float ohmic_driving_force(current_id c, float V, const reversal_potentials& e) {
     case IH_id: E = e.EH; break;
     default: break;
     }
-    return static_cast<float>(static_cast<double>(V) - E);
+    return static_cast<double>(V) - E;
 }
 
-float ionic_current(current_id c, float strength, const gate_values& x, const current_shares& s, float drive) {
+float ionic_current(current_id c, float strength, const gate_values& x, const current_shares& s, double drive) {
     if (strength == 0.0f) return 0.0f;
     return static_cast<float>(strength * gate_factor(c, x, s) * drive);
 }

@@ -100,12 +100,14 @@ double gate_factor(current_id c, const gate_values& x, const current_shares& s);
 // strength * gate factor, as a 32-bit value.
 float conductance(current_id c, float strength, const gate_values& x, const current_shares& s);
 // Ohmic driving force V - E of a current (mV), with E its reversal potential
-// in `e`. Not meaningful for IT, ITs and IL, whose driving force is a
-// constant-field term or V - ECa.
-float ohmic_driving_force(current_id c, float V, const reversal_potentials& e);
+// in `e`, kept in double: it is an intermediate of the current, and V - E
+// is not a 32-bit value for every V (1e-5 mV + 87 mV is not). Not meaningful
+// for IT, ITs and IL, whose driving force is a constant-field term or V - ECa.
+double ohmic_driving_force(current_id c, float V, const reversal_potentials& e);
 // strength * gate factor * driving force, as a 32-bit value; 0 when the
-// strength is exactly 0.
-float ionic_current(current_id c, float strength, const gate_values& x, const current_shares& s, float drive);
+// strength is exactly 0. Pass an ohmic drive as the double from
+// ohmic_driving_force; the calcium terms are 32-bit values already.
+float ionic_current(current_id c, float strength, const gate_values& x, const current_shares& s, double drive);
 
 // Driving-force terms of the voltage-clamp calcium currents at V:
 // P_Ts and P_L the constant-field term; P_T the same, or V - ECa when the

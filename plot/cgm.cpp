@@ -14,7 +14,6 @@ int cgmpendown = 0;
 int cgmpolycount = 0;
 long cgmfilepos = 0;
 int cgmcoloron = 0;
-int cgmuprighttext = 0;
 
 namespace {
 
@@ -26,12 +25,6 @@ constexpr int partition_bytes = 32764;
 // VDC of the open polyline's last point, where a polyline that outgrows one
 // element continues.
 std::int16_t last_x = 0, last_y = 0;
-
-// For cgmuprighttext: the character height last written, and whether the
-// alignment last asked for was "half" (written as "base").
-int text_height = 194;
-bool half_as_base = false;
-constexpr int align_half = 3, align_base = 4;
 
 std::int16_t vdc(double v) { return cgmvdc(v); }
 
@@ -63,7 +56,8 @@ void put_header(int clss, int id, int length) {
 }
 
 // The parameter bytes of an element after its header, with the length word
-// of every further partition at its place. `length` is even.
+// of every further partition at its place; every partition but the last has
+// an even length.
 void put_parameters(int length, const std::vector<unsigned char>& bytes) {
     int written = 0;
     int in_partition = length <= max_partition ? length : partition_bytes;
@@ -84,13 +78,14 @@ void put_parameters(int length, const std::vector<unsigned char>& bytes) {
     }
 }
 
-// One whole element: the bytes are padded to an even length with a zero
-// byte that the length counts.
-void put_element(int clss, int id, std::vector<unsigned char> bytes) {
-    if (bytes.size() % 2) bytes.push_back(0);
+// One whole element. The length counts the parameter bytes only; an odd list
+// is followed by a zero pad byte outside the count, so that every element
+// starts on a word boundary.
+void put_element(int clss, int id, const std::vector<unsigned char>& bytes) {
     int length = static_cast<int>(bytes.size());
     put_header(clss, id, length);
     put_parameters(length, bytes);
+    if (length % 2) put_byte(0);
 }
 
 void append_word(std::vector<unsigned char>& bytes, int v) {
@@ -109,7 +104,7 @@ void write_words(int clss, int id, std::initializer_list<int> words) {
     cgmfinishpolyline();
     std::vector<unsigned char> bytes;
     for (int w : words) append_word(bytes, w);
-    put_element(clss, id, std::move(bytes));
+    put_element(clss, id, bytes);
 }
 
 struct rgb {
@@ -172,7 +167,7 @@ void cgmwriterecord(int clss, int id, const std::int16_t* parms, int n) {
     std::vector<unsigned char> bytes;
     bytes.reserve(2 * static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) append_word(bytes, parms[i]);
-    put_element(clss, id, std::move(bytes));
+    put_element(clss, id, bytes);
 }
 
 void cgmwriterecord(int clss, int id, const std::string& text) {
@@ -183,7 +178,7 @@ void cgmwriterecord(int clss, int id, const std::string& text) {
     } else {
         append_string(bytes, text.substr(0, cgm_max_record_string));
     }
-    put_element(clss, id, std::move(bytes));
+    put_element(clss, id, bytes);
 }
 
 void cgmwriterecordxy(int clss, int id, const float* x, const float* y, int n, int sc) {
@@ -195,7 +190,7 @@ void cgmwriterecordxy(int clss, int id, const float* x, const float* y, int n, i
         append_word(bytes, sc ? vdc(metax(x[i])) : vdc(x[i]));
         append_word(bytes, sc ? vdc(metay(y[i])) : vdc(y[i]));
     }
-    put_element(clss, id, std::move(bytes));
+    put_element(clss, id, bytes);
 }
 
 void cgmpoly(const float* x, const float* y, int n, int type, int sc) {
@@ -207,13 +202,12 @@ void cgmpolylinescaled(const float* x, const float* y, int n) { cgmpolyline(x, y
 
 void cgmtext(int x, int y, const std::string& txt) {
     cgmfinishpolyline();
-    if (half_as_base) y -= text_height / 2;
     std::vector<unsigned char> bytes;
     append_word(bytes, x);
     append_word(bytes, y);
     append_word(bytes, 1);  // final text
     append_string(bytes, txt.substr(0, cgm_max_text));
-    put_element(4, 4, std::move(bytes));
+    put_element(4, 4, bytes);
 }
 
 void cgmtextscaled(float x, float y, const std::string& txt) {
@@ -267,15 +261,11 @@ void cgmlineto(float x, float y) {
     cgmpolycount += 4;
 }
 
-void cgmtextheight(int ht) {
-    text_height = ht;
-    write_words(5, 15, {ht});
-}
+void cgmtextheight(int ht) { write_words(5, 15, {ht}); }
 void cgmtextfont(int font) { write_words(5, 10, {font}); }
 void cgmtextindex(int index) { write_words(5, 10, {index}); }
 
 void cgmtextangle(float angle) {
-    if (cgmuprighttext) angle = 0;
     constexpr double degree = std::numbers::pi / 180.0;
     double a = double(angle) * degree;
     double up = (double(angle) + 90.0) * degree;
@@ -286,8 +276,6 @@ void cgmtextangle(float angle) {
 }
 
 void cgmtextjust(int horiz, int vert) {
-    half_as_base = cgmuprighttext && vert == align_half;
-    if (half_as_base) vert = align_base;
     write_words(5, 18, {horiz, vert, 0, 0, 0, 0});
 }
 void cgminteriorstyle(int style) { write_words(5, 22, {style}); }
@@ -324,7 +312,6 @@ bool cgmopen(const std::string& name) {
     if (!cgmfileptr) return false;
     cgmpendown = 0;
     cgmpolycount = 0;
-    half_as_base = false;
 
     cgmwriterecord(0, 1, name);
     write_words(1, 1, {1});

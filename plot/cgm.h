@@ -4,8 +4,12 @@
 // Element header: class in bits 15-12, identifier in bits 11-5, parameter
 // length in bytes in bits 4-0 (0..30; 31 marks the long form, whose second
 // word holds the partition flag in bit 15, always 0, and the length in bits
-// 14-0). Parameter lists of odd length are padded with a zero byte that the
-// length counts. VDC are 16-bit integers in the extent (0, 0)-(10200, 7600).
+// 14-0; beyond 32767 bytes the list is split into partitions whose length
+// words carry the flag until the last). The length counts the parameter bytes
+// only: a list of odd length is followed by a zero pad byte outside the count,
+// as the encoding requires (so BEGIN METAFILE "vchh.cgm" has length 9 and
+// header word 0029). VDC are 16-bit integers in the extent (0, 0)-(10200,
+// 7600).
 //
 // When the file could not be created (cgmfileptr null) every writer writes
 // nothing.
@@ -22,11 +26,6 @@ extern int cgmpendown;    // [0] an open polyline is being written
 extern int cgmpolycount;  // [0] parameter bytes of the open polyline
 extern long cgmfilepos;   // file position of the open polyline's header
 extern int cgmcoloron;    // [0] 0: every colour but white is written black
-// [0] 1: text for readers that handle neither a character orientation nor
-// the vertical alignment "half": every CHARACTER ORIENTATION is written
-// upright, and "half" is written as "base" with each TEXT point moved down by
-// half the character height, which places horizontal text the same way.
-extern int cgmuprighttext;
 
 // Longest texts and polylines the writer takes; longer ones are cut (strings)
 // or continued in a new POLYLINE element that starts at the last point.

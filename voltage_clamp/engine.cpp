@@ -147,7 +147,9 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
                 int gate = g.gate[k];
                 x[gate] = static_cast<float>(inf[gate] - (static_cast<double>(inf[gate]) - x[gate]) * decay[gate]);
             }
-            float drive;
+            // The ohmic driving force stays in double until the current is
+            // rounded; the calcium terms are 32-bit values.
+            double drive;
             if (c == model::IT_id)
                 drive = P_T;
             else if (c == model::ITs_id)
@@ -160,8 +162,10 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
         }
         deltaV = 0;
 
-        currents.IKleak = array[g_Kleak] * (Vm - model::vc_reversal.EK);     // nA
-        currents.INaleak = array[g_Naleak] * (Vm - model::vc_reversal.ENa);  // nA
+        currents.IKleak = static_cast<float>(static_cast<double>(array[g_Kleak]) *
+                                             (static_cast<double>(Vm) - model::vc_reversal.EK));  // nA
+        currents.INaleak = static_cast<float>(static_cast<double>(array[g_Naleak]) *
+                                              (static_cast<double>(Vm) - model::vc_reversal.ENa));  // nA
         const float Itotal = model::total_current(currents);
         currents.Itotal = Itotal;
 

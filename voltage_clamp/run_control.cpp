@@ -123,7 +123,8 @@ bool run() {
                 tui::text_anymode(("Couldn't create the trace file " + name).substr(0, 79), 0, 4,
                                   static_cast<int>(array[current_colour]) & 15, 0);
         }
-        if (sstep) single_step_pause();
+        // R already asked to go back to the menu: no pause after that sweep.
+        if (sstep && !restart_requested) single_step_pause();
     }
 
     const int gate = static_cast<int>(array[curve_gate]);

@@ -245,11 +245,15 @@ TEST(Engine, CalciumPoolRules) {
         for (std::size_t n = 1; n < sink.records.size(); ++n) {
             const float ca = sink.records[n][cc::field::Ca_i];
             ASSERT_GE(ca, 0.05f * (1 - 1e-6f)) << "the floor holds";
-            if (c.rises) ASSERT_GE(ca, sink.records[n - 1][cc::field::Ca_i]) << n;
+            if (c.rises) {
+                ASSERT_GE(ca, sink.records[n - 1][cc::field::Ca_i]) << n;
+            }
             top = std::max(top, ca);
         }
         EXPECT_GT(top, 0.06f) << "IL raises the main pool";
-        if (!c.rises) EXPECT_LT(sink.records.back()[cc::field::Ca_i], top);
+        if (!c.rises) {
+            EXPECT_LT(sink.records.back()[cc::field::Ca_i], top);
+        }
     }
 }
 
@@ -267,7 +271,9 @@ TEST(Engine, KeysStopTheRun) {
         sink.key = c.key;
         cc::run_outcome out = cc::integrate(a, model::gate_table{}, sink);
         EXPECT_EQ(out.end, c.end);
-        if (c.end != cc::run_end::finished) EXPECT_EQ(out.attempts, 101);
+        if (c.end != cc::run_end::finished) {
+            EXPECT_EQ(out.attempts, 101);
+        }
     }
 }
 
@@ -317,4 +323,25 @@ TEST(Engine, ConstantFieldFactorIsFiniteAtZeroAndContinuous) {
         float phi = float(cc::constant_field(-0.5, c, fdrt));
         EXPECT_TRUE(std::isfinite(cc::slope_conductance(-0.5f, c, fdrt, phi, 1.0f)));
     }
+}
+
+TEST(Engine, FirstRecordHoldsTheCurrentsOfTheSteadyStatePass) {
+    // The steady-state pass forms each conductance from the gates after its
+    // relaxation step, which lands every gate on its steady state; so the
+    // first record's currents are the steady-state currents at the initial
+    // potential (not 0), and the capacitive current is about 0.
+    const model::gate_table table = shipped_table();
+    cc::param_vector a = firing_cell(1);
+    memory_sink sink;
+    cc::integrate(a, table, sink);
+    ASSERT_FALSE(sink.records.empty());
+    const cc::record& r = sink.records[0];
+    model::gate_context ctx = model::current_clamp_context(23.5f, 0, 5e-8f);
+    const double V = -68.0;
+    const double m = model::evaluate_gate(1, -68.0f, table, ctx).inf, h = model::evaluate_gate(2, -68.0f, table, ctx).inf;
+    const double n = model::evaluate_gate(3, -68.0f, table, ctx).inf;
+    EXPECT_FLOAT_EQ(r[cc::field::INa], float(6.0 * m * m * m * h * (V - 41.0)));
+    EXPECT_FLOAT_EQ(r[cc::field::IK], float(2.0 * n * n * n * n * (V + 105.0)));
+    EXPECT_NE(r[cc::field::INa], 0.0f);
+    EXPECT_LT(std::fabs(r[cc::field::Icap]), 1e-15f);
 }

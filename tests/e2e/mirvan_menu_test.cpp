@@ -87,3 +87,28 @@ TEST(MirvanMenu, ModelEditorOnAltF4) {
     EXPECT_NE(ws.read("menu.txt").find("MIRVAN Ver. 2.0"), std::string::npos);
     EXPECT_EQ(ws.read("vmodels.val"), table) << "Esc leaves the table untouched";
 }
+
+TEST(MirvanMenu, ReadingAShorterFileKeepsTheCursorOnTheMenu) {
+    workspace ws({"param.cc"});
+    // small.cc: the comment, the first ten parameters and the scaling table.
+    std::string text = ws.read("param.cc");
+    std::string small;
+    std::size_t pos = 0;
+    for (int line = 0; line < 11; ++line) {
+        std::size_t end = text.find('\n', pos) + 1;
+        small += text.substr(pos, end - pos);
+        pos = end;
+    }
+    small += text.substr(text.find("scaling"));
+    ws.write("small.cc", small);
+    // End puts the cursor on parameter 38; after the read only 0 to 9 exist.
+    // The cursor then stands on the last one: "7" Enter edits parameter 9.
+    ASSERT_EQ(ws.run("End F4 Down Enter @text menu.txt Ctrl+K \"7\" Enter F5 Enter \"out\" Enter Esc"), 0)
+        << ws.output;
+    std::string menu = ws.read("menu.txt");
+    EXPECT_NE(menu.find("gT (uS) = 0"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("gTs"), std::string::npos) << menu;
+    std::string out = ws.read("out.cc");
+    EXPECT_NE(out.find("\r\n   7 gT (uS)\r\nscaling\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Initial"), std::string::npos) << "only the ten parameters are written";
+}

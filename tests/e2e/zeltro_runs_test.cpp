@@ -104,7 +104,7 @@ TEST_F(Zeltro, GateCurvesGoToScreenMetafileAndPlotFile) {
     std::string cgm = file("vchh.cgm");
     ASSERT_GE(cgm.size(), 8u);
     // BEGIN METAFILE "vchh.cgm" first, END PICTURE and END METAFILE last.
-    EXPECT_EQ(cgm.substr(0, 2), std::string("\x00\x2a", 2));
+    EXPECT_EQ(cgm.substr(0, 2), std::string("\x00\x29", 2));
     EXPECT_EQ(cgm.substr(cgm.size() - 4), std::string("\x00\xa0\x00\x40", 4));
     std::string plt = file("tau&inf.plt");
     EXPECT_NE(plt.find("IN;"), std::string::npos);
@@ -158,6 +158,7 @@ TEST_F(Zeltro, QuitStatuses) {
         {"F10 q", 3},             // lower-case q goes back to the menu; the script then ends
         {"F10 @poll 3 Q", 0},     // Q during a sweep
         {"F9 q", 0},              // q in the single-step pause
+        {"F9 @poll 3 R Esc", 0},  // R in a single-step sweep: straight back to the menu
         {"", 3},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.keys), c.status) << c.keys << "\n" << output;
@@ -197,4 +198,57 @@ TEST_F(Zeltro, OutputsThatCannotBeOpenedAreSkippedAndTheRunGoesOn) {
     EXPECT_TRUE(fs::is_directory(dir / "zeltro.plt"));
     EXPECT_EQ(lines(file("run001.prn")).size(), 7u + 4u);
     EXPECT_TRUE(exists("vchh.cgm"));
+}
+
+TEST_F(Zeltro, MetafileThatCannotBeCreatedIsSkipped) {
+    fs::create_directory(dir / "vchh.cgm");
+    write("param.vc", parameter_file("no metafile", {{0, 100}, {5, 1}, {22, 3}, {26, 1}},
+                                     {20, 0, -80, 10, 0, 0, 0, 0, 4}));
+    ASSERT_EQ(run("F10 Enter Enter Esc"), 0) << output;
+    EXPECT_TRUE(fs::is_directory(dir / "vchh.cgm"));
+    EXPECT_NE(file("tau&inf.plt").find("M infinity, I Na"), std::string::npos);
+}
+
+// Plotting mode 4 runs the command "h" after the plot file is complete.
+TEST_F(Zeltro, PlottingModeFourRunsTheCommandHAfterClosingThePlotFile) {
+    write("h", "#!/bin/sh\ncp zeltro.plt seen.plt\n");
+    fs::permissions(dir / "h", fs::perms::owner_all);
+    write("param.vc", parameter_file("mode 4", leak({{22, 4}}), family(2)));
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir.string() + ":" + path).c_str(), 1);
+    int status = run("F10 Enter Esc");
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(status, 0) << output;
+    ASSERT_TRUE(exists("seen.plt"));
+    EXPECT_EQ(file("seen.plt"), file("zeltro.plt"));
+    EXPECT_EQ(file("seen.plt").substr(file("seen.plt").size() - 1), ";");
+}
+
+// The run start keeps the gate-curve selection within the gates 1 to 22 and
+// saves the clamped value with the set.
+TEST_F(Zeltro, GateSelectionIsClampedAtTheRunStart) {
+    struct Case {
+        float chosen;
+        const char* saved;
+    } cases[] = {{25, "22.000000 parameter 26\r\n"}, {0, "1.000000 parameter 26\r\n"}, {-3, "1.000000 parameter 26\r\n"},
+                 {7, "7.000000 parameter 26\r\n"}};
+    for (const Case& c : cases) {
+        write("param.vc", parameter_file("clamp", leak({{26, c.chosen}}), family(1)));
+        ASSERT_EQ(run("F10 Enter Esc"), 0) << output;
+        EXPECT_NE(file("param.vc").find(c.saved), std::string::npos) << c.chosen;
+    }
+}
+
+TEST_F(Zeltro, OnlyASingleArgumentNamesTheParameterFile) {
+    write("param.vc", parameter_file("the default set", {}, family(1)));
+    write("other.vc", parameter_file("the other set", {}, family(1)));
+    struct Case {
+        const char* args;
+        const char* comment;
+    } cases[] = {{"", "the default set"}, {"other", "the other set"}, {"other extra", "the default set"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("@text menu.txt Esc", c.args), 0) << output;
+        EXPECT_NE(file("menu.txt").find(std::string("Comments: ") + c.comment), std::string::npos)
+            << c.args << "\n" << file("menu.txt");
+    }
 }

@@ -80,3 +80,15 @@ TEST_F(Zeltro, MoreThanFortyParametersAreShownAPageAtATime) {
     EXPECT_EQ(second[13].substr(0, 11), "           ");
     EXPECT_EQ(back[5].substr(0, 9), " p0 = 0  ");
 }
+
+// A file without its protocol section is refused with the reason; with the
+// chooser cancelled no set is loaded and a run is refused.
+TEST_F(Zeltro, MalformedParameterFileIsRefusedAndNoRunStartsWithoutASet) {
+    write("param.vc", "no protocol\r\n10.000000 steps\r\n");
+    ASSERT_EQ(run("@text chooser.txt Esc F10 @text refused.txt Esc"), 0) << output;
+    EXPECT_NE(file("chooser.txt").find("param.vc: no protocol section after parameter 1"), std::string::npos)
+        << file("chooser.txt");
+    EXPECT_NE(file("refused.txt").find("No parameter file loaded: read one with F4 before a run"), std::string::npos)
+        << file("refused.txt");
+    EXPECT_EQ(file("param.vc"), "no protocol\r\n10.000000 steps\r\n");  // not overwritten
+}

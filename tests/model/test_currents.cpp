@@ -119,6 +119,36 @@ TEST(Currents, TotalIsSummedInItsOrderIn32Bits) {
     EXPECT_EQ(model::total_current(I), 3.0f);
 }
 
+TEST(Currents, OhmicCurrentsAreRoundedToThirtyTwoBitsOnlyOnce) {
+    // With every gate open the gate factor is exactly 1, so each ohmic current
+    // is strength * (V - E) rounded once. V - E itself is not a 32-bit value
+    // at these potentials (1e-5 mV is the clamp's stand-in for 0 mV).
+    const model::gate_table t = test_support::table_of(test_support::shipped_records());
+    gate_values open{};
+    open.fill(1.0f);
+    struct ohmic_case {
+        const char* name;
+        int strength;
+        double E;
+        float model::vc_currents::*current;
+    };
+    const ohmic_case cases[] = {
+        {"INa", 5, 41.0, &model::vc_currents::INa},   {"INap", 6, 41.0, &model::vc_currents::INap},
+        {"IK", 7, -87.0, &model::vc_currents::IK},    {"IK2", 8, -87.0, &model::vc_currents::IK2},
+        {"IC", 12, -87.0, &model::vc_currents::IC},   {"IA", 13, -87.0, &model::vc_currents::IA},
+        {"IM", 14, -87.0, &model::vc_currents::IM},   {"IH", 15, -40.0, &model::vc_currents::IH},
+        {"IKleak", 16, -87.0, &model::vc_currents::IKleak}, {"INaleak", 17, 41.0, &model::vc_currents::INaleak},
+    };
+    for (const ohmic_case& c : cases) {
+        for (float V : {1e-5f, 12.34f, -47.3f}) {
+            model::parameter_vector p{};
+            p[static_cast<std::size_t>(c.strength)] = 10.0f;
+            const model::vc_currents I = model::compute_vc_currents(V, p, open, t, model::fdrt_of(23.5f));
+            EXPECT_EQ(I.*c.current, static_cast<float>(10.0 * (static_cast<double>(V) - c.E))) << c.name << " at V " << V;
+        }
+    }
+}
+
 TEST(Currents, StrengthZeroSwitchesACurrentAndItsGatesOff) {
     // A table of zeros makes every gate evaluation 0/0: a current whose gates
     // were evaluated would carry NaN into Itotal.

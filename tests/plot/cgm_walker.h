@@ -1,7 +1,21 @@
 // A strict reader of binary CGM files for the tests, written from the
-// encoding rules alone (not from the writer): it splits a file into elements
-// and checks every header, length, long form, partition, padding and the
-// order of the delimiter and descriptor elements.
+// encoding rules alone (not from the writer).
+//
+// cgm_walk splits a file into elements and checks the framing: command
+// header words, short form up to 30 bytes, long form with its length words
+// and partition flags, the zero pad byte after an odd parameter list (not
+// counted in the length), nothing after the last element.
+//
+// cgm_check then decodes every parameter list with the precisions the
+// metafile declares (INTEGER, INDEX, COLOUR, COLOUR INDEX and REAL PRECISION,
+// VDC TYPE, VDC INTEGER PRECISION, COLOUR SELECTION MODE and the width
+// specification modes, each from its default until declared) and requires it
+// to be consumed exactly; it checks enumerated values, string counts (with the
+// 255 long form), that every class and identifier is an element of version 1
+// of the metafile standard, that it is declared in the METAFILE ELEMENT LIST,
+// and the order BEGIN METAFILE, METAFILE VERSION, metafile descriptor,
+// (BEGIN PICTURE, picture descriptor, BEGIN PICTURE BODY, body, END PICTURE)
+// for each picture, END METAFILE.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,9 +41,19 @@ struct cgm_element {
 // so far and describes the violation in error (empty when none).
 std::vector<cgm_element> cgm_walk(const std::vector<std::uint8_t>& bytes, std::string& error);
 
-// Checks the parameter list of every element against its type and the order
-// of the whole metafile; returns the first violation, or empty.
+// Decodes and checks every element and the order of the whole metafile;
+// returns the first violation, or empty.
 std::string cgm_check(const std::vector<cgm_element>& elements);
+
+// Walk and check a whole file; empty when it is a valid metafile.
+std::string cgm_check_file(const std::string& path);
+
+// The decoded TEXT elements of a metafile: point and string.
+struct cgm_text {
+    int x = 0, y = 0;
+    std::string text;
+};
+std::vector<cgm_text> cgm_texts(const std::vector<cgm_element>& elements);
 
 std::vector<std::uint8_t> read_file(const std::string& path);
 

@@ -22,7 +22,7 @@ TEST_F(CgmTest, PreambleAndTrailerHaveTheDocumentedHeaderWords) {
     start_cgm("vchh.cgm");
     auto all = finish_cgm();
     const std::uint16_t expected[] = {
-        0x002A, 0x1022, 0x1050, 0x1062, 0x1082, 0x10A6, 0x10C2, 0x10E2, 0x114C, 0x117F,
+        0x0029, 0x1022, 0x1050, 0x1062, 0x1082, 0x10A6, 0x10C2, 0x10E2, 0x114C, 0x117F,
         0x11B2, 0x006A, 0x2026, 0x2042, 0x2062, 0x20A2, 0x20C8, 0x20E6, 0x0080, 0x5042,
         0x5062, 0x5382, 0x5362, 0x53C2, 0x5086, 0x51E2, 0x5208, 0x5142, 0x524C, 0x00A0,
         0x0040,
@@ -32,8 +32,10 @@ TEST_F(CgmTest, PreambleAndTrailerHaveTheDocumentedHeaderWords) {
         EXPECT_EQ(all[i].header, expected[i]) << "element " << i;
 
     EXPECT_EQ(string_param(all[0]), "vchh.cgm");
-    EXPECT_EQ(all[0].length, 10) << "even string: count, 8 characters, zero byte";
-    EXPECT_EQ(all[0].params.back(), 0);
+    EXPECT_EQ(all[0].length, 9) << "count and 8 characters; the pad byte is not counted";
+    auto bytes = read_file("vchh.cgm");
+    EXPECT_EQ(bytes.at(11), 0) << "pad byte";
+    EXPECT_EQ(all[1].offset, 12u);
     EXPECT_EQ(string_param(all[2]), "QXW CGM VER 1.0");
     EXPECT_EQ(all[9].length, 182);
     EXPECT_TRUE(all[9].long_form);
@@ -51,7 +53,6 @@ TEST_F(CgmTest, PreambleAndTrailerHaveTheDocumentedHeaderWords) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(all[28].word(i), alignment[i]);
 
     // The file ends exactly after END METAFILE.
-    auto bytes = read_file("vchh.cgm");
     EXPECT_EQ(all.back().offset + 2, bytes.size());
     EXPECT_EQ(cgmon, 0);
 }
@@ -72,8 +73,9 @@ TEST_F(CgmTest, ShortAndLongFormsAtTheirLimits) {
     struct {
         int clss, id, length;
         bool long_form;
-    } expected[] = {{4, 4, 30, false}, {4, 4, 32, true}, {4, 1, 28, false},
+    } expected[] = {{4, 4, 30, false}, {4, 4, 31, true}, {4, 1, 28, false},
                     {4, 1, 32, true},  {4, 7, 28, false}, {4, 7, 32, true}};
+    // (The 24-character text has 31 parameter bytes and a pad byte.)
     for (std::size_t i = 0; i < b.size(); ++i) {
         EXPECT_EQ(b[i].clss, expected[i].clss) << i;
         EXPECT_EQ(b[i].id, expected[i].id) << i;
@@ -229,33 +231,6 @@ TEST_F(CgmTest, AGraphThroughTheDeviceLayerIsAValidMetafile) {
     auto all = finish_cgm();
     EXPECT_GT(all.size(), 200u);
     EXPECT_FALSE(hpgl().empty());
-}
-
-}  // namespace
-}  // namespace plot_test
-
-namespace plot_test {
-namespace {
-
-TEST_F(CgmTest, UprightTextForReadersWithoutOrientationOrHalfAlignment) {
-    start_cgm();
-    cgmuprighttext = 1;
-    cgmtextheight(200);
-    cgmtextangle(270);
-    cgmtextjust(3, 3);
-    cgmtext(1000, 2000, "half");
-    cgmtextjust(2, 1);
-    cgmtext(1000, 2000, "top");
-    cgmuprighttext = 0;
-    auto b = body(finish_cgm());
-    ASSERT_EQ(b.size(), 6u);
-    const int upright[4] = {0, 1024, 1024, 0};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(b[1].word(i), upright[i]);
-    EXPECT_EQ(b[2].word(0), 3);
-    EXPECT_EQ(b[2].word(1), 4) << "half written as base";
-    EXPECT_EQ(b[3].word(1), 2000 - 100) << "moved down by half the height";
-    EXPECT_EQ(b[4].word(1), 1);
-    EXPECT_EQ(b[5].word(1), 2000) << "other alignments keep the point";
 }
 
 }  // namespace

@@ -217,3 +217,29 @@ TEST_F(Fixture, RunsThatCannotBeComputedAreRefused) {
     vc::protocol_size = 0;
     EXPECT_NE(vc::run_refusal(stim).find("No parameter file"), std::string::npos);
 }
+
+// At a constant potential the gates stay at their steady state, so every
+// sample must equal the channel model's current set there bit for bit; 0 mV
+// (recorded as 1e-5 mV) and -8.9 mV are potentials where V - E is not a
+// 32-bit value, so a driving force rounded early shows in the last bits.
+TEST_F(Fixture, SamplesAtAConstantPotentialEqualTheModelsSteadyStateCurrents) {
+    vc::array[g_Na] = 2.0f;
+    vc::array[g_K] = 1.5f;
+    vc::array[g_Kleak] = 0.3f;
+    vc::array[g_Naleak] = 0.07f;
+    model::gate_context ctx = model::voltage_clamp_context(23.5f);
+    const float fdrt = model::fdrt_of(23.5f);
+    for (float V : {0.0f, -8.9f, 12.34f}) {
+        stim = {10, 0, V, 0, 1};
+        vc::protocol_size = 5;
+        vc::prepare_run(stim);
+        vc::sweep_result r = vc::run_sweep(stim, 0, {});
+        model::parameter_vector params{};
+        for (int i = 0; i < vc::max_params; ++i) params[i] = vc::array[i];
+        model::gate_values x{}, inf{}, tau{};
+        const float Vm = V == 0.0f ? 1e-5f : V;
+        const float expected =
+            model::vc_steady_state_currents(Vm, params, model::vmodels, ctx, fdrt, x, inf, tau).Itotal;
+        for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::I[i], expected) << "V " << V << " sample " << i;
+    }
+}
