@@ -92,3 +92,15 @@ TEST_F(Zeltro, MalformedParameterFileIsRefusedAndNoRunStartsWithoutASet) {
         << file("refused.txt");
     EXPECT_EQ(file("param.vc"), "no protocol\r\n10.000000 steps\r\n");  // not overwritten
 }
+
+// F3 edits the comment in place; Enter then resumes editing at the same
+// parameter, and the edited comment is what F5 saves.
+TEST_F(Zeltro, CommentEditResumesAtTheSameParameter) {
+    write("param.vc", parameter_file("old comment", {}, {10, 0, -80, 0, 1}));
+    ASSERT_EQ(run("Down Down F3 \"new\" Enter \"55\" Enter F5 Enter @text menu.txt Esc"), 0) << output;
+    std::vector<std::string> l = lines(file("menu.txt"));
+    EXPECT_EQ(l[4].substr(3, 13), "Comments: new") << l[4];
+    EXPECT_EQ(l[7].substr(1, 16), "parameter 2 = 55") << l[7];
+    EXPECT_NE(file("param.vc").find("new\r\n"), std::string::npos);
+    EXPECT_NE(file("param.vc").find("55.000000 parameter 2\r\n"), std::string::npos);
+}
