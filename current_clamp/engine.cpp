@@ -34,18 +34,18 @@ std::string format_time(double t) {
 
 }  // namespace
 
+// Each message fits the 80 columns of the plot screen's last row.
 std::string fault_message(const run_outcome& outcome) {
-    std::string at = " at t = " + format_time(outcome.fault_time) + " ms";
+    const std::string at = " at t = " + format_time(outcome.fault_time) + " ms";
     switch (outcome.fault) {
         case run_fault::zero_conductance:
-            return "Total membrane conductance is zero" + at + ": no leak and no current is on. Run stopped.";
+            return "Run stopped" + at + ": total conductance 0 (no leak, no current on)";
         case run_fault::not_finite:
-            return "Membrane potential is no longer a number" + at + ": check the gate table. Run stopped.";
+            return "Run stopped" + at + ": potential not a number (check the gate table)";
         case run_fault::step_underflow:
-            return "Time step fell below 1e-9 ms" + at + ": check entry 26 (allowed change). Run stopped.";
+            return "Run stopped" + at + ": step below 1e-9 ms (check the allowed change)";
         case run_fault::write_error:
-            return std::string("Cannot write ") + result_file_name + at + ": " + std::strerror(errno) +
-                   ". Run stopped.";
+            return "Run stopped" + at + ": " + result_file_name + ": " + std::strerror(errno);
         case run_fault::none:
             break;
     }
@@ -63,8 +63,8 @@ run_report run_simulation(param_vector& array, const std::string& comments, cons
 
     std::FILE* file = std::fopen(result_file_name, "wb");
     if (!file) {
-        report.message = std::string("Cannot create ") + result_file_name + ": " + std::strerror(errno) +
-                         ". Run not started.";
+        report.message = std::string("Run not started: cannot create ") + result_file_name + " (" +
+                         std::strerror(errno) + ")";
         report.loopstop = 'R';
         report.draw_final_plot = false;
         report.endtime = tui::sys_time();
@@ -93,7 +93,7 @@ run_report run_simulation(param_vector& array, const std::string& comments, cons
             break;
     }
     if (close_failed && report.message.empty())
-        report.message = std::string("Cannot write ") + result_file_name + ": the file may be incomplete.";
+        report.message = std::string("Cannot write ") + result_file_name + ": the file may be incomplete";
     return report;
 }
 

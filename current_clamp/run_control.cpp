@@ -1,6 +1,7 @@
 #include "current_clamp/run_control.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "current_clamp/engine.h"
 #include "current_clamp/menu_fields.h"
@@ -27,7 +28,11 @@ std::string elapsed_time_line(std::int32_t begintime, std::int32_t endtime) {
 
 namespace {
 
+// A result file to replot: a regular file that opens for reading (a folder
+// of that name opens too on POSIX, but holds no records).
 bool result_file_exists() {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(result_file_name, ec)) return false;
     std::FILE* f = std::fopen(result_file_name, "rb");
     if (!f) return false;
     std::fclose(f);

@@ -14,7 +14,6 @@ int cgmpendown = 0;
 int cgmpolycount = 0;
 long cgmfilepos = 0;
 int cgmcoloron = 0;
-int cgmuprighttext = 0;
 
 namespace {
 
@@ -26,12 +25,6 @@ constexpr int partition_bytes = 32764;
 // VDC of the open polyline's last point, where a polyline that outgrows one
 // element continues.
 std::int16_t last_x = 0, last_y = 0;
-
-// For cgmuprighttext: the character height last written, and whether the
-// alignment last asked for was "half" (written as "base").
-int text_height = 194;
-bool half_as_base = false;
-constexpr int align_half = 3, align_base = 4;
 
 std::int16_t vdc(double v) { return cgmvdc(v); }
 
@@ -209,7 +202,6 @@ void cgmpolylinescaled(const float* x, const float* y, int n) { cgmpolyline(x, y
 
 void cgmtext(int x, int y, const std::string& txt) {
     cgmfinishpolyline();
-    if (half_as_base) y -= text_height / 2;
     std::vector<unsigned char> bytes;
     append_word(bytes, x);
     append_word(bytes, y);
@@ -269,15 +261,11 @@ void cgmlineto(float x, float y) {
     cgmpolycount += 4;
 }
 
-void cgmtextheight(int ht) {
-    text_height = ht;
-    write_words(5, 15, {ht});
-}
+void cgmtextheight(int ht) { write_words(5, 15, {ht}); }
 void cgmtextfont(int font) { write_words(5, 10, {font}); }
 void cgmtextindex(int index) { write_words(5, 10, {index}); }
 
 void cgmtextangle(float angle) {
-    if (cgmuprighttext) angle = 0;
     constexpr double degree = std::numbers::pi / 180.0;
     double a = double(angle) * degree;
     double up = (double(angle) + 90.0) * degree;
@@ -288,8 +276,6 @@ void cgmtextangle(float angle) {
 }
 
 void cgmtextjust(int horiz, int vert) {
-    half_as_base = cgmuprighttext && vert == align_half;
-    if (half_as_base) vert = align_base;
     write_words(5, 18, {horiz, vert, 0, 0, 0, 0});
 }
 void cgminteriorstyle(int style) { write_words(5, 22, {style}); }
@@ -326,7 +312,6 @@ bool cgmopen(const std::string& name) {
     if (!cgmfileptr) return false;
     cgmpendown = 0;
     cgmpolycount = 0;
-    half_as_base = false;
 
     cgmwriterecord(0, 1, name);
     write_words(1, 1, {1});

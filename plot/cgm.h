@@ -26,11 +26,6 @@ extern int cgmpendown;    // [0] an open polyline is being written
 extern int cgmpolycount;  // [0] parameter bytes of the open polyline
 extern long cgmfilepos;   // file position of the open polyline's header
 extern int cgmcoloron;    // [0] 0: every colour but white is written black
-// [0] 1: text for readers that handle neither a character orientation nor
-// the vertical alignment "half": every CHARACTER ORIENTATION is written
-// upright, and "half" is written as "base" with each TEXT point moved down by
-// half the character height, which places horizontal text the same way.
-extern int cgmuprighttext;
 
 // Longest texts and polylines the writer takes; longer ones are cut (strings)
 // or continued in a new POLYLINE element that starts at the last point.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
+#include "current_clamp/engine.h"
 #include "current_clamp/parameters.h"
 #include "current_clamp/plot_scaling_editor.h"
 #include "current_clamp/plotter_output.h"
@@ -71,4 +73,18 @@ TEST(PlotScalingEditor, RowNamesJoinLabelSublabelAndUnitWithinFourteen) {
     cc::unitsl[1] = "unit5";
     EXPECT_EQ(cc::scaling_row_name(0), "INa-peak (nA)");
     EXPECT_EQ(cc::scaling_row_name(1), "Legend7-sub45 ");
+}
+
+TEST(RunMessages, FitTheLastRowOfThePlotScreen) {
+    for (cc::run_fault f : {cc::run_fault::zero_conductance, cc::run_fault::not_finite, cc::run_fault::step_underflow,
+                            cc::run_fault::write_error}) {
+        cc::run_outcome out;
+        out.end = cc::run_end::fault;
+        out.fault = f;
+        out.fault_time = -123456.789;
+        errno = ENOSPC;
+        const std::string m = cc::fault_message(out);
+        EXPECT_FALSE(m.empty());
+        EXPECT_LE(m.size(), 80u) << m;
+    }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "mirvan_support.h"
@@ -27,7 +28,9 @@ TEST(MirvanRun, TonicRunToItsEnd) {
     EXPECT_EQ(rec[0][cc::field::Vm], -80.7f);
     // tonic.cc: INa, IK and IA on, every other current off.
     for (std::size_t n = 0; n < rec.size(); ++n) {
-        if (n > 0) ASSERT_GT(rec[n][0], rec[n - 1][0]) << "record " << n;
+        if (n > 0) {
+            ASSERT_GT(rec[n][0], rec[n - 1][0]) << "record " << n;
+        }
         for (int f : {cc::field::IC, cc::field::IH, cc::field::IT, cc::field::IL, cc::field::IK2, cc::field::IM,
                       cc::field::IAHP, cc::field::INap, cc::field::ITs})
             ASSERT_EQ(rec[n][f], 0.0f) << "field " << f << " record " << n;
@@ -149,4 +152,83 @@ TEST(MirvanCsv, WritesAHeaderAndOneRowPerRecordAndRefusesOtherFiles) {
     EXPECT_NE(std::system(cmd.c_str()), 0);
     EXPECT_NE(ws.read("err.txt").find("76"), std::string::npos) << ws.read("err.txt");
     EXPECT_EQ(ws.read("out2.csv"), "");
+}
+
+TEST(MirvanRun, RunsThatCannotGoOnEndWithAMessageAndReturnToTheMenu) {
+    {
+        SCOPED_TRACE("no conductance at all: the run ends at once, nothing stored");
+        workspace ws({"tonic.cc"});
+        std::string text = ws.read("tonic.cc");
+        for (int i = 5; i <= 18; ++i) text = mirvan_e2e::set_entry(text, i, "   0");
+        ws.write("param.cc", text);
+        EXPECT_EQ(ws.run("F10 @shot fault.png Esc @text menu.txt Esc"), 0) << ws.output;
+        EXPECT_TRUE(ws.records().empty());
+        EXPECT_NE(ws.read("menu.txt").find("Elapsed time"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("allowed change 0: the step shrinks to nothing and the run ends");
+        workspace ws({"tonic.cc"});
+        ws.write("param.cc", mirvan_e2e::set_entry(ws.read("tonic.cc"), 26, "   0"));
+        EXPECT_EQ(ws.run("F10 Esc @text menu.txt Esc"), 0) << ws.output;
+        EXPECT_EQ(ws.records().size(), 1u) << "only the point at t = 0";
+    }
+    {
+        SCOPED_TRACE("ccresult.arr cannot be created: the run does not start");
+        workspace ws({"tonic.cc"});
+        std::filesystem::create_directory(ws.path("ccresult.arr"));
+        // F6 then finds no result file and does nothing: Esc ends the program.
+        EXPECT_EQ(ws.run("F10 Esc @text menu.txt F6 Esc"), 0) << ws.output;
+        EXPECT_NE(ws.read("menu.txt").find("Elapsed time"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_directory(ws.path("ccresult.arr")));
+    }
+}
+
+TEST(MirvanRun, PrinterPortAndPlotCommand) {
+    // PATH holds only a folder of our own: no print spooler, and a "plt" of
+    // our own that notes it was run.
+    workspace ws({"tonic.cc"});
+    std::filesystem::create_directory(ws.path("bin"));
+    ws.write("bin/plt", "#!/bin/sh\necho ran > plt_ran.txt\n");
+    std::filesystem::permissions(ws.path("bin/plt"), std::filesystem::perms::owner_all);
+    const std::string env = "PATH='" + ws.path("bin") + "'";
+
+    // Mode 2: the printer port with the PCL wrapper; without a spooler the
+    // output collects in LPT1.prn.
+    ws.write("param.cc", mirvan_e2e::set_entry(ws.read("tonic.cc"), 23, "   2"));
+    ASSERT_EQ(ws.run("F10 Esc Esc", "", env), 0) << ws.output;
+    std::string prn = ws.read("LPT1.prn");
+    EXPECT_EQ(prn.rfind("\x1b&l1O\x1b%0BIN;RO90;SP1;SI0.15,0.21;\r\n", 0), 0u) << prn.substr(0, 40);
+    ASSERT_GE(prn.size(), 6u);
+    EXPECT_EQ(prn.substr(prn.size() - 6), "\x1b%0A\x1b" "E") << "trailer last";
+    EXPECT_FALSE(ws.exists("plt_ran.txt"));
+
+    // Mode 4: the plot file, then the plot command.
+    ws.write("param.cc", mirvan_e2e::set_entry(ws.read("tonic.cc"), 23, "   4"));
+    ASSERT_EQ(ws.run("F10 Esc Esc", "", env), 0) << ws.output;
+    EXPECT_EQ(ws.read("cc.plt").rfind("IN;RO90;", 0), 0u);
+    EXPECT_TRUE(ws.exists("plt_ran.txt"));
+
+    // Mode 4 without a plot command installed: the plot file is still whole.
+    std::filesystem::remove(ws.path("bin/plt"));
+    std::filesystem::remove(ws.path("plt_ran.txt"));
+    std::filesystem::remove(ws.path("cc.plt"));
+    ASSERT_EQ(ws.run("F10 Esc Esc", "", env), 0) << ws.output;
+    EXPECT_NE(ws.read("cc.plt").find("LB" "Tonic firing"), std::string::npos);
+}
+
+TEST(MirvanRun, PotentialWeightOfAHundredPercentTakesTheWholePlot) {
+    workspace ws({"tonic.cc"});
+    std::string text = mirvan_e2e::set_entry(ws.read("tonic.cc"), 23, "   3");
+    const std::string row0 = "   50  -100    40    40 mV Vm memb";
+    ASSERT_NE(text.find(row0), std::string::npos);
+    text.replace(text.find(row0), row0.size(), "   50  -100   100   100 mV Vm memb");
+    ws.write("param.cc", text);
+    ASSERT_EQ(ws.run("F10 @shot full.png Esc Esc"), 0) << ws.output;
+    const std::string plt = ws.read("cc.plt");
+    EXPECT_EQ(plt.find("nan"), std::string::npos);
+    EXPECT_EQ(plt.find("inf"), std::string::npos);
+    // Only the potential's pen (trace 1: pen 2) is selected after the frame.
+    EXPECT_NE(plt.find("SP2;"), std::string::npos);
+    EXPECT_EQ(plt.find("SP3;"), std::string::npos);
+    EXPECT_TRUE(ws.exists("full.png"));
 }

@@ -45,9 +45,9 @@ void workspace::write(const std::string& name, const std::string& text) const {
     out << text;
 }
 
-int workspace::run(const std::string& keys, const std::string& base) {
+int workspace::run(const std::string& keys, const std::string& base, const std::string& env) {
     write("keys.txt", keys);
-    std::string cmd = "cd '" + dir + "' && '" MIRVAN_EXE "' --keys=keys.txt " + base + " > stdout.txt 2>&1";
+    std::string cmd = "cd '" + dir + "' && " + env + " '" MIRVAN_EXE "' --keys=keys.txt " + base + " > stdout.txt 2>&1";
     int status = std::system(cmd.c_str());
     output = read("stdout.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -23,7 +23,8 @@ struct workspace {
 
     // Run mirvan with the key script (and an optional base name); returns
     // the exit status and leaves standard output in `output`.
-    int run(const std::string& keys, const std::string& base = "");
+    // `env` is put in front of the command (e.g. "PATH=/some/dir").
+    int run(const std::string& keys, const std::string& base = "", const std::string& env = "");
     std::string output;
 
     std::vector<current_clamp::record> records() const;

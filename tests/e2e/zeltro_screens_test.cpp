@@ -92,3 +92,31 @@ TEST_F(Zeltro, MalformedParameterFileIsRefusedAndNoRunStartsWithoutASet) {
         << file("refused.txt");
     EXPECT_EQ(file("param.vc"), "no protocol\r\n10.000000 steps\r\n");  // not overwritten
 }
+
+// F3 edits the comment in place; Enter then resumes editing at the same
+// parameter, and the edited comment is what F5 saves.
+TEST_F(Zeltro, CommentEditResumesAtTheSameParameter) {
+    write("param.vc", parameter_file("old comment", {}, {10, 0, -80, 0, 1}));
+    ASSERT_EQ(run("Down Down F3 \"new\" Enter \"55\" Enter F5 Enter @text menu.txt Esc"), 0) << output;
+    std::vector<std::string> l = lines(file("menu.txt"));
+    EXPECT_EQ(l[4].substr(3, 13), "Comments: new") << l[4];
+    EXPECT_EQ(l[7].substr(1, 16), "parameter 2 = 55") << l[7];
+    EXPECT_NE(file("param.vc").find("new\r\n"), std::string::npos);
+    EXPECT_NE(file("param.vc").find("55.000000 parameter 2\r\n"), std::string::npos);
+}
+
+// F5 saves under a typed name (Esc at the prompt writes nothing); F4 reads
+// through the chooser and tags the comment once, however often it is used.
+TEST_F(Zeltro, SaveAndReadThroughTheMenu) {
+    write("param.vc", parameter_file("menu files", {{0, 123}}, {10, 0, -80, 0, 1}));
+    ASSERT_EQ(run("F5 \"saved\" Enter Esc"), 0) << output;
+    ASSERT_TRUE(exists("saved.vc"));
+    EXPECT_EQ(file("saved.vc").rfind("menu files\r\n123.000000 parameter 0\r\n", 0), 0u) << file("saved.vc");
+
+    ASSERT_EQ(run("F5 \"other\" Esc Esc Esc"), 0) << output;
+    EXPECT_FALSE(exists("other.vc"));
+
+    ASSERT_EQ(run("F4 Enter F4 Enter @text menu.txt Esc"), 0) << output;
+    std::string menu = file("menu.txt");
+    EXPECT_NE(menu.find("Comments: menu files: FILE param.vc "), std::string::npos) << menu;
+}

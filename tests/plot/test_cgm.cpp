@@ -235,30 +235,3 @@ TEST_F(CgmTest, AGraphThroughTheDeviceLayerIsAValidMetafile) {
 
 }  // namespace
 }  // namespace plot_test
-
-namespace plot_test {
-namespace {
-
-TEST_F(CgmTest, UprightTextForReadersWithoutOrientationOrHalfAlignment) {
-    start_cgm();
-    cgmuprighttext = 1;
-    cgmtextheight(200);
-    cgmtextangle(270);
-    cgmtextjust(3, 3);
-    cgmtext(1000, 2000, "half");
-    cgmtextjust(2, 1);
-    cgmtext(1000, 2000, "top");
-    cgmuprighttext = 0;
-    auto b = body(finish_cgm());
-    ASSERT_EQ(b.size(), 6u);
-    const int upright[4] = {0, 1024, 1024, 0};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(b[1].word(i), upright[i]);
-    EXPECT_EQ(b[2].word(0), 3);
-    EXPECT_EQ(b[2].word(1), 4) << "half written as base";
-    EXPECT_EQ(b[3].word(1), 2000 - 100) << "moved down by half the height";
-    EXPECT_EQ(b[4].word(1), 1);
-    EXPECT_EQ(b[5].word(1), 2000) << "other alignments keep the point";
-}
-
-}  // namespace
-}  // namespace plot_test

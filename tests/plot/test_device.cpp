@@ -118,6 +118,75 @@ TEST_F(DeviceTest, EachOperationWritesItsHpglCommands) {
     }
 }
 
+// Parameter bytes of 16-bit words, most significant byte first.
+std::vector<std::uint8_t> words(std::initializer_list<int> ws) {
+    std::vector<std::uint8_t> b;
+    for (int w : ws) b.push_back(std::uint8_t((w >> 8) & 0xFF)), b.push_back(std::uint8_t(w & 0xFF));
+    return b;
+}
+
+struct cgm_case {
+    const char* name;
+    std::function<void()> draw;
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> expected;  // header, parameters
+};
+
+TEST_F(DeviceTest, EachOperationWritesItsMetafileElements) {
+    // The screen-to-VDC mapping written out: x right, y up, 100 VDC margin.
+    auto vx = [](double s) { return int(s * 10200.0 / 639 + 100); };
+    auto vy = [](double s) { return int((349 - s) * 7600.0 / 349 + 100); };
+    const float px[3] = {1, 2, 3}, py[3] = {4, 5, 6};
+    auto text_hi = words({vx(100), vy(50), 1});
+    text_hi.insert(text_hi.end(), {2, 'H', 'i'});
+    const cgm_case cases[] = {
+        {"lineplot", [] { lineplot(1.5f, 2.25f, 3, 4); },
+         {{0x4028, words({vx(1.5), vy(2.25), vx(3), vy(4)})}}},
+        {"lineplotsc", [] { lineplotsc(1, 2, 3, 4); },
+         {{0x4028, words({vx(12), vy(98), vx(16), vy(96)})}}},
+        {"movetoplot and linetoplot",
+         [] {
+             movetoplot(1, 2);
+             linetoplot(3, 4);
+         },
+         {{0x403F, words({vx(12), vy(98), vx(16), vy(96)})}}},
+        {"setcolorplot", [] { setcolorplot(4); }, {{0x5086, words({255, 0, 0})}}},
+        {"empty transparent fill", [] { setfillstyleplot(0, 3, 1); },
+         {{0x52C2, words({0})}, {0x52E6, words({0, 255, 255})}, {0x53A6, words({0, 255, 255})}}},
+        {"empty opaque fill: the background colour", [] { setfillstyleplot(0, 3, 0); },
+         {{0x52C2, words({1})}, {0x52E6, words({255, 255, 255})}, {0x53A6, words({0, 255, 255})}}},
+        {"solid opaque fill", [] { setfillstyleplot(1, 4, 0); },
+         {{0x52C2, words({1})}, {0x52E6, words({255, 0, 0})}, {0x53A6, words({255, 0, 0})}}},
+        {"textheightplot", [] { textheightplot(10); }, {{0x51E2, words({138})}}},
+        {"linewidthplot", [] { linewidthplot(0.35f); }, {{0x5062, words({13})}}},
+        {"right, half", [] { settextjustifyplot(2, 1); }, {{0x524C, words({3, 3, 0, 0, 0, 0})}}},
+        {"left, top", [] { settextjustifyplot(0, 2); }, {{0x524C, words({1, 1, 0, 0, 0, 0})}}},
+        {"centre, base", [] { settextjustifyplot(1, 0); }, {{0x524C, words({2, 4, 0, 0, 0, 0})}}},
+        {"settextstyleplot upwards, size 2", [] { settextstyleplot(0, 1, 2); },
+         {{0x51E2, words({583})}, {0x5208, words({-1024, 0, 0, 1024})}, {0x524C, words({1, 4, 0, 0, 0, 0})}}},
+        {"outtextxyplot", [] { outtextxyplot(100, 50, "Hi"); }, {{0x51C6, words({0, 0, 0})}, {0x4089, text_hi}}},
+        {"ellipseplot", [] { ellipseplot(1, 2, 5); }, {{0x4186, words({vx(12), vy(98), int(5 * 7600.0 / 349)})}}},
+        {"polygonplot", [&] { polygonplot(3, px, py); },
+         {{0x40EC, words({vx(12), vy(96), vx(14), vy(95), vx(16), vy(94)})}}},
+        {"barplot", [] { barplot(1, 6, 3, 4); },
+         {{0x40F4, words({vx(12), vy(96), vx(12), vy(94), vx(16), vy(94), vx(16), vy(96), vx(12), vy(96)})}}},
+    };
+    for (const auto& c : cases) {
+        settextjustifyplot(0, 0);
+        gtextcolor = 0;
+        gbackground = 15;
+        start_cgm();
+        cgmcoloron = 1;
+        c.draw();
+        cgmcoloron = 0;
+        auto b = body(finish_cgm());
+        ASSERT_EQ(b.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            EXPECT_EQ(b[i].header, c.expected[i].first) << c.name << " element " << i;
+            EXPECT_EQ(b[i].params, c.expected[i].second) << c.name << " element " << i;
+        }
+    }
+}
+
 TEST_F(DeviceTest, NothingReachesTheStreamWhilePlottingIsOff) {
     start_hpgl();
     plottingon = 0;

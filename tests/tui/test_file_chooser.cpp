@@ -248,6 +248,27 @@ TEST_F(FileChooser, LongPathTitleShortened) {
     EXPECT_NE(top.find("\\cccccccc\\*.vc "), std::string::npos) << top;
 }
 
+TEST_F(FileChooser, FilesNamedLikeTheEntriesAreFiles) {
+    temp_cwd::write("odd/path", "x");
+    temp_cwd::write("odd/template", "x");
+    // Listing: \.., path, template (the files), then the entries template and path.
+    struct {
+        const char* keys;
+        const char* name;
+    } cases[] = {{"Down Enter", "path"}, {"Down Down Enter", "template"}};
+    for (const auto& c : cases) {
+        filebox fb = box("*.*");
+        fb.pathchange = 1;
+        fb.tempchange = 1;
+        fb.path = "odd";
+        auto names = run(fb, c.keys);
+        ASSERT_TRUE(names) << c.keys;
+        EXPECT_EQ(*names, (std::vector<std::string>{"\\..", "path", "template", "template", "path"}));
+        EXPECT_EQ(fb.name, c.name) << c.keys;
+        EXPECT_EQ(fb.path, cwd + "odd\\") << c.keys;
+    }
+}
+
 TEST(FileChooserHelpers, ShortenPathAndSort) {
     std::string p = "C:\\A\\B\\";
     ShortenPath(p);

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "exit_capture.h"
 #include "headless_screen.h"
 #include "model/gate_table.h"
 #include "model/model_editor.h"
 #include "temp_dir.h"
 
 using namespace tui_test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -99,12 +106,48 @@ TEST(ModelEditor, ShippedTableSurvivesF10ByteForByte) {
 }
 #endif
 
-TEST(ModelEditorDeathTest, MissingFileEndsTheProgram) {
-    temp_cwd work;
-    EXPECT_EXIT(
-        {
-            start_screen("Esc");
+// The ways out through leave: the message on its own line and status 1, and
+// the file on disk as it was.
+TEST(ModelEditor, FailuresEndTheProgramAndKeepTheFile) {
+    struct failure_case {
+        const char* what;
+        bool file_present;
+        bool read_only_directory;  // the new file cannot be created
+        bool full_disk;            // writing the new file fails
+        const char* message;
+    };
+    const failure_case cases[] = {
+        {"no file", false, false, false, "Model parameter file not found"},
+        {"directory not writable", true, true, false, "Can't open vmodels.VAL!"},
+        {"disk full while saving", true, false, true,
+         "Can't write vmodels.val: the old file is kept"},
+    };
+    for (const failure_case& c : cases) {
+        if (c.read_only_directory && geteuid() == 0) continue;  // root writes anyway
+        temp_cwd work;
+        const std::string original = spread_table();
+        if (c.file_present) temp_cwd::write("vmodels.val", original);
+        if (c.read_only_directory) fs::permissions(work.dir(), fs::perms::owner_read | fs::perms::owner_exec);
+        const auto r = test_support::run_to_exit([&] {
+            if (c.full_disk) {
+                // Files may not grow: every write fails with EFBIG instead of a signal.
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit none{0, 0};
+                setrlimit(RLIMIT_FSIZE, &none);
+            }
+            start_screen("\"5\" F10");
             model::edit_models();
-        },
-        ::testing::ExitedWithCode(1), "");
+        });
+        if (c.read_only_directory) fs::permissions(work.dir(), fs::perms::owner_all);
+        EXPECT_TRUE(r.exited) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.output.find(std::string("\n") + c.message + "\n"), std::string::npos)
+            << c.what << ": " << r.output;
+        if (c.file_present) {
+            EXPECT_EQ(temp_cwd::read("vmodels.val"), original) << c.what;
+        }
+        std::size_t left = 0;
+        for (const auto& e : fs::directory_iterator(work.dir())) left += e.path().filename() != "vmodels.val";
+        EXPECT_EQ(left, 0u) << c.what << ": a temporary file was left behind";
+    }
 }
