@@ -200,6 +200,18 @@ public:
         return -1;
     }
 
+    // Types text literally and returns the codes the probe logged for it.
+    std::vector<int> typed(const std::string& text, std::size_t count) {
+        const std::size_t before = logged_keys().size();
+        run(tmux() + " send-keys -l " + shell_quoted(text));
+        for (int i = 0; i < 250; ++i) {
+            const std::vector<int> keys = logged_keys();
+            if (keys.size() >= before + count) return {keys.begin() + static_cast<long>(before), keys.end()};
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
     std::string cursor() const { return run(tmux() + " display -p '#{cursor_x},#{cursor_y}'"); }
 
 private:
@@ -283,6 +295,9 @@ TEST_P(TerminalInTmux, EveryKeyArrivesWithItsPcCode) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(probe.key(k.name, k.literal), k.code);
     }
+    // Every letter and digit, typed in one go.
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    EXPECT_EQ(probe.typed(letters, letters.size()), std::vector<int>(letters.begin(), letters.end()));
     EXPECT_EQ(probe.key("C-x"), 24);
 }
 
