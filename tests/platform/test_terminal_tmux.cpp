@@ -374,6 +374,14 @@ TEST(TerminalInTmuxSizes, SmallTerminalShowsMessageUntilEnlarged) {
     EXPECT_EQ(probe.capture().find("at least"), std::string::npos);
     probe.resize(70, 30);
     EXPECT_TRUE(probe.wait_for("70 x 30")) << probe.capture();
+    // Larger than needed: drawn again, centred.
+    probe.resize(120, 40);
+    ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    const screen s = probe.cells();
+    SCOPED_TRACE(probe.capture());
+    EXPECT_EQ(row_text(s, 7, 20, 5), "PROBE");
+    EXPECT_EQ(s[9][30].ch, utf8_of_cp437(201));
+    EXPECT_EQ(probe.capture().find("at least"), std::string::npos);
 }
 
 TEST(TerminalInTmuxSizes, GraphicsScreenAsSymbolsWithReadableText) {
