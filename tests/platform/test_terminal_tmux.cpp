@@ -339,11 +339,14 @@ TEST(TerminalInTmuxEnding, EveryWayOutRestoresTheTerminal) {
         EXPECT_FALSE(probe.file("modes.before").empty());
         EXPECT_EQ(probe.file("modes.after"), probe.file("modes.before"));
         const std::string status = probe.file("status");
-        if (e.status)
+        if (e.status) {
             EXPECT_EQ(status, std::string(e.status) + "\n");
-        else
+        } else {
             EXPECT_NE(status, "0\n");
-        if (std::string(e.key ? e.key : "") == "l") EXPECT_TRUE(probe.wait_for("leaving"));
+        }
+        if (std::string(e.key ? e.key : "") == "l") {
+            EXPECT_TRUE(probe.wait_for("leaving"));
+        }
     }
 }
 
