@@ -194,6 +194,18 @@ void cgmwriterecordxy(int clss, int id, const float* x, const float* y, int n, i
 }
 
 void cgmpoly(const float* x, const float* y, int n, int type, int sc) {
+    // A polyline longer than one length word holds is written as consecutive
+    // POLYLINE elements, each starting at the last point of the one before:
+    // the same line, without the partitions that some readers cannot take.
+    // A polygon cannot be cut, so it keeps its partitions.
+    if (type == 1) {
+        while (n > cgm_max_polyline_points) {
+            cgmwriterecordxy(4, 1, x, y, cgm_max_polyline_points, sc);
+            x += cgm_max_polyline_points - 1;
+            y += cgm_max_polyline_points - 1;
+            n -= cgm_max_polyline_points - 1;
+        }
+    }
     cgmwriterecordxy(4, type, x, y, n, sc);
 }
 void cgmpolyline(const float* x, const float* y, int n, int sc) { cgmpoly(x, y, n, 1, sc); }

@@ -27,8 +27,11 @@ extern int cgmpolycount;  // [0] parameter bytes of the open polyline
 extern long cgmfilepos;   // file position of the open polyline's header
 extern int cgmcoloron;    // [0] 0: every colour but white is written black
 
-// Longest texts and polylines the writer takes; longer ones are cut (strings)
-// or continued in a new POLYLINE element that starts at the last point.
+// Longest texts and polylines the writer takes in one element; longer texts
+// are cut, longer polylines (open ones and cgmpolyline alike) continue in a
+// new POLYLINE element that starts at the last point. Other elements beyond
+// 32767 parameter bytes (a POLYGON of more than 8191 points) are written in
+// partitions.
 constexpr int cgm_max_record_string = 48;
 constexpr int cgm_max_text = 98;
 constexpr int cgm_max_polyline_points = 8191;
