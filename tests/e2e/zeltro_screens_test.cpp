@@ -104,3 +104,19 @@ TEST_F(Zeltro, CommentEditResumesAtTheSameParameter) {
     EXPECT_NE(file("param.vc").find("new\r\n"), std::string::npos);
     EXPECT_NE(file("param.vc").find("55.000000 parameter 2\r\n"), std::string::npos);
 }
+
+// F5 saves under a typed name (Esc at the prompt writes nothing); F4 reads
+// through the chooser and tags the comment once, however often it is used.
+TEST_F(Zeltro, SaveAndReadThroughTheMenu) {
+    write("param.vc", parameter_file("menu files", {{0, 123}}, {10, 0, -80, 0, 1}));
+    ASSERT_EQ(run("F5 \"saved\" Enter Esc"), 0) << output;
+    ASSERT_TRUE(exists("saved.vc"));
+    EXPECT_EQ(file("saved.vc").rfind("menu files\r\n123.000000 parameter 0\r\n", 0), 0u) << file("saved.vc");
+
+    ASSERT_EQ(run("F5 \"other\" Esc Esc Esc"), 0) << output;
+    EXPECT_FALSE(exists("other.vc"));
+
+    ASSERT_EQ(run("F4 Enter F4 Enter @text menu.txt Esc"), 0) << output;
+    std::string menu = file("menu.txt");
+    EXPECT_NE(menu.find("Comments: menu files: FILE param.vc "), std::string::npos) << menu;
+}
