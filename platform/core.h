@@ -16,8 +16,26 @@ frontend* active_frontend();
 // key_waiting() tells it about each one.
 headless_frontend* active_headless();
 
-// Present now, unconditionally, and note the time.
+// A front-end that puts the terminal into a mode of its own registers how
+// to hand it back from a signal handler (a crash, or a signal that ends the
+// program): the function may use async-signal-safe calls only. nullptr when
+// nothing needs restoring.
+void set_signal_restore(void (*restore)());
+
+// Present now, unconditionally, and note the time and what it cost.
 void present_now();
+
+// Let the front-end collect its input events (at most every few
+// milliseconds) and present a frame when one is due. Key tests do this.
+void service_frontend();
+
+// Called by the drawing operations: every so many calls it does what a key
+// test does for the front-end, so that a long drawing without key tests is
+// still shown and the window stays responsive. Cheap the rest of the time.
+inline unsigned drawing_calls = 0;
+inline void drawn() {
+    if ((++drawing_calls & 63) == 0) service_frontend();
+}
 
 // Graphics-mode character cells: the character last written to each cell
 // (bios_read_char reads it back), reset when the mode changes.

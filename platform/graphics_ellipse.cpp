@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -76,19 +77,45 @@ void outline(long long cx, long long cy, long long xr, long long yr, const arc_r
     }
 }
 
+// A thick outline: the band from one pixel inside the curve to one pixel
+// outside it, that is every pixel of the ellipse grown by one that the
+// ellipse shrunk by two leaves uncovered. Three concentric outlines would
+// leave holes where the curve runs diagonally. The arc is measured on the
+// nominal ellipse.
+void band(long long cx, long long cy, long long xr, long long yr, const arc_range& arc, int colour) {
+    const long long oxr = xr + 1, oyr = yr + 1, ixr = xr - 2, iyr = yr - 2;
+    const long long top = std::max(cy - oyr, 0LL);
+    const long long bottom = std::min(cy + oyr, static_cast<long long>(graphics_height - 1));
+    for (long long y = top; y <= bottom; ++y) {
+        const long long dy = y - cy;
+        const long long outer = half_width(dy, oxr, oyr);
+        if (outer < 0) continue;
+        const long long inner = ixr >= 0 && iyr >= 0 ? half_width(dy, ixr, iyr) : -1;
+        // Right part [cx + inner + 1, cx + outer], left part mirrored.
+        for (int side = 0; side < 2; ++side) {
+            long long a = side == 0 ? cx + inner + 1 : cx - outer;
+            long long b = side == 0 ? cx + outer : cx - inner - 1;
+            a = std::max(a, 0LL);
+            b = std::min(b, static_cast<long long>(graphics_width - 1));
+            for (long long x = a; x <= b; ++x)
+                if (arc.contains(x - cx, dy, xr, yr)) gfx::plot(x, y, colour, COPY_PUT);
+        }
+    }
+}
+
 void thick_outline(long long cx, long long cy, long long xr, long long yr, const arc_range& arc) {
     const int colour = gfx::attr().colour;
-    outline(cx, cy, xr, yr, arc, colour);
-    if (gfx::attr().thickness == THICK_WIDTH) {
-        outline(cx, cy, xr - 1, yr - 1, arc, colour);
-        outline(cx, cy, xr + 1, yr + 1, arc, colour);
-    }
+    if (gfx::attr().thickness == THICK_WIDTH)
+        band(cx, cy, xr, yr, arc, colour);
+    else
+        outline(cx, cy, xr, yr, arc, colour);
 }
 
 }  // namespace
 
 void ellipse(int x, int y, int start_angle, int end_angle, int xradius, int yradius) {
     thick_outline(x, y, std::llabs(xradius), std::llabs(yradius), make_arc(start_angle, end_angle));
+    core::drawn();
 }
 
 void fillellipse(int x, int y, int xradius, int yradius) {
@@ -102,6 +129,7 @@ void fillellipse(int x, int y, int xradius, int yradius) {
         gfx::span(static_cast<long long>(x) - w, static_cast<long long>(x) + w, row, v);
     }
     thick_outline(x, y, xr, yr, arc_range{});
+    core::drawn();
 }
 
 void circle(int x, int y, int radius) {
@@ -109,6 +137,7 @@ void circle(int x, int y, int radius) {
     // round circle has a vertical radius of 35/48 of the horizontal one.
     const long long r = std::llabs(radius);
     thick_outline(x, y, r, (r * 35 + 24) / 48, arc_range{});
+    core::drawn();
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -12,6 +13,7 @@ void bar(int left, int top, int right, int bottom) {
     const long long b = std::min<long long>(std::max(top, bottom), graphics_height - 1);
     const int v = gfx::fill_value();
     for (long long y = t; y <= b; ++y) gfx::span(left, right, y, v);
+    core::drawn();
 }
 
 void fillpoly(int n, const int* points) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/core.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -79,7 +80,10 @@ void styled_line(long long x1, long long y1, long long x2, long long y2, bool sk
 
 }  // namespace gfx
 
-void line(int x1, int y1, int x2, int y2) { gfx::styled_line(x1, y1, x2, y2); }
+void line(int x1, int y1, int x2, int y2) {
+    gfx::styled_line(x1, y1, x2, y2);
+    core::drawn();
+}
 
 void moveto(int x, int y) {
     gfx::attr().x = x;
@@ -89,6 +93,7 @@ void moveto(int x, int y) {
 void lineto(int x, int y) {
     gfx::styled_line(gfx::attr().x, gfx::attr().y, x, y);
     moveto(x, y);
+    core::drawn();
 }
 
 int getx() { return static_cast<int>(gfx::attr().x); }
@@ -104,6 +109,7 @@ void rectangle(int left, int top, int right, int bottom) {
         gfx::styled_line(l, t + 1, l, b - 1);
         if (r != l) gfx::styled_line(r, t + 1, r, b - 1);
     }
+    core::drawn();
 }
 
 void drawpoly(int n, const int* points) {
@@ -120,6 +126,7 @@ void drawpoly(int n, const int* points) {
         gfx::styled_line(points[2 * k], points[2 * k + 1], points[2 * k + 2], points[2 * k + 3], exclusive && k > 0,
                          exclusive && last && closed);
     }
+    core::drawn();
 }
 
 }  // namespace platform

@@ -159,7 +159,10 @@ void setfillstyle(int pattern, int colour) {
     g_attr.fill_colour = colour & 15;
 }
 
-void putpixel(int x, int y, int colour) { gfx::plot(x, y, colour, COPY_PUT); }
+void putpixel(int x, int y, int colour) {
+    gfx::plot(x, y, colour, COPY_PUT);
+    core::drawn();
+}
 
 int getpixel(int x, int y) { return gfx::on_screen(x, y) ? gfx::screen_pixels[y * graphics_width + x] : 0; }
 

@@ -2,6 +2,7 @@
 // turn counter-clockwise.
 #include <algorithm>
 
+#include "platform/core.h"
 #include "platform/fonts.h"
 #include "platform/graphics_internal.h"
 
@@ -69,6 +70,7 @@ void outtextxy(int x, int y, const std::string& text) {
             if (cell_visible(cx, top, cell))
                 glyph(static_cast<std::uint8_t>(text[k]), cx, top, s, false, a.colour);
         }
+        core::drawn();
         return;
     }
     // Vertical text reads upwards. Across the text, left and right
@@ -80,6 +82,7 @@ void outtextxy(int x, int y, const std::string& text) {
         const long long by = bottom - static_cast<long long>(k) * cell;
         if (cell_visible(left, by - cell, cell)) glyph(static_cast<std::uint8_t>(text[k]), left, by, s, true, a.colour);
     }
+    core::drawn();
 }
 
 void outtext(const std::string& text) {

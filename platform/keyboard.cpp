@@ -22,19 +22,26 @@ constexpr std::chrono::milliseconds pump_interval{4};
 
 }  // namespace
 
+namespace core {
+
+void service_frontend() {
+    frontend* fe = active_frontend();
+    if (!fe) return;
+    // steady_clock is read without a system call on the hosts we run on.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_last_pump < pump_interval) return;
+    g_last_pump = now;
+    fe->pump(false);
+    present_if_due();
+}
+
+}  // namespace core
+
 bool key_waiting() {
     if (core::headless_frontend* h = core::active_headless()) {
         if (g_keys.empty()) h->key_tested();
     }
-    if (frontend* fe = core::active_frontend()) {
-        // steady_clock is read without a system call on the hosts we run on.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - g_last_pump >= pump_interval) {
-            g_last_pump = now;
-            fe->pump(false);
-            present_if_due();
-        }
-    }
+    core::service_frontend();
     return !g_keys.empty();
 }
 

@@ -2,14 +2,17 @@
 // and a shut-down that always restores the terminal.
 #include "platform/system.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -27,20 +30,58 @@ frontend* g_frontend = nullptr;
 core::headless_frontend* g_headless = nullptr;
 ui_kind g_ui = ui_kind::headless;
 bool g_handlers_installed = false;
-std::chrono::steady_clock::time_point g_last_present{};
-constexpr std::chrono::microseconds frame_interval{1000000 / 60};
+void (*volatile g_signal_restore)() = nullptr;
+std::terminate_handler g_previous_terminate = nullptr;
 
-void on_signal(int sig) {
+// The signals that end the program with the terminal restored first: those
+// that ask it to end, and those of a crash (abort() and uncaught exceptions
+// included). A signal that was ignored when the program started stays
+// ignored.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_previous_actions[NSIG];
+std::chrono::steady_clock::time_point g_last_present{};
+std::chrono::steady_clock::duration g_present_cost{};
+// At most 60 frames a second; and where a frame costs more than a quarter
+// of that, the pause after it is four times its cost, so that presenting
+// never takes more than a fifth of a run's time.
+constexpr std::chrono::microseconds frame_interval{1000000 / 60};
+constexpr int pause_per_cost = 4;
+
+// Restores the terminal, then hands the signal to what handled it before
+// (the default action, or a sanitizer's report): a signal that was sent is
+// raised again, to be delivered once this handler returns; a fault recurs
+// when the faulting instruction runs again.
+void on_signal(int sig, siginfo_t* info, void*) {
+    if (void (*restore)() = g_signal_restore) {
+        g_signal_restore = nullptr;
+        restore();
+    }
+    sigaction(sig, &g_previous_actions[sig], nullptr);
+    if (info == nullptr || info->si_code <= 0 || (sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE && sig != SIGILL))
+        raise(sig);
+}
+
+// An exception nobody caught: the terminal first, then the usual report.
+[[noreturn]] void on_terminate() {
     end_display();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    if (g_previous_terminate) g_previous_terminate();
+    std::abort();
 }
 
 void install_handlers() {
     if (g_handlers_installed) return;
     g_handlers_installed = true;
     std::atexit(end_display);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_signal);
+    g_previous_terminate = std::set_terminate(on_terminate);
+    for (int sig : ending_signals) {
+        struct sigaction previous {};
+        if (sigaction(sig, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_sigaction = on_signal;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        if (sigaction(sig, &action, &g_previous_actions[sig]) != 0) continue;
+    }
 }
 
 [[noreturn]] void usage_error(const std::string& program, const std::string& message) {
@@ -74,12 +115,16 @@ bool has_display() {
 namespace core {
 
 frontend* active_frontend() { return g_frontend; }
+
+void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
 headless_frontend* active_headless() { return g_headless; }
 
 void present_now() {
     if (!g_frontend) return;
+    const auto start = std::chrono::steady_clock::now();
     g_frontend->present();
     g_last_present = std::chrono::steady_clock::now();
+    g_present_cost = g_last_present - start;
 }
 
 }  // namespace core
@@ -103,7 +148,8 @@ ui_kind current_ui() { return g_ui; }
 
 void present_if_due() {
     if (!g_frontend) return;
-    if (std::chrono::steady_clock::now() - g_last_present >= frame_interval) core::present_now();
+    const auto pause = std::max<std::chrono::steady_clock::duration>(frame_interval, pause_per_cost * g_present_cost);
+    if (std::chrono::steady_clock::now() - g_last_present >= pause) core::present_now();
 }
 
 void end_display() {
@@ -116,12 +162,18 @@ void end_display() {
 }
 
 void start_headless(const std::string& key_script) {
+    install_handlers();
     g_ui = ui_kind::headless;
     set_frontend(core::make_scripted_frontend(key_script, "text", nullptr));
 }
 
 void start(int& argc, char** argv, const std::string& program_name, const std::string& version) {
-    std::string ui, keys_file, graphics = "symbols";
+    // Before any front-end starts, so that ours are the handlers it finds
+    // (ncurses puts in its own only where it finds none).
+    install_handlers();
+    // No --graphics: images where chafa knows the terminal shows them, else
+    // symbols.
+    std::string ui, keys_file, graphics;
     bool have_keys = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -139,6 +191,8 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
                 "  --keys=FILE                    drive the program from a key script (headless\n"
                 "                                 unless --ui is given)\n"
                 "  --graphics=symbols|sixel|kitty how the terminal shows the graphics screen\n"
+                "                                 (default: an image where the terminal is known\n"
+                "                                 to show one, else symbols)\n"
                 "  --help                         this text\n"
                 "  --version                      the version\n",
                 program_name.c_str());

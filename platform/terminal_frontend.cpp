@@ -6,12 +6,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "platform/core.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -50,6 +53,31 @@ cursor_look look_of(int x, int y, int start, int end) {
     // 16-line cell. A cursor that starts below the middle is an underline.
     const int cell_lines = end > 8 ? 16 : 8;
     return start > cell_lines / 2 ? cursor_look::underline : cursor_look::block;
+}
+
+// What a signal handler needs to hand the terminal back without ncurses:
+// the terminal's modes from before we started, and the bytes that undo what
+// we changed (attributes, cursor shape and visibility, keypad mode, the
+// alternate screen). Filled while no signal handler can use it.
+struct signal_restore_state {
+    int in_fd = -1, out_fd = -1;
+    termios modes{};
+    bool have_modes = false;
+    char bytes[512] = {};
+    std::size_t length = 0;
+};
+signal_restore_state g_signal_restore;
+
+void restore_from_signal() {
+    const signal_restore_state& s = g_signal_restore;
+    for (std::size_t done = 0; done < s.length;) {
+        const ssize_t n = write(s.out_fd, s.bytes + done, s.length - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            break;
+    }
+    if (s.have_modes) tcsetattr(s.in_fd, TCSADRAIN, &s.modes);
 }
 
 class terminal_frontend final : public frontend {
@@ -104,6 +132,7 @@ private:
     void set_cursor_look(cursor_look look);
     void write_raw(const std::string& s);
     void forget_screen();
+    void arm_signal_restore();
 
     // Keys.
     bool drain_input();
@@ -122,6 +151,7 @@ bool terminal_frontend::start(std::string& why) {
         return false;
     }
     set_escdelay(escape_delay_ms);
+    g_signal_restore.have_modes = tcgetattr(fileno(in_), &g_signal_restore.modes) == 0;
     screen_ = newterm(nullptr, out_, in_);
     if (!screen_) {
         why = std::string("the terminal type \"") + term + "\" is unknown";
@@ -144,7 +174,42 @@ bool terminal_frontend::start(std::string& why) {
     setup_colours();
     setup_keys();
     setup_cursor_shapes();
+    arm_signal_restore();
     return true;
+}
+
+void terminal_frontend::arm_signal_restore() {
+    core::set_signal_restore(nullptr);
+    std::string bytes;
+    if (graphics_ == graphics_output::kitty) bytes += "\x1b_Ga=d\x1b\\";
+    auto capability = [&bytes](const char* name) {
+        const char* s = tigetstr(const_cast<char*>(name));
+        if (!s || s == reinterpret_cast<char*>(-1)) return false;
+        // Padding delays ($<5>) are for ncurses to carry out, not to send.
+        for (const char* p = s; *p; ++p) {
+            if (p[0] == '$' && p[1] == '<') {
+                const char* end = std::strchr(p, '>');
+                if (end) {
+                    p = end;
+                    continue;
+                }
+            }
+            bytes += *p;
+        }
+        return true;
+    };
+    capability("sgr0");
+    if (have_cursor_shapes_) bytes += cursor_reset_seq_.empty() ? std::string("\x1b[0 q") : cursor_reset_seq_;
+    capability("cnorm");
+    capability("rmkx");
+    // Without an alternate screen the shell's prompt goes below our screen.
+    if (!capability("rmcup")) bytes += "\r\n";
+    signal_restore_state& s = g_signal_restore;
+    s.in_fd = fileno(in_);
+    s.out_fd = fileno(out_);
+    s.length = std::min(bytes.size(), sizeof s.bytes);
+    std::memcpy(s.bytes, bytes.data(), s.length);
+    core::set_signal_restore(restore_from_signal);
 }
 
 void terminal_frontend::setup_colours() {
@@ -488,6 +553,7 @@ void terminal_frontend::suspend() {
     if (stopped_ || suspended_) return;
     if (have_cursor_shapes_) write_raw(cursor_reset_seq_.empty() ? std::string("\x1b[0 q") : cursor_reset_seq_);
     if (image_on_screen_) forget_screen();
+    core::set_signal_restore(nullptr);
     endwin();
     suspended_ = true;
 }
@@ -495,6 +561,7 @@ void terminal_frontend::suspend() {
 void terminal_frontend::resume() {
     if (stopped_ || !suspended_) return;
     suspended_ = false;
+    core::set_signal_restore(restore_from_signal);
     clearok(curscr, TRUE);
     refresh();
     full_ = true;
@@ -504,6 +571,7 @@ void terminal_frontend::resume() {
 
 void terminal_frontend::shutdown() {
     if (stopped_) return;
+    core::set_signal_restore(nullptr);
     if (!suspended_) {
         if (image_on_screen_ && graphics_ == graphics_output::kitty) write_raw("\x1b_Ga=d\x1b\\");
         if (have_cursor_shapes_) write_raw(cursor_reset_seq_.empty() ? std::string("\x1b[0 q") : cursor_reset_seq_);

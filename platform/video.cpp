@@ -116,6 +116,7 @@ void bios_write_char(std::uint8_t character, std::uint8_t attr) {
             row[b] = exclusive_or ? (row[b] ^ colour) : colour;
         }
     }
+    core::drawn();
 }
 
 std::uint16_t bios_read_char() {

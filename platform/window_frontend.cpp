@@ -220,9 +220,10 @@ void window_frontend::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             // A window manager that keeps Alt+F4 for itself asks to close
-            // the window instead: with Alt held that is the key the
-            // programs use, not a request to end.
-            if ((SDL_GetModState() & KMOD_ALT) && SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_F4]) {
+            // the window instead, and the F4 key never reaches us: a close
+            // request with Alt held is that key, which the programs use,
+            // not a request to end.
+            if (SDL_GetModState() & KMOD_ALT) {
                 key(363);
                 break;
             }

@@ -1,12 +1,28 @@
-// Drawing speed with and without a front-end: a run draws a short line per
-// simulation step and tests the keyboard between steps, and an attached
-// front-end must not slow that down.
+// Drawing speed with each front-end attached: a run draws a short line per
+// simulation step and tests the keyboard between steps, as the programs'
+// runs do. Presentation is paced, so an attached window or terminal must
+// cost little against the headless front-end, which shows nothing.
+//
+// The window opens on the display when there is one, else under SDL's dummy
+// video driver; the terminal runs on a pseudo-terminal of 80 x 25 whose
+// output a thread reads and throws away.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/frontend.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "platform/terminal_frontend.h"
 
 using namespace platform;
 
@@ -31,38 +47,113 @@ void draw_trace(bool test_keys) {
     }
 }
 
-void BM_short_lines_no_frontend(benchmark::State& state) {
-    end_display();
-    open_graphics();
-    for (auto _ : state) draw_trace(false);
-    state.SetItemsProcessed(state.iterations() * lines_per_run);
-}
-BENCHMARK(BM_short_lines_no_frontend)->Unit(benchmark::kMillisecond);
+// A pseudo-terminal of 80 x 25 with a reader that drains what the terminal
+// front-end writes.
+class pseudo_terminal {
+public:
+    bool open() {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return false;
+        in_ = fdopen(dup(slave_), "r");
+        out_ = fdopen(dup(slave_), "w");
+        reader_ = std::thread([this] {
+            char buf[65536];
+            while (!stop_) {
+                pollfd p{master_, POLLIN, 0};
+                if (poll(&p, 1, 50) > 0 && read(master_, buf, sizeof buf) <= 0) break;
+            }
+        });
+        return in_ && out_;
+    }
+    ~pseudo_terminal() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        if (in_) std::fclose(in_);
+        if (out_) std::fclose(out_);
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    std::FILE* in() const { return in_; }
+    std::FILE* out() const { return out_; }
 
-void BM_short_lines_headless(benchmark::State& state) {
-    set_frontend(make_headless_frontend(""));
-    open_graphics();
-    for (auto _ : state) draw_trace(false);
-    state.SetItemsProcessed(state.iterations() * lines_per_run);
-    end_display();
-}
-BENCHMARK(BM_short_lines_headless)->Unit(benchmark::kMillisecond);
+private:
+    int master_ = -1, slave_ = -1;
+    std::FILE* in_ = nullptr;
+    std::FILE* out_ = nullptr;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+};
 
-void BM_short_lines_and_key_tests_no_frontend(benchmark::State& state) {
-    end_display();
-    open_graphics();
-    for (auto _ : state) draw_trace(true);
-    state.SetItemsProcessed(state.iterations() * lines_per_run);
-}
-BENCHMARK(BM_short_lines_and_key_tests_no_frontend)->Unit(benchmark::kMillisecond);
+// Passes every call on and counts the frames presented.
+class counting_frontend final : public frontend {
+public:
+    explicit counting_frontend(std::unique_ptr<frontend> inner) : inner_(std::move(inner)) {}
+    void present() override {
+        ++frames;
+        inner_->present();
+    }
+    void pump(bool wait) override { inner_->pump(wait); }
+    void tone(unsigned freq_hz) override { inner_->tone(freq_hz); }
+    void suspend() override { inner_->suspend(); }
+    void resume() override { inner_->resume(); }
+    void shutdown() override { inner_->shutdown(); }
+    static inline long frames = 0;
 
-void BM_short_lines_and_key_tests_headless(benchmark::State& state) {
-    set_frontend(make_headless_frontend(""));
+private:
+    std::unique_ptr<frontend> inner_;
+};
+
+// The front-end (none for nullptr) attached while the trace is drawn, with
+// or without a key test after each line.
+void run(benchmark::State& state, std::unique_ptr<frontend> fe) {
+    const bool test_keys = state.range(0) != 0;
+    end_display();
+    if (fe) set_frontend(std::make_unique<counting_frontend>(std::move(fe)));
     open_graphics();
-    for (auto _ : state) draw_trace(true);
+    counting_frontend::frames = 0;
+    for (auto _ : state) draw_trace(test_keys);
     state.SetItemsProcessed(state.iterations() * lines_per_run);
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(counting_frontend::frames),
+                                                  benchmark::Counter::kIsRate);
     end_display();
 }
-BENCHMARK(BM_short_lines_and_key_tests_headless)->Unit(benchmark::kMillisecond);
+
+void BM_short_lines_no_frontend(benchmark::State& state) { run(state, nullptr); }
+BENCHMARK(BM_short_lines_no_frontend)->Arg(0)->Arg(1)->ArgName("key_tests")->Unit(benchmark::kMillisecond);
+
+void BM_short_lines_headless(benchmark::State& state) { run(state, make_headless_frontend("")); }
+BENCHMARK(BM_short_lines_headless)->Arg(0)->Arg(1)->ArgName("key_tests")->Unit(benchmark::kMillisecond);
+
+void BM_short_lines_window(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string why;
+    auto fe = make_window_frontend(why);
+    if (!fe) {
+        state.SkipWithError(("no window: " + why).c_str());
+        return;
+    }
+    run(state, std::move(fe));
+}
+BENCHMARK(BM_short_lines_window)->Arg(0)->Arg(1)->ArgName("key_tests")->Unit(benchmark::kMillisecond);
+
+void BM_short_lines_terminal(benchmark::State& state) {
+    pseudo_terminal pty;
+    if (!pty.open()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    if (!std::getenv("TERM")) setenv("TERM", "xterm-256color", 1);
+    std::string why;
+    auto fe = make_terminal_frontend_on(pty.in(), pty.out(), "symbols", why);
+    if (!fe) {
+        state.SkipWithError(("no terminal: " + why).c_str());
+        return;
+    }
+    run(state, std::move(fe));
+}
+BENCHMARK(BM_short_lines_terminal)->Arg(0)->Arg(1)->ArgName("key_tests")->Unit(benchmark::kMillisecond);
 
 }  // namespace

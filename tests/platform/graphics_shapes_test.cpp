@@ -155,6 +155,47 @@ TEST_F(Shapes, ArcsKeepToTheirAngles) {
     }
 }
 
+// A thick outline is one solid band about three pixels across: every ray
+// from the centre crosses it in one run of lit pixels, and each of them lies
+// within two pixels of the curve.
+TEST_F(Shapes, ThickOutlinesAreSolidBands) {
+    struct {
+        int xr, yr;
+    } cases[] = {{40, 40}, {100, 20}, {26, 20}, {150, 120}, {8, 5}};
+    setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+    for (auto c : cases) {
+        cleardevice();
+        setcolor(14);
+        ellipse(320, 175, 0, 360, c.xr, c.yr);
+        for (int y = 0; y < graphics_height; ++y)
+            for (int x = 0; x < graphics_width; ++x) {
+                if (!getpixel(x, y)) continue;
+                const double dx = x - 320, dy = y - 175;
+                const double r = std::sqrt(dx * dx / (double(c.xr) * c.xr) + dy * dy / (double(c.yr) * c.yr));
+                EXPECT_NEAR(r, 1.0, 2.0 / std::min(c.xr, c.yr) + 1e-9) << c.xr << "x" << c.yr << " at " << x << "," << y;
+            }
+        for (int tenth = 0; tenth < 3600; ++tenth) {
+            const double t = tenth * M_PI / 1800;
+            int runs = 0, lit = 0, last_x = INT_MIN, last_y = INT_MIN;
+            bool in_run = false;
+            for (double s = 0.5; s <= 1.5; s += 0.1 / std::max(c.xr, c.yr)) {
+                const int x = static_cast<int>(std::lround(320 + s * c.xr * std::cos(t)));
+                const int y = static_cast<int>(std::lround(175 - s * c.yr * std::sin(t)));
+                if (x == last_x && y == last_y) continue;
+                last_x = x;
+                last_y = y;
+                const bool on = getpixel(x, y) != 0;
+                if (on && !in_run) ++runs;
+                lit += on;
+                in_run = on;
+            }
+            ASSERT_EQ(runs, 1) << c.xr << "x" << c.yr << " at " << tenth / 10.0 << " degrees";
+            EXPECT_GE(lit, 2) << c.xr << "x" << c.yr << " at " << tenth / 10.0 << " degrees";
+        }
+    }
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+}
+
 TEST_F(Shapes, FillellipseMatchesTheEllipseArea) {
     setcolor(9);
     setfillstyle(SOLID_FILL, 9);

@@ -1,10 +1,20 @@
 // A small program for the terminal front-end's tests: it shows a known text
 // or graphics screen through the platform's start-up and writes the code of
-// every key it reads to a log file, one a line, until Ctrl+X.
+// every key it reads to a log file, one a line, until Ctrl+X. Its process id
+// goes to LOG.pid. With "endings" (the text screen) some keys end it in
+// other ways, to show that each of them gives the terminal back: "e" exit()
+// without shutting the display down, "l" the display shut down and a message
+// printed, "t" an exception nobody catches, "a" abort(), "s" a write to an
+// unmapped address.
 //
-// usage: terminal_probe [platform options] text|graphics|mono LOG
+// usage: terminal_probe [platform options] text|graphics|mono|endings LOG
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "platform/graphics.h"
@@ -77,12 +87,16 @@ void draw_graphics_screen() {
 int main(int argc, char** argv) {
     platform::start(argc, argv, "terminal_probe", "1");
     if (argc != 3) {
-        std::fprintf(stderr, "usage: terminal_probe [options] text|graphics|mono LOG\n");
+        std::fprintf(stderr, "usage: terminal_probe [options] text|graphics|mono|endings LOG\n");
         return 2;
     }
     const std::string what = argv[1];
     std::FILE* log = std::fopen(argv[2], "w");
     if (!log) return 1;
+    if (std::FILE* pid = std::fopen((std::string(argv[2]) + ".pid").c_str(), "w")) {
+        std::fprintf(pid, "%d\n", static_cast<int>(getpid()));
+        std::fclose(pid);
+    }
     if (what == "graphics") {
         draw_graphics_screen();
     } else {
@@ -94,6 +108,27 @@ int main(int argc, char** argv) {
         std::fprintf(log, "%d\n", key);
         std::fflush(log);
         if (key == 24) break;
+        if (what == "endings") switch (key) {
+            case 'e':
+                std::exit(0);
+            case 'l':
+                platform::end_display();
+                std::printf("\nleaving\n");
+                std::exit(1);
+            case 't':
+                throw std::runtime_error("nobody catches this");
+            case 'a':
+                std::abort();
+            case 's': {
+                // An address no program maps; not null, which the
+                // sanitizers would report before the fault.
+                volatile std::uintptr_t address = 64;
+                *reinterpret_cast<volatile int*>(address) = 1;
+                break;
+            }
+            default:
+                break;
+        }
         if (what != "graphics") {
             char line[32];
             std::snprintf(line, sizeof line, "key %-5d", key);

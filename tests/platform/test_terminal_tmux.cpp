@@ -3,6 +3,7 @@
 // with capture-pane, colours included.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,30 @@ public:
         width_ = width;
     }
 
+    // The probe between two records of the terminal's modes (stty -g), its
+    // exit status written to a file; then "ENDED" on the screen. The shell
+    // outlives a Ctrl+C or Ctrl+\ at the probe (its traps are not passed on).
+    void start_recorded(const std::string& what) {
+        const std::string command = "trap : INT QUIT; stty -g > " + shell_quoted(dir_ + "/modes.before") + "; TERM=tmux-256color " +
+                                    TERMINAL_PROBE + " --ui=terminal " + what + " " + shell_quoted(log_path()) +
+                                    " 2>" + shell_quoted(dir_ + "/stderr") + "; echo $? > " +
+                                    shell_quoted(dir_ + "/status") + "; stty -g > " +
+                                    shell_quoted(dir_ + "/modes.after") + "; echo ENDED; sleep 60";
+        run(tmux() + " new-session -d -x 80 -y 25 " + shell_quoted(command));
+    }
+    std::string file(const std::string& name) const {
+        std::ifstream in(dir_ + "/" + name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    int pid() const { return std::atoi(file("keys.log.pid").c_str()); }
+    // tmux's view of the terminal's state, as "name=value" words.
+    std::string state() const {
+        return run(tmux() + " display -p 'alternate=#{alternate_on} cursor=#{cursor_flag} "
+                            "keypad=#{keypad_flag} cursor_keys=#{keypad_cursor_flag}'");
+    }
+
     std::string capture() const { return run(tmux() + " capture-pane -p -e -N"); }
     screen cells() const { return parse_capture(capture(), width_); }
     void resize(int width, int height) {
@@ -259,6 +284,52 @@ TEST_P(TerminalInTmux, EveryKeyArrivesWithItsPcCode) {
         EXPECT_EQ(probe.key(k.name, k.literal), k.code);
     }
     EXPECT_EQ(probe.key("C-x"), 24);
+}
+
+// Every way the program can end gives the terminal back as it was: its
+// modes, the normal screen, a visible cursor, the keypad in normal mode.
+TEST(TerminalInTmuxEnding, EveryWayOutRestoresTheTerminal) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const struct {
+        const char* way;
+        const char* key;  // a key sent with send-keys, or nullptr
+        int signal;       // else this signal sent to the probe
+        const char* status;
+    } endings[] = {
+        {"normal end", "C-x", 0, "0"},
+        {"exit() without shutting down", "e", 0, "0"},
+        {"shut down, then a message", "l", 0, "1"},
+        {"an exception nobody catches", "t", 0, nullptr},
+        {"abort()", "a", 0, nullptr},
+        {"a crash", "s", 0, nullptr},
+        {"Ctrl+C", "C-c", 0, "130"},
+        {"Ctrl+\\", "C-\\", 0, nullptr},
+        {"SIGTERM", nullptr, SIGTERM, "143"},
+        {"SIGHUP", nullptr, SIGHUP, "129"},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.way);
+        tmux_probe probe;
+        probe.start_recorded("endings");
+        ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+        if (e.key) {
+            run(probe.tmux() + " send-keys " + shell_quoted(e.key));
+        } else {
+            ASSERT_GT(probe.pid(), 0);
+            kill(probe.pid(), e.signal);
+        }
+        ASSERT_TRUE(probe.wait_for("ENDED")) << probe.capture();
+        EXPECT_EQ(probe.capture().find("PROBE"), std::string::npos) << probe.capture();
+        EXPECT_EQ(probe.state(), "alternate=0 cursor=1 keypad=0 cursor_keys=0\n");
+        EXPECT_FALSE(probe.file("modes.before").empty());
+        EXPECT_EQ(probe.file("modes.after"), probe.file("modes.before"));
+        const std::string status = probe.file("status");
+        if (e.status)
+            EXPECT_EQ(status, std::string(e.status) + "\n");
+        else
+            EXPECT_NE(status, "0\n");
+        if (std::string(e.key ? e.key : "") == "l") EXPECT_TRUE(probe.wait_for("leaving"));
+    }
 }
 
 TEST(TerminalInTmuxSizes, LargeTerminalCentresTheTextScreen) {

@@ -204,11 +204,44 @@ TEST_F(WindowFrontend, WaitingReturnsOnceAKeyIsQueued) {
     EXPECT_EQ(queued_keys(), std::vector<int>{324});
 }
 
+TEST_F(WindowFrontend, CloseRequestWithAltHeldIsAltF4) {
+    // What a window manager that keeps Alt+F4 sends: Alt went down in the
+    // window, then the close request came instead of the F4 key.
+    SDL_SetModState(KMOD_LALT);
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    push(e);
+    fe_->pump(false);
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_EQ(queued_keys(), std::vector<int>{363});
+}
+
 TEST_F(WindowFrontend, ToneStartsAndStops) {
     fe_->tone(440);
     fe_->tone(1000000);  // beyond what can be played: silence
     fe_->tone(0);
     fe_->present();
+}
+
+// No sound device at all: the tones are silence, without a word, and the
+// window goes on working.
+TEST(WindowFrontendSound, ToneWithoutAnAudioDeviceIsSilent) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    std::string why;
+    auto fe = platform::make_window_frontend(why);
+    ASSERT_NE(fe, nullptr) << why;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    for (unsigned freq : {440u, 880u, 0u, 440u}) fe->tone(freq);
+    fe->present();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::vector<std::uint32_t> argb;
+    int w = 0, h = 0;
+    EXPECT_TRUE(platform::read_window_picture(*fe, argb, w, h));
+    fe->shutdown();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 TEST(WindowFrontendDeathTest, CloseButtonEndsTheProgramCleanly) {
