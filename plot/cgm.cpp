@@ -194,6 +194,18 @@ void cgmwriterecordxy(int clss, int id, const float* x, const float* y, int n, i
 }
 
 void cgmpoly(const float* x, const float* y, int n, int type, int sc) {
+    // A polyline longer than one length word holds is written as consecutive
+    // POLYLINE elements, each starting at the last point of the one before:
+    // the same line, without the partitions that some readers cannot take.
+    // A polygon cannot be cut, so it keeps its partitions.
+    if (type == 1) {
+        while (n > cgm_max_polyline_points) {
+            cgmwriterecordxy(4, 1, x, y, cgm_max_polyline_points, sc);
+            x += cgm_max_polyline_points - 1;
+            y += cgm_max_polyline_points - 1;
+            n -= cgm_max_polyline_points - 1;
+        }
+    }
     cgmwriterecordxy(4, type, x, y, n, sc);
 }
 void cgmpolyline(const float* x, const float* y, int n, int sc) { cgmpoly(x, y, n, 1, sc); }
@@ -281,15 +293,16 @@ void cgmtextjust(int horiz, int vert) {
 void cgminteriorstyle(int style) { write_words(5, 22, {style}); }
 
 void cgmcolorrgb(int index, int& r, int& g, int& b) {
-    const rgb& c = colour_table[((index % 16) + 16) % 16];
-    bool white = c.r == 255 && c.g == 255 && c.b == 255;
-    if (!cgmcoloron && !white) {
-        r = g = b = 0;
-    } else {
-        r = c.r;
-        g = c.g;
-        b = c.b;
+    const int i = ((index % 16) + 16) % 16;
+    if (!cgmcoloron) {
+        // Black and white on the white page: the screen's background colour
+        // is the paper, every other colour is ink.
+        r = g = b = i == ((gbackground % 16) + 16) % 16 ? 255 : 0;
+        return;
     }
+    r = colour_table[i].r;
+    g = colour_table[i].g;
+    b = colour_table[i].b;
 }
 
 void cgmcolorindex(int index, int type) {

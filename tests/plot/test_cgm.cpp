@@ -121,18 +121,28 @@ TEST_F(CgmTest, OpenPolylineIsPatchedInPlaceAndFinishedByTheNextElement) {
 
 TEST_F(CgmTest, ColourTableAndBlackAndWhiteOutput) {
     start_cgm();
+    gbackground = 15;
     cgmlinecolorindex(15);
-    cgmfillcolorindex(31);
+    cgmfillcolorindex(31);  // 31 mod 16 = 15
     cgmtextcolorindex(4);
+    // On another screen background that colour is the paper and white is ink:
+    // white curves on a blue screen must not vanish from the white page.
+    gbackground = 1;
+    cgmlinecolorindex(15);
+    cgmfillcolorindex(1);
+    cgmedgecolorindex(17);
     cgmcoloron = 1;
     cgmedgecolorindex(6);
     cgmlinecolorindex(-12);  // -12 mod 16 = 4
+    cgmtextcolorindex(1);
     cgmcoloron = 0;
+    gbackground = 15;
     auto b = body(finish_cgm());
     struct {
         int id, r, g, bl;
-    } expected[] = {{4, 255, 255, 255}, {23, 255, 255, 255}, {14, 0, 0, 0}, {29, 153, 102, 41},
-                    {4, 255, 0, 0}};
+    } expected[] = {{4, 255, 255, 255}, {23, 255, 255, 255}, {14, 0, 0, 0},   {4, 0, 0, 0},
+                    {23, 255, 255, 255}, {29, 255, 255, 255}, {29, 153, 102, 41}, {4, 255, 0, 0},
+                    {14, 0, 0, 255}};
     ASSERT_EQ(b.size(), std::size(expected));
     for (std::size_t i = 0; i < b.size(); ++i) {
         EXPECT_EQ(b[i].clss, 5);
@@ -156,26 +166,43 @@ TEST_F(CgmTest, OrientationsOfTheFourDirections) {
 
 TEST_F(CgmTest, VeryLongPolylinesAndPolygonsStayValid) {
     start_cgm();
-    const int n = 9000;
+    const int n = 20000;  // beyond two length words
     std::vector<float> x(n), y(n);
     for (int i = 0; i < n; ++i) x[i] = float(i % 1000), y[i] = float(i / 1000);
-    cgmpolygon(x.data(), y.data(), n, 0);  // beyond one partition
+    cgmpolygon(x.data(), y.data(), n, 0);
+    cgmpolyline(x.data(), y.data(), n, 0);
     xscale = 1, xoffset = 0, yscale = -1, yoffset = maxy;
     cgmmoveto(0, 0);
     for (int i = 1; i < n; ++i) cgmlineto(float(i % 600), float(i % 300));
     auto b = body(finish_cgm());
-    ASSERT_EQ(b.size(), 3u);
+    ASSERT_EQ(b.size(), 7u);
+
+    // The polygon: one element in partitions, all points in order.
     EXPECT_EQ(b[0].id, 7);
     EXPECT_EQ(b[0].length, 4 * n);
-    EXPECT_EQ(b[0].partitions, 2);
-    EXPECT_EQ(b[0].word(2 * 8999), 999);
-    EXPECT_EQ(b[0].word(2 * 8999 + 1), 8);
-    // The open polyline continues in a second element from its last point.
-    EXPECT_EQ(b[1].length, 4 * cgm_max_polyline_points);
-    EXPECT_EQ(b[2].length, 4 * (n - cgm_max_polyline_points + 1));
-    int last = cgm_max_polyline_points - 1;
-    EXPECT_EQ(b[2].word(0), b[1].word(2 * last));
-    EXPECT_EQ(b[2].word(1), b[1].word(2 * last + 1));
+    EXPECT_EQ(b[0].partitions, 3);
+    for (int i : {0, 8190, 8191, 8192, 16383, 19999}) {
+        EXPECT_EQ(b[0].word(2 * i), i % 1000) << i;
+        EXPECT_EQ(b[0].word(2 * i + 1), i / 1000) << i;
+    }
+    // Both polylines: three elements each, every one a single partition and
+    // starting at the last point of the one before.
+    const int m = cgm_max_polyline_points;
+    const int lengths[3] = {m, m, n - 2 * (m - 1)};
+    for (int line : {0, 1}) {
+        for (int k = 0; k < 3; ++k) {
+            const cgm_element& e = b[1 + 3 * line + k];
+            EXPECT_EQ(e.id, 1);
+            EXPECT_EQ(e.partitions, 1);
+            EXPECT_EQ(e.length, 4 * lengths[k]) << line << " " << k;
+            if (k > 0) {
+                const cgm_element& before = b[3 * line + k];
+                EXPECT_EQ(e.word(0), before.word(2 * (m - 1)));
+                EXPECT_EQ(e.word(1), before.word(2 * (m - 1) + 1));
+            }
+        }
+    }
+    EXPECT_EQ(b[3].word(2 * (lengths[2] - 1)), 19999 % 1000) << "cgmpolyline ends at the last point";
 }
 
 TEST_F(CgmTest, LongStringsAreCut) {
