@@ -136,16 +136,16 @@ protected:
     std::vector<int> keys(const std::string& xdotool_args, std::size_t expected) {
         const std::size_t before = logged_keys().size();
         run(env() + "xdotool " + xdotool_args);
-        std::vector<int> got;
-        for (int i = 0; i < 200; ++i) {
-            const std::vector<int> all = logged_keys();
-            if (all.size() >= before + expected) {
-                got.assign(all.begin() + static_cast<long>(before), all.end());
-                break;
-            }
+        // A loaded machine may take seconds to deliver; what arrived is
+        // returned either way so that a failure shows it.
+        std::vector<int> all;
+        for (int i = 0; i < 1000; ++i) {
+            all = logged_keys();
+            if (all.size() >= before + expected) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return got;
+        if (all.size() <= before) return {};
+        return std::vector<int>(all.begin() + static_cast<long>(before), all.end());
     }
 
     std::string dir_;
@@ -177,7 +177,13 @@ TEST_F(WindowOnX, EveryKeyArrivesWithItsPcCode) {
         EXPECT_EQ(keys("key " + std::string(c.name), 1), std::vector<int>{c.code});
     }
     // Typed text, a character from the upper half of CP437 included.
-    EXPECT_EQ(keys("type -- '-60.5E3\xc2\xb5'", 8), (std::vector<int>{'-', '6', '0', '.', '5', 'E', '3', 230}));
+    EXPECT_EQ(keys("type -- '-60.5E3'", 7), (std::vector<int>{'-', '6', '0', '.', '5', 'E', '3'}));
+    // xdotool types a character outside the keymap by binding it to a spare
+    // key for a moment; a loaded machine may resolve the event after the
+    // binding is gone, so the character may be lost: try it a few times.
+    std::vector<int> micro;
+    for (int attempt = 0; attempt < 4 && micro.empty(); ++attempt) micro = keys("type -- '\xc2\xb5'", 1);
+    EXPECT_EQ(micro, std::vector<int>{230});
     // Ctrl+X ends the probe.
     EXPECT_EQ(keys("key ctrl+x", 1), std::vector<int>{24});
 }
