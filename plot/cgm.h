@@ -25,7 +25,10 @@ extern int cgmon;         // [0] set by cgmopen, cleared by cgmclose
 extern int cgmpendown;    // [0] an open polyline is being written
 extern int cgmpolycount;  // [0] parameter bytes of the open polyline
 extern long cgmfilepos;   // file position of the open polyline's header
-extern int cgmcoloron;    // [0] 0: every colour but white is written black
+// [0] 0: black and white on the white page: the screen background colour
+// gbackground is written white and every other colour black (with the
+// initial background 15 that is: white stays white, all else is black).
+extern int cgmcoloron;
 
 // Longest texts and polylines the writer takes in one element; longer texts
 // are cut, longer polylines (open ones and cgmpolyline alike) continue in a
@@ -81,8 +84,9 @@ void cgmtextcolorindex(int color);
 void cgmfillcolor(int r, int g, int b);
 void cgmlinecolor(int r, int g, int b);
 void cgmtextcolor(int r, int g, int b);
-// The RGB triple that cgmcolorindex writes for an index (index mod 16, and
-// black for all but white while cgmcoloron is 0).
+// The RGB triple that cgmcolorindex writes for an index: the colour table
+// (index mod 16) while cgmcoloron is set; else white for the background
+// colour gbackground and black for any other.
 void cgmcolorrgb(int index, int& r, int& g, int& b);
 
 // File and picture. cgmopen returns false (and leaves cgmon 0) when the file
