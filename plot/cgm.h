@@ -3,9 +3,9 @@
 //
 // Element header: class in bits 15-12, identifier in bits 11-5, parameter
 // length in bytes in bits 4-0 (0..30; 31 marks the long form, whose second
-// word holds the partition flag in bit 15, always 0, and the length in bits
-// 14-0; beyond 32767 bytes the list is split into partitions whose length
-// words carry the flag until the last). The length counts the parameter bytes
+// word holds the partition flag in bit 15 and the length in bits 14-0; a
+// list beyond 32767 bytes is split into partitions, each after a length word
+// whose flag is set on all but the last). The length counts the parameter bytes
 // only: a list of odd length is followed by a zero pad byte outside the count,
 // as the encoding requires (so BEGIN METAFILE "vchh.cgm" has length 9 and
 // header word 0029). VDC are 16-bit integers in the extent (0, 0)-(10200,
