@@ -284,7 +284,7 @@ TEST_F(AnyInput, EllipsesStayOnTheirCurveOrInside) {
                         for (int shape = 0; shape < 3; ++shape) {
                             cleardevice();
                             if (shape == 0) ellipse(x, y, 0, 360, xr, yr);
-                            if (shape == 1) ellipse(x, y, angles[(xr + yr) & 7], angles[(xr - yr) & 7], xr, yr);
+                            if (shape == 1) ellipse(x, y, angles[(0u + xr + yr) & 7], angles[(0u + xr - yr) & 7], xr, yr);
                             if (shape == 2) fillellipse(x, y, xr, yr);
                             // The filled ellipse is convex: the ends of its runs suffice.
                             for (const run& u : lit_runs())
