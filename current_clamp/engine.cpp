@@ -44,6 +44,9 @@ std::string fault_message(const run_outcome& outcome) {
             return "Run stopped" + at + ": potential not a number (check the gate table)";
         case run_fault::step_underflow:
             return "Run stopped" + at + ": step below 1e-9 ms (check the allowed change)";
+        case run_fault::too_many_points:
+            return "Run stopped" + at + ": " + std::to_string(step_control::max_records) +
+                   " points stored (check entries 24, 25)";
         case run_fault::write_error:
             return "Run stopped" + at + ": " + result_file_name + ": " + std::strerror(errno);
         case run_fault::none:

@@ -62,6 +62,10 @@ constexpr float least_norm_change = 0.001f;
 // A rejected step that shrinks below this (ms) ends the run: no gate of the
 // model is that fast, so only a parameter typed in wrongly gets there.
 constexpr float least_dt = 1e-9f;
+// A run that has stored this many points ends (152 MB of result file): only
+// a step that cannot grow again (entry 25 at or below 0, or tiny) gets there;
+// a sensible run stores some thousands.
+constexpr std::int64_t max_records = 2000000;
 }  // namespace step_control
 
 // Relaxation step from x toward x_inf with time constant tau over dt:
@@ -92,7 +96,7 @@ inline float slope_conductance(float Vm, float c, float fdrt, float phi0, float 
 // Why a run ended.
 enum class run_end { finished, stop_R, stop_P, quit, fault };
 
-enum class run_fault { none, zero_conductance, not_finite, step_underflow, write_error };
+enum class run_fault { none, zero_conductance, not_finite, step_underflow, write_error, too_many_points };
 
 struct run_outcome {
     run_end end = run_end::finished;
@@ -305,7 +309,8 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
 //   bool store(const record& plotnums, float Vm, double t)  (false: write error)
 //   int poll()   (the key code of a waiting key, or 0; called once per attempt)
 template <class Sink>
-run_outcome integrate(const param_vector& a, const model::gate_table& table, Sink& sink) {
+run_outcome integrate(const param_vector& a, const model::gate_table& table, Sink& sink,
+                      std::int64_t record_limit = step_control::max_records) {
     using namespace param_index;
     using namespace step_control;
     const run_constants k = make_run_constants(a, table);
@@ -469,6 +474,12 @@ run_outcome integrate(const param_vector& a, const model::gate_table& table, Sin
             }
             oldVm = Vm;
             oldtime = t + double(a[max_store_dt]);
+            if (out.stored >= record_limit) {
+                out.end = run_end::fault;
+                out.fault = run_fault::too_many_points;
+                out.fault_time = t;
+                return out;
+            }
         }
 
         if (int key = sink.poll()) {

@@ -293,15 +293,16 @@ void cgmtextjust(int horiz, int vert) {
 void cgminteriorstyle(int style) { write_words(5, 22, {style}); }
 
 void cgmcolorrgb(int index, int& r, int& g, int& b) {
-    const rgb& c = colour_table[((index % 16) + 16) % 16];
-    bool white = c.r == 255 && c.g == 255 && c.b == 255;
-    if (!cgmcoloron && !white) {
-        r = g = b = 0;
-    } else {
-        r = c.r;
-        g = c.g;
-        b = c.b;
+    const int i = ((index % 16) + 16) % 16;
+    if (!cgmcoloron) {
+        // Black and white on the white page: the screen's background colour
+        // is the paper, every other colour is ink.
+        r = g = b = i == ((gbackground % 16) + 16) % 16 ? 255 : 0;
+        return;
     }
+    r = colour_table[i].r;
+    g = colour_table[i].g;
+    b = colour_table[i].b;
 }
 
 void cgmcolorindex(int index, int type) {

@@ -3,9 +3,9 @@
 //
 // Element header: class in bits 15-12, identifier in bits 11-5, parameter
 // length in bytes in bits 4-0 (0..30; 31 marks the long form, whose second
-// word holds the partition flag in bit 15, always 0, and the length in bits
-// 14-0; beyond 32767 bytes the list is split into partitions whose length
-// words carry the flag until the last). The length counts the parameter bytes
+// word holds the partition flag in bit 15 and the length in bits 14-0; a
+// list beyond 32767 bytes is split into partitions, each after a length word
+// whose flag is set on all but the last). The length counts the parameter bytes
 // only: a list of odd length is followed by a zero pad byte outside the count,
 // as the encoding requires (so BEGIN METAFILE "vchh.cgm" has length 9 and
 // header word 0029). VDC are 16-bit integers in the extent (0, 0)-(10200,
@@ -25,7 +25,10 @@ extern int cgmon;         // [0] set by cgmopen, cleared by cgmclose
 extern int cgmpendown;    // [0] an open polyline is being written
 extern int cgmpolycount;  // [0] parameter bytes of the open polyline
 extern long cgmfilepos;   // file position of the open polyline's header
-extern int cgmcoloron;    // [0] 0: every colour but white is written black
+// [0] 0: black and white on the white page: the screen background colour
+// gbackground is written white and every other colour black (with the
+// initial background 15 that is: white stays white, all else is black).
+extern int cgmcoloron;
 
 // Longest texts and polylines the writer takes in one element; longer texts
 // are cut, longer polylines (open ones and cgmpolyline alike) continue in a
@@ -81,8 +84,9 @@ void cgmtextcolorindex(int color);
 void cgmfillcolor(int r, int g, int b);
 void cgmlinecolor(int r, int g, int b);
 void cgmtextcolor(int r, int g, int b);
-// The RGB triple that cgmcolorindex writes for an index (index mod 16, and
-// black for all but white while cgmcoloron is 0).
+// The RGB triple that cgmcolorindex writes for an index: the colour table
+// (index mod 16) while cgmcoloron is set; else white for the background
+// colour gbackground and black for any other.
 void cgmcolorrgb(int index, int& r, int& g, int& b);
 
 // File and picture. cgmopen returns false (and leaves cgmon 0) when the file

@@ -299,6 +299,18 @@ TEST(Engine, DegenerateParametersEndTheRunInsteadOfHanging) {
     }
 }
 
+TEST(Engine, ARunEndsWhenItHasStoredTooManyPoints) {
+    // Entry 25 = 0: every accepted step is stored and the step never grows.
+    cc::param_vector a = passive(1);
+    a[pi::max_store_dt] = 0;
+    memory_sink sink;
+    cc::run_outcome out = cc::integrate(a, model::gate_table{}, sink, 500);
+    EXPECT_EQ(out.end, cc::run_end::fault);
+    EXPECT_EQ(out.fault, cc::run_fault::too_many_points);
+    EXPECT_EQ(sink.records.size(), 500u);
+    EXPECT_EQ(out.stored, 500);
+}
+
 TEST(Engine, MethodOutsideTheThreeKeepsThePotentialWhileTimeAdvances) {
     for (float method : {0.0f, 4.0f, 9.0f}) {
         SCOPED_TRACE(method);

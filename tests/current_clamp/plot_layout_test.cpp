@@ -77,7 +77,7 @@ TEST(PlotScalingEditor, RowNamesJoinLabelSublabelAndUnitWithinFourteen) {
 
 TEST(RunMessages, FitTheLastRowOfThePlotScreen) {
     for (cc::run_fault f : {cc::run_fault::zero_conductance, cc::run_fault::not_finite, cc::run_fault::step_underflow,
-                            cc::run_fault::write_error}) {
+                            cc::run_fault::write_error, cc::run_fault::too_many_points}) {
         cc::run_outcome out;
         out.end = cc::run_end::fault;
         out.fault = f;

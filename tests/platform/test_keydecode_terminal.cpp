@@ -5,8 +5,12 @@
 #include <set>
 #include <string>
 
+#include "platform/keydecode_curses.h"
 #include "platform/keydecode_pc.h"
 #include "platform/keydecode_terminal.h"
+
+// Last: curses defines macros that would clash with other names.
+#include <curses.h>
 
 namespace {
 
@@ -140,6 +144,30 @@ TEST(TerminalKeyDecoding, AltBeforeAKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plain);
         EXPECT_EQ(platform::alt_code_of(c.plain), c.alt);
+    }
+}
+
+// The ncurses codes whose meaning terminfo fixes, and our private codes for
+// the sequences we bind ourselves.
+TEST(TerminalKeyDecoding, CursesKeyCodes) {
+    const struct {
+        int curses_code;
+        int code;
+    } cases[] = {
+        {KEY_F(1), 315}, {KEY_F(2), 316}, {KEY_F(3), 317}, {KEY_F(4), 318}, {KEY_F(5), 319},
+        {KEY_F(6), 320}, {KEY_F(7), 321}, {KEY_F(8), 322}, {KEY_F(9), 323}, {KEY_F(10), 324},
+        {KEY_HOME, 327}, {KEY_UP, 328}, {KEY_PPAGE, 329}, {KEY_LEFT, 331}, {KEY_RIGHT, 333},
+        {KEY_END, 335}, {KEY_DOWN, 336}, {KEY_NPAGE, 337}, {KEY_IC, 338}, {KEY_DC, 339},
+        {KEY_BACKSPACE, 8}, {KEY_ENTER, 13}, {KEY_BTAB, 271}, {KEY_A1, 327}, {KEY_C3, 337},
+        {KEY_SHOME, 327}, {KEY_SDC, 339},
+        {platform::private_key_code(363), 363}, {platform::private_key_code(375), 375},
+        {platform::private_key_code(373), 373},
+        // Meaning left to the terminal (decoded from its sequence), or no key.
+        {KEY_F(13), 0}, {KEY_F(25), 0}, {KEY_RESIZE, 0}, {KEY_MOUSE, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curses_code);
+        EXPECT_EQ(platform::decode_curses_key(c.curses_code), c.code);
     }
 }
 

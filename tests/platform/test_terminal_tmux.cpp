@@ -200,6 +200,18 @@ public:
         return -1;
     }
 
+    // Types text literally and returns the codes the probe logged for it.
+    std::vector<int> typed(const std::string& text, std::size_t count) {
+        const std::size_t before = logged_keys().size();
+        run(tmux() + " send-keys -l " + shell_quoted(text));
+        for (int i = 0; i < 250; ++i) {
+            const std::vector<int> keys = logged_keys();
+            if (keys.size() >= before + count) return {keys.begin() + static_cast<long>(before), keys.end()};
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
     std::string cursor() const { return run(tmux() + " display -p '#{cursor_x},#{cursor_y}'"); }
 
 private:
@@ -283,6 +295,9 @@ TEST_P(TerminalInTmux, EveryKeyArrivesWithItsPcCode) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(probe.key(k.name, k.literal), k.code);
     }
+    // Every letter and digit, typed in one go.
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    EXPECT_EQ(probe.typed(letters, letters.size()), std::vector<int>(letters.begin(), letters.end()));
     EXPECT_EQ(probe.key("C-x"), 24);
 }
 
@@ -324,11 +339,14 @@ TEST(TerminalInTmuxEnding, EveryWayOutRestoresTheTerminal) {
         EXPECT_FALSE(probe.file("modes.before").empty());
         EXPECT_EQ(probe.file("modes.after"), probe.file("modes.before"));
         const std::string status = probe.file("status");
-        if (e.status)
+        if (e.status) {
             EXPECT_EQ(status, std::string(e.status) + "\n");
-        else
+        } else {
             EXPECT_NE(status, "0\n");
-        if (std::string(e.key ? e.key : "") == "l") EXPECT_TRUE(probe.wait_for("leaving"));
+        }
+        if (std::string(e.key ? e.key : "") == "l") {
+            EXPECT_TRUE(probe.wait_for("leaving"));
+        }
     }
 }
 
@@ -359,6 +377,14 @@ TEST(TerminalInTmuxSizes, SmallTerminalShowsMessageUntilEnlarged) {
     EXPECT_EQ(probe.capture().find("at least"), std::string::npos);
     probe.resize(70, 30);
     EXPECT_TRUE(probe.wait_for("70 x 30")) << probe.capture();
+    // Larger than needed: drawn again, centred.
+    probe.resize(120, 40);
+    ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    const screen s = probe.cells();
+    SCOPED_TRACE(probe.capture());
+    EXPECT_EQ(row_text(s, 7, 20, 5), "PROBE");
+    EXPECT_EQ(s[9][30].ch, utf8_of_cp437(201));
+    EXPECT_EQ(probe.capture().find("at least"), std::string::npos);
 }
 
 TEST(TerminalInTmuxSizes, GraphicsScreenAsSymbolsWithReadableText) {

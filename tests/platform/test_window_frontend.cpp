@@ -160,6 +160,61 @@ TEST_F(WindowFrontend, GraphicsScreenFillsA43PictureInAnyWindowSize) {
     platform::closegraph();
 }
 
+// Nearest-neighbour scaling without loss: across the picture every source
+// column (and down it every source row) shows as one run of whole pixels of
+// its own colour, in order, none left out and none blended with another.
+TEST_F(WindowFrontend, GraphicsPictureIsPixelExact) {
+    int driver = platform::DETECT, mode = 0;
+    platform::initgraph(driver, mode, "");
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 1000; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) window = w;
+    ASSERT_NE(window, nullptr);
+    auto index_of = [](std::uint32_t pixel) {
+        for (int c = 0; c < 16; ++c)
+            if (pixel == argb(c)) return c;
+        return -1;
+    };
+    // The runs along a line of the picture: their count, and whether each
+    // colour is a palette colour one more (mod 16) than the run before.
+    auto runs = [&](const picture& p, int x0, int y0, int dx, int dy, int n, bool& in_order) {
+        int count = 0, last = -1;
+        in_order = true;
+        for (int k = 0; k < n; ++k) {
+            const int c = index_of(p.argb[static_cast<std::size_t>(y0 + k * dy) * p.w + x0 + k * dx]);
+            if (c < 0) in_order = false;
+            if (c == last) continue;
+            if (last >= 0 && c != (last + 1) % 16) in_order = false;
+            ++count;
+            last = c;
+        }
+        return count;
+    };
+    for (const auto& size : {std::pair{960, 720}, std::pair{1280, 960}, std::pair{1024, 768}, std::pair{800, 600},
+                             std::pair{1100, 700}, std::pair{700, 900}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        SDL_SetWindowSize(window, size.first, size.second);
+        fe_->pump(false);
+        for (bool columns : {true, false}) {
+            for (int y = 0; y < platform::graphics_height; ++y)
+                for (int x = 0; x < platform::graphics_width; ++x) platform::putpixel(x, y, (columns ? x : y) % 16);
+            fe_->present();
+            const picture p = read();
+            const platform::window_rect r = platform::picture_rect(p.w, p.h);
+            for (int at : {1, 3, 5, 7}) {  // eighths across the picture
+                bool in_order = false;
+                if (columns) {
+                    EXPECT_EQ(runs(p, r.x, r.y + r.h * at / 8, 1, 0, r.w, in_order), platform::graphics_width);
+                } else {
+                    EXPECT_EQ(runs(p, r.x + r.w * at / 8, r.y, 0, 1, r.h, in_order), platform::graphics_height);
+                }
+                EXPECT_TRUE(in_order) << (columns ? "columns" : "rows") << " at " << at << "/8";
+            }
+        }
+    }
+    platform::closegraph();
+}
+
 TEST_F(WindowFrontend, KeyEventsBecomePcCodes) {
     const struct {
         SDL_Keycode sym;

@@ -121,18 +121,28 @@ TEST_F(CgmTest, OpenPolylineIsPatchedInPlaceAndFinishedByTheNextElement) {
 
 TEST_F(CgmTest, ColourTableAndBlackAndWhiteOutput) {
     start_cgm();
+    gbackground = 15;
     cgmlinecolorindex(15);
-    cgmfillcolorindex(31);
+    cgmfillcolorindex(31);  // 31 mod 16 = 15
     cgmtextcolorindex(4);
+    // On another screen background that colour is the paper and white is ink:
+    // white curves on a blue screen must not vanish from the white page.
+    gbackground = 1;
+    cgmlinecolorindex(15);
+    cgmfillcolorindex(1);
+    cgmedgecolorindex(17);
     cgmcoloron = 1;
     cgmedgecolorindex(6);
     cgmlinecolorindex(-12);  // -12 mod 16 = 4
+    cgmtextcolorindex(1);
     cgmcoloron = 0;
+    gbackground = 15;
     auto b = body(finish_cgm());
     struct {
         int id, r, g, bl;
-    } expected[] = {{4, 255, 255, 255}, {23, 255, 255, 255}, {14, 0, 0, 0}, {29, 153, 102, 41},
-                    {4, 255, 0, 0}};
+    } expected[] = {{4, 255, 255, 255}, {23, 255, 255, 255}, {14, 0, 0, 0},   {4, 0, 0, 0},
+                    {23, 255, 255, 255}, {29, 255, 255, 255}, {29, 153, 102, 41}, {4, 255, 0, 0},
+                    {14, 0, 0, 255}};
     ASSERT_EQ(b.size(), std::size(expected));
     for (std::size_t i = 0; i < b.size(); ++i) {
         EXPECT_EQ(b[i].clss, 5);

@@ -21,7 +21,8 @@ struct metafile_case {
 };
 
 TEST_F(Zeltro, GateCurveMetafileIsStrictlyValid) {
-    // One potential per sweep from -80 mV in steps of 10 mV, HP-GL copy on.
+    // One potential per sweep from -80 mV in steps of 10 mV, HP-GL copy on;
+    // the harness's colours: curves 14 and 15 on background 1.
     const metafile_case cases[] = {
         {"mNa, 12 sweeps", 1, 12, {"MEMBRANE POTENTIAL (mV)", "M infinity, I Na", "Tau m, I Na (ms)", "-80", "30"}},
         {"hNa, 12 sweeps", 2, 12, {"H infinity, I Na", "Tau h, I Na (ms)"}},
@@ -47,6 +48,12 @@ TEST_F(Zeltro, GateCurveMetafileIsStrictlyValid) {
         for (const char* title : c.texts)
             EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.text == title; }))
                 << title;
+        // Nothing is drawn in the background colour, so every line, edge and
+        // text is black on the white page, the white curves (colour 15 on the
+        // blue screen) included.
+        for (const auto& e : elements)
+            if (e.clss == 5 && (e.id == 4 || e.id == 14 || e.id == 29))
+                EXPECT_EQ(e.word(0) | e.word(1) | e.word(2), 0) << "colour element at " << e.offset;
         // Everything the picture holds lies inside the VDC extent.
         for (const auto& t : texts) EXPECT_TRUE(t.x >= 0 && t.x <= 10200 && t.y >= 0 && t.y <= 7600) << t.text;
         for (const auto& e : elements) {
