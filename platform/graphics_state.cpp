@@ -178,6 +178,7 @@ void put_pixel_op(int x, int y, int colour, int op) {
     case op_xor: p = p ^ c; break;
     default: p = c; break;
     }
+    core::drawn();
 }
 
 const std::uint8_t* graphics_pixels() { return gfx::screen_pixels; }

@@ -361,6 +361,30 @@ TEST_F(AnyInput, TextStaysInItsBlock) {
     EXPECT_EQ(getx(), INT_MAX);
 }
 
+TEST_F(AnyInput, AttributeSettersTakeAnyValue) {
+    for (int v : {INT_MIN, -1, 16, 255, 65536, INT_MAX}) {
+        setcolor(v);
+        setbkcolor(v);
+        setpalette(v, v);
+        setlinestyle(v, static_cast<unsigned>(v), v);
+        setwritemode(v);
+        setfillstyle(v, v);
+        settextstyle(v, v, v);
+        settextjustify(v, v);
+        set_cursor_shape(v, v);
+        for (int c = 0; c < 16; ++c) ASSERT_LT(palette_colour(c), 16);
+        ASSERT_LT(getcolor(), 16);
+        cleardevice();
+        line(0, 0, 639, 349);
+        bar(10, 10, 20, 20);
+        outtextxy(100, 100, "ab");
+        for (const pixel& p : lit()) ASSERT_LT(p.value, 16) << v;
+        ASSERT_LT(cursor_shape_start(), 16);
+        ASSERT_LT(cursor_shape_end(), 16);
+    }
+    (void)graphresult();
+}
+
 TEST_F(AnyInput, PixelsOnlyOnTheScreen) {
     const std::vector<int> v = coordinates();
     for (int x : v)
