@@ -1,6 +1,7 @@
 // Lines: clipping rasteriser with line styles, thickness and write modes;
 // current position, rectangles and polylines.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/core.h"
@@ -96,8 +97,10 @@ void lineto(int x, int y) {
     core::drawn();
 }
 
-int getx() { return static_cast<int>(gfx::attr().x); }
-int gety() { return static_cast<int>(gfx::attr().y); }
+// outtext can carry the current position past the range of int; it reads
+// back saturated.
+int getx() { return static_cast<int>(std::clamp<long long>(gfx::attr().x, INT_MIN, INT_MAX)); }
+int gety() { return static_cast<int>(std::clamp<long long>(gfx::attr().y, INT_MIN, INT_MAX)); }
 
 void rectangle(int left, int top, int right, int bottom) {
     const long long l = std::min(left, right), r = std::max(left, right);

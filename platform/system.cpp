@@ -41,11 +41,13 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIG
 struct sigaction g_previous_actions[NSIG];
 std::chrono::steady_clock::time_point g_last_present{};
 std::chrono::steady_clock::duration g_present_cost{};
-// At most 60 frames a second; and where a frame costs more than a quarter
-// of that, the pause after it is four times its cost, so that presenting
-// never takes more than a fifth of a run's time.
+// At most 60 frames a second; and where a frame costs more than an eighth
+// of that, the pause after it is eight times its cost, so that presenting
+// never takes more than a ninth of a run's time. (A frame's cost as seen
+// here leaves out the work it causes elsewhere: the terminal reading what
+// was written, a renderer's own threads; hence the wide margin.)
 constexpr std::chrono::microseconds frame_interval{1000000 / 60};
-constexpr int pause_per_cost = 4;
+constexpr int pause_per_cost = 8;
 
 // Restores the terminal, then hands the signal to what handled it before
 // (the default action, or a sanitizer's report): a signal that was sent is

@@ -4,8 +4,8 @@
 // cost little against the headless front-end, which shows nothing.
 //
 // The window opens on the display when there is one, else under SDL's dummy
-// video driver; the terminal runs on a pseudo-terminal of 80 x 25 whose
-// output a thread reads and throws away.
+// video driver; the terminal runs on a pseudo-terminal (80 x 25, and a large
+// one) whose output a thread reads and throws away.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -35,11 +35,15 @@ void open_graphics() {
     initgraph(d, m, "");
 }
 
-// A trace of short segments across the screen, like a live plot.
+// Traces of short segments across the screen, like a live plot: each sweep
+// across in the next colour and a little lower, so that every frame shows
+// something new.
 void draw_trace(bool test_keys) {
     int x0 = 0, y0 = 175;
     for (int i = 0; i < lines_per_run; ++i) {
-        const int x1 = (i * 7) % 640, y1 = 175 + ((i * 13) % 101) - 50;
+        const int sweep = i / 92;  // 92 segments of 7 pixels cross the screen
+        const int x1 = (i * 7) % 640, y1 = 120 + sweep % 100 + ((i * 13) % 101) - 50;
+        if (x1 < x0) setcolor(1 + sweep % 15);
         line(x0, y0, x1, y1);
         x0 = x1;
         y0 = y1;
@@ -51,10 +55,10 @@ void draw_trace(bool test_keys) {
 // front-end writes.
 class pseudo_terminal {
 public:
-    bool open() {
+    bool open(int columns = 80, int rows = 25) {
         winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return false;
         in_ = fdopen(dup(slave_), "r");
         out_ = fdopen(dup(slave_), "w");
@@ -141,7 +145,7 @@ BENCHMARK(BM_short_lines_window)->Arg(0)->Arg(1)->ArgName("key_tests")->Unit(ben
 
 void BM_short_lines_terminal(benchmark::State& state) {
     pseudo_terminal pty;
-    if (!pty.open()) {
+    if (!pty.open(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)))) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
@@ -154,6 +158,63 @@ void BM_short_lines_terminal(benchmark::State& state) {
     }
     run(state, std::move(fe));
 }
-BENCHMARK(BM_short_lines_terminal)->Arg(0)->Arg(1)->ArgName("key_tests")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_short_lines_terminal)
+    ->Args({0, 80, 25})
+    ->Args({1, 80, 25})
+    ->Args({1, 240, 75})
+    ->ArgNames({"key_tests", "columns", "rows"})
+    ->Unit(benchmark::kMillisecond);
+
+// What one frame of a changing graphics screen costs each front-end: the
+// pacing keeps presentation under a fifth of a run's time whatever this is.
+std::unique_ptr<frontend> window_or_skip(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string why;
+    auto fe = make_window_frontend(why);
+    if (!fe) state.SkipWithError(("no window: " + why).c_str());
+    return fe;
+}
+
+void present_frames(benchmark::State& state, frontend& fe) {
+    open_graphics();
+    int i = 0;
+    for (auto _ : state) {
+        setcolor(i % 15 + 1);
+        line(0, i % 350, 639, 349 - i % 350);
+        ++i;
+        fe.present();
+    }
+    closegraph();
+}
+
+void BM_frame_window(benchmark::State& state) {
+    end_display();
+    if (auto fe = window_or_skip(state)) {
+        present_frames(state, *fe);
+        fe->shutdown();
+    }
+}
+BENCHMARK(BM_frame_window)->Unit(benchmark::kMillisecond);
+
+void BM_frame_terminal(benchmark::State& state) {
+    end_display();
+    pseudo_terminal pty;
+    if (!pty.open(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    if (!std::getenv("TERM")) setenv("TERM", "xterm-256color", 1);
+    std::string why;
+    auto fe = make_terminal_frontend_on(pty.in(), pty.out(), "symbols", why);
+    if (!fe) {
+        state.SkipWithError(("no terminal: " + why).c_str());
+        return;
+    }
+    present_frames(state, *fe);
+    fe->shutdown();
+}
+BENCHMARK(BM_frame_terminal)->Args({80, 25})->Args({160, 50})->Args({240, 75})->ArgNames({"columns", "rows"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
