@@ -10,13 +10,6 @@
 namespace cc = current_clamp;
 using mirvan_e2e::workspace;
 
-namespace {
-
-const int gated_fields[] = {cc::field::IC,  cc::field::IH, cc::field::IT,  cc::field::IA,   cc::field::IL,   cc::field::INa,
-                            cc::field::IK2, cc::field::IK, cc::field::IM, cc::field::IAHP, cc::field::INap, cc::field::ITs};
-
-}  // namespace
-
 TEST(MirvanRun, TonicRunToItsEnd) {
     workspace ws({"tonic.cc"});
     // F10 runs; the key after the final plot returns to the menu; Esc quits.
