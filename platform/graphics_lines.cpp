@@ -1,6 +1,7 @@
 // Lines: clipping rasteriser with line styles, thickness and write modes;
 // current position, rectangles and polylines.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/core.h"
@@ -96,16 +97,24 @@ void lineto(int x, int y) {
     core::drawn();
 }
 
-int getx() { return static_cast<int>(gfx::attr().x); }
-int gety() { return static_cast<int>(gfx::attr().y); }
+// outtext can carry the current position past the range of int; it reads
+// back saturated.
+int getx() { return static_cast<int>(std::clamp<long long>(gfx::attr().x, INT_MIN, INT_MAX)); }
+int gety() { return static_cast<int>(std::clamp<long long>(gfx::attr().y, INT_MIN, INT_MAX)); }
 
 void rectangle(int left, int top, int right, int bottom) {
     const long long l = std::min(left, right), r = std::max(left, right);
     const long long t = std::min(top, bottom), b = std::max(top, bottom);
-    // Each pixel of the outline once, so that XOR mode shows the corners.
+    // The four sides. In XOR mode each pixel of a thin outline is drawn once,
+    // so that the corners show; in copy mode the sides run corner to corner,
+    // so that thick sides meet without a notch.
+    const bool once = gfx::attr().write_mode == XOR_PUT;
     gfx::styled_line(l, t, r, t);
     if (b != t) gfx::styled_line(l, b, r, b);
-    if (b - t >= 2) {
+    if (!once) {
+        gfx::styled_line(l, t, l, b);
+        if (r != l) gfx::styled_line(r, t, r, b);
+    } else if (b - t >= 2) {
         gfx::styled_line(l, t + 1, l, b - 1);
         if (r != l) gfx::styled_line(r, t + 1, r, b - 1);
     }

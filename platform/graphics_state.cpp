@@ -170,12 +170,15 @@ void put_pixel_op(int x, int y, int colour, int op) {
     if (!gfx::on_screen(x, y)) return;
     std::uint8_t& p = gfx::screen_pixels[y * graphics_width + x];
     const std::uint8_t c = static_cast<std::uint8_t>(colour & 15);
-    switch (op) {
+    // The function-select register takes the operation from bits 3 and 4;
+    // its low bits (a rotate count) do not apply to a single pixel.
+    switch (op & 0x18) {
     case op_and: p = p & c; break;
     case op_or: p = p | c; break;
     case op_xor: p = p ^ c; break;
     default: p = c; break;
     }
+    core::drawn();
 }
 
 const std::uint8_t* graphics_pixels() { return gfx::screen_pixels; }

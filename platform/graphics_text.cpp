@@ -1,6 +1,7 @@
 // Text in the default 8 x 8 font, scaled and optionally rotated a quarter
 // turn counter-clockwise.
 #include <algorithm>
+#include <climits>
 
 #include "platform/core.h"
 #include "platform/fonts.h"
@@ -53,7 +54,12 @@ void settextjustify(int horizontal, int vertical) {
     gfx::attr().text_vertical = vertical;
 }
 
-int textwidth(const std::string& text) { return static_cast<int>(text.size()) * 8 * gfx::attr().text_size; }
+int textwidth(const std::string& text) {
+    // Saturates for texts too long for an int of pixels.
+    const unsigned long long cell = 8ULL * static_cast<unsigned>(gfx::attr().text_size);
+    const unsigned long long limit = INT_MAX;
+    return text.size() > limit / cell ? INT_MAX : static_cast<int>(text.size() * cell);
+}
 
 int textheight(const std::string& /*text*/) { return 8 * gfx::attr().text_size; }
 

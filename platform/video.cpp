@@ -60,9 +60,12 @@ void set_video_mode(int mode) {
 
 std::uint8_t* text_memory() { return g_text; }
 
+// The BIOS keeps row and column in a byte each. A value outside 0..255 is
+// kept as 255, off the screen, so that a stray negative position neither
+// shows the cursor nor lets a character write land in row or column 0.
 void set_cursor_position(int x, int y) {
-    g_cursor_x = std::clamp(x, 0, 255);
-    g_cursor_y = std::clamp(y, 0, 255);
+    g_cursor_x = x < 0 || x > 255 ? 255 : x;
+    g_cursor_y = y < 0 || y > 255 ? 255 : y;
 }
 int cursor_x() { return g_cursor_x; }
 int cursor_y() { return g_cursor_y; }

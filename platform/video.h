@@ -28,7 +28,8 @@ void set_video_mode(int mode);
 std::uint8_t* text_memory();
 constexpr int text_memory_size = text_columns * text_rows * 2;
 
-// Hardware cursor of page 0 (function 02h). A row of 25 or more hides it.
+// Hardware cursor of page 0 (function 02h). A row of 25 or more hides it;
+// a row or column outside 0..255 is stored as 255 (off the screen).
 void set_cursor_position(int x, int y);
 int cursor_x();
 int cursor_y();

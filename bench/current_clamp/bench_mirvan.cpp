@@ -7,7 +7,7 @@
 //  - BM_program_headless / BM_program_terminal: the whole run as the program
 //    makes it (result file, live trace drawn, keyboard tested once per
 //    attempt), headless and with the terminal front-end attached (only when
-//    standard input and output are a terminal).
+//    standard input and output are a terminal), for 1000 and 10000 ms.
 // Counters: attempts per second and nanoseconds per attempt.
 #include <benchmark/benchmark.h>
 
@@ -301,9 +301,13 @@ void enter_scratch_folder() {
     });
 }
 
+// Arguments: the method and the run duration in ms (the stimulus lasts to
+// the end). The longer run shows the front-end's cost per unit of run time
+// apart from what it costs once per run (switching to graphics and back).
 void program_runs(benchmark::State& state) {
     enter_scratch_folder();
     cc::param_vector a = tonic_cell(int(state.range(0)));
+    a[pi::duration] = a[pi::stim_end] = float(state.range(1));
     std::int64_t attempts = 0;
     stopwatch clock;
     for (auto _ : state) {
@@ -324,7 +328,7 @@ void BM_program_headless(benchmark::State& state) {
     platform::start_headless("");
     program_runs(state);
 }
-BENCHMARK(BM_program_headless)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_program_headless)->ArgsProduct({{1, 2, 3}, {1000, 10000}})->Unit(benchmark::kMillisecond);
 
 void BM_program_terminal(benchmark::State& state) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -341,7 +345,7 @@ void BM_program_terminal(benchmark::State& state) {
     program_runs(state);
     platform::end_display();
 }
-BENCHMARK(BM_program_terminal)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_program_terminal)->ArgsProduct({{1, 2, 3}, {1000, 10000}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

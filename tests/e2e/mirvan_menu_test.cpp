@@ -112,3 +112,23 @@ TEST(MirvanMenu, ReadingAShorterFileKeepsTheCursorOnTheMenu) {
     EXPECT_NE(out.find("\r\n   7 gT (uS)\r\nscaling\r\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Initial"), std::string::npos) << "only the ten parameters are written";
 }
+
+TEST(MirvanMenu, CursorWrapsAcrossColumnsAndEnds) {
+    // 39 parameters: two columns of 20. Left on parameter 3 goes to 22
+    // (3 - 20 + 39); Down on the last one goes to 0.
+    workspace ws({"param.cc"});
+    ASSERT_EQ(ws.run("Down Down Down Left Ctrl+K \"0.5\" Enter End Down Ctrl+K \"77\" Enter "
+                     "F5 Enter \"nav\" Enter Esc"),
+              0)
+        << ws.output;
+    const std::string nav = ws.read("nav.cc");
+    EXPECT_NE(nav.find("\r\n  77 Run duration (ms)\r\n"), std::string::npos) << nav;
+    EXPECT_NE(nav.find("\r\n 0.5 Ca removal"), std::string::npos) << nav;
+}
+
+TEST(MirvanMenu, F10InsideTheCommentEditEndsOnlyThatEdit) {
+    workspace ws({"param.cc"});
+    ASSERT_EQ(ws.run("F3 \"x\" F10 @text menu.txt Esc"), 0) << ws.output;
+    EXPECT_FALSE(ws.exists("ccresult.arr")) << "no run was started";
+    EXPECT_NE(ws.read("menu.txt").find("Comments: "), std::string::npos);
+}

@@ -10,13 +10,6 @@
 namespace cc = current_clamp;
 using mirvan_e2e::workspace;
 
-namespace {
-
-const int gated_fields[] = {cc::field::IC,  cc::field::IH, cc::field::IT,  cc::field::IA,   cc::field::IL,   cc::field::INa,
-                            cc::field::IK2, cc::field::IK, cc::field::IM, cc::field::IAHP, cc::field::INap, cc::field::ITs};
-
-}  // namespace
-
 TEST(MirvanRun, TonicRunToItsEnd) {
     workspace ws({"tonic.cc"});
     // F10 runs; the key after the final plot returns to the menu; Esc quits.
@@ -231,4 +224,21 @@ TEST(MirvanRun, PotentialWeightOfAHundredPercentTakesTheWholePlot) {
     EXPECT_NE(plt.find("SP2;"), std::string::npos);
     EXPECT_EQ(plt.find("SP3;"), std::string::npos);
     EXPECT_TRUE(ws.exists("full.png"));
+}
+
+TEST(MirvanRun, ReplotShowsTheStimulusOfTheLastMenuDrawAndKeepsTheEdit) {
+    workspace ws({"tonic.cc"});
+    // After the run the menu is drawn; a first replot is the reference. Then
+    // entry 4 is edited and F6 pressed at once, without a redraw between.
+    ASSERT_EQ(ws.run("F10 Esc @text menu1.txt F6 @shot first.png Esc @text menu2.txt "
+                     "Down Down Down Down Ctrl+K \"2\" F6 @shot second.png Esc @text menu3.txt Esc"),
+              0)
+        << ws.output;
+    ASSERT_FALSE(ws.read("first.png").empty());
+    EXPECT_EQ(ws.read("first.png"), ws.read("second.png")) << "the old stimulus is drawn";
+    EXPECT_NE(ws.read("menu3.txt").find("Stimulus current (nA) = 2 "), std::string::npos) << ws.read("menu3.txt");
+    // A replot leaves the elapsed-time line as it was.
+    const std::string line1 = ws.read("menu1.txt").substr(0, 80), line2 = ws.read("menu2.txt").substr(0, 80);
+    EXPECT_NE(line1.find("Elapsed time"), std::string::npos);
+    EXPECT_EQ(line1, line2);
 }

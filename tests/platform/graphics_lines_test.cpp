@@ -175,6 +175,18 @@ TEST_F(Lines, XorShowsSharedCornersAndVertices) {
     for (auto [x, y] : {std::pair{100, 100}, {150, 100}, {150, 130}}) EXPECT_NE(getpixel(x, y), 0) << x << "," << y;
 }
 
+TEST_F(Lines, ThickRectangleIsItsFourThickSides) {
+    setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+    rectangle(10, 20, 40, 50);
+    const auto drawn = snapshot();
+    cleardevice();
+    line(10, 20, 40, 20);
+    line(40, 20, 40, 50);
+    line(40, 50, 10, 50);
+    line(10, 50, 10, 20);
+    EXPECT_EQ(drawn, snapshot());
+}
+
 TEST_F(Lines, ThickLinesAreThreePixelsAcrossTheMajorAxis) {
     setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
     line(10, 20, 30, 20);
@@ -204,7 +216,8 @@ TEST_F(Lines, PixelOperations) {
     struct {
         int before, colour, op, after;
     } cases[] = {{0b1010, 0b0110, op_replace, 0b0110}, {0b1010, 0b0110, op_and, 0b0010},
-                 {0b1010, 0b0110, op_or, 0b1110},      {0b1010, 0b0110, op_xor, 0b1100}};
+                 {0b1010, 0b0110, op_or, 0b1110},      {0b1010, 0b0110, op_xor, 0b1100},
+                 {0b1010, 0b0110, op_xor | 3, 0b1100},  {0b1010, 0b0110, 99, 0b0110}};
     for (auto c : cases) {
         putpixel(7, 8, c.before);
         put_pixel_op(7, 8, c.colour, c.op);
