@@ -3,6 +3,7 @@
 #include "platform/system.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,12 +122,24 @@ frontend* active_frontend() { return g_frontend; }
 void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
 headless_frontend* active_headless() { return g_headless; }
 
+// Processor time of all the program's threads.
+std::chrono::nanoseconds process_time() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 void present_now() {
     if (!g_frontend) return;
     const auto start = std::chrono::steady_clock::now();
+    const auto start_time = process_time();
     g_frontend->present();
     g_last_present = std::chrono::steady_clock::now();
-    g_present_cost = g_last_present - start;
+    // A frame costs its wall time, or more where a renderer works on
+    // several threads at once (a software OpenGL does): the processor time
+    // it took from the run.
+    const auto used = process_time() - start_time;
+    g_present_cost = std::max<std::chrono::steady_clock::duration>(g_last_present - start, used);
 }
 
 }  // namespace core
