@@ -2,6 +2,8 @@
 // front-end.
 #include "platform/keyboard.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +18,22 @@ namespace platform {
 namespace {
 
 std::deque<int> g_keys;
-std::chrono::steady_clock::time_point g_last_pump{};
+std::chrono::nanoseconds g_last_pump{};
 // A front-end collects its input events at most this often from key tests.
 constexpr std::chrono::milliseconds pump_interval{4};
+
+// Key tests come after every step of a run, so the clock they read must be
+// cheap: a coarse one (it advances by the kernel's tick, a few
+// milliseconds) costs a quarter of the precise one.
+std::chrono::nanoseconds pump_clock() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+#else
+    return std::chrono::steady_clock::now().time_since_epoch();
+#endif
+}
 
 }  // namespace
 
@@ -27,8 +42,7 @@ namespace core {
 void service_frontend() {
     frontend* fe = active_frontend();
     if (!fe) return;
-    // steady_clock is read without a system call on the hosts we run on.
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = pump_clock();
     if (now - g_last_pump < pump_interval) return;
     g_last_pump = now;
     fe->pump(false);

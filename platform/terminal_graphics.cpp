@@ -93,7 +93,10 @@ bool choose_graphics_output(const std::string& requested, graphics_output& out, 
     return true;
 }
 
-graphics_renderer::graphics_renderer() = default;
+// chafa works in our own thread: a frame's whole cost is then seen by the
+// presentation pacing, and no pool of threads competes with the program's
+// run for the processor between frames.
+graphics_renderer::graphics_renderer() { chafa_set_n_threads(1); }
 graphics_renderer::~graphics_renderer() = default;
 
 void graphics_renderer::fill_rgba(const std::uint8_t* pixels, int width, int height,
