@@ -111,7 +111,13 @@ void set_printer_command(const std::string& command) {
 }
 
 std::FILE* fopen_text(const std::string& name, const char* mode) {
-    const bool append = mode && mode[0] == 'a';
+    // Output only: any other mode would otherwise truncate a file meant to
+    // be read.
+    if (!mode || (mode[0] != 'w' && mode[0] != 'a')) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool append = mode[0] == 'a';
     if (is_printer(name)) {
         if (!spooler().empty()) {
             std::fflush(nullptr);

@@ -10,7 +10,8 @@ namespace platform {
 // (any case) opens the printer port: what is written goes to the system's
 // print spooler when one is installed, otherwise it is appended to the file
 // "LPT1.prn" in the current directory; printer_destination() says which.
-// Returns nullptr when the file cannot be opened.
+// Returns nullptr when the file cannot be opened, and for any other mode
+// (the file is then left untouched).
 std::FILE* fopen_text(const std::string& name, const char* mode);
 
 // Where the printer port's output went in the last fopen_text("LPT1"), for

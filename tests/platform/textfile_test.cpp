@@ -53,6 +53,10 @@ TEST_F(TextFiles, LineFeedsBecomeCrLf) {
     std::fclose(f);
     EXPECT_EQ(contents("out.txt"), "a\r\nbc\r\n\r\n7\r\nno end+\r\n");
     EXPECT_EQ(fopen_text("no-such-dir/x.txt", "w"), nullptr);
+    // A read mode is refused, not taken for a write that empties the file.
+    for (const char* mode : {"r", "rb", "r+", ""}) EXPECT_EQ(fopen_text("out.txt", mode), nullptr) << mode;
+    EXPECT_EQ(fopen_text("out.txt", nullptr), nullptr);
+    EXPECT_EQ(contents("out.txt"), "a\r\nbc\r\n\r\n7\r\nno end+\r\n");
 }
 
 TEST_F(TextFiles, PrinterWithoutSpoolerCollectsInAFile) {
