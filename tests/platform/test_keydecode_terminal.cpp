@@ -171,7 +171,7 @@ TEST(TerminalKeyDecoding, CursesKeyCodes) {
     }
 }
 
-TEST(TerminalKeyDecoding, FallbackListCoversThePartsKeysWithoutDuplicates) {
+TEST(TerminalKeyDecoding, FallbackListCoversEveryKeyTheProgramsUseWithoutDuplicates) {
     const auto known = platform::known_terminal_sequences();
     std::set<std::string> seen;
     std::set<int> codes;
