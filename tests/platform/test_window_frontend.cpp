@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -276,6 +279,57 @@ TEST_F(WindowFrontend, ToneStartsAndStops) {
     fe_->tone(1000000);  // beyond what can be played: silence
     fe_->tone(0);
     fe_->present();
+}
+
+// The tone as SDL plays it, through its driver that writes the samples to a
+// file: a square wave of the frequency asked for, then silence.
+TEST(WindowFrontendSound, ToneIsASquareWaveOfItsFrequency) {
+    char dir[] = "/tmp/window_tone_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/samples.raw";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    std::string why;
+    auto fe = platform::make_window_frontend(why);
+    ASSERT_NE(fe, nullptr) << why;
+    // The driver writes in real time; waits for so many bytes, up to 5 s.
+    auto size = [&file] {
+        struct stat st {};
+        return stat(file.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0L;
+    };
+    auto wait_for = [&size](long bytes) {
+        for (int i = 0; i < 500 && size() < bytes; ++i) SDL_Delay(10);
+    };
+    fe->tone(1000);
+    wait_for(2 * 19200);  // 0.2 s
+    fe->tone(0);
+    wait_for(size() + 2 * 4800);  // 0.05 s more
+    fe->shutdown();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) {
+        rmdir(dir);
+        GTEST_SKIP() << "SDL has no driver that writes the sound to a file";
+    }
+    std::vector<Sint16> samples(48000);
+    samples.resize(std::fread(samples.data(), sizeof(Sint16), samples.size(), f));
+    std::fclose(f);
+    std::remove(file.c_str());
+    rmdir(dir);
+    // 48000 samples a second: a period of 48 samples, half of them high.
+    std::size_t first = 0;
+    while (first < samples.size() && samples[first] == 0) ++first;
+    ASSERT_GT(samples.size(), first + 4800) << "too few samples";
+    int rises = 0, highs = 0;
+    for (std::size_t i = first + 1; i < first + 4800; ++i) {
+        EXPECT_EQ(std::abs(samples[i]), 4000) << i;
+        rises += samples[i] > 0 && samples[i - 1] < 0;
+        highs += samples[i] > 0;
+    }
+    EXPECT_NEAR(rises, 100, 1);  // 100 periods in 0.1 s
+    EXPECT_NEAR(highs, 2400, 50);
+    EXPECT_EQ(samples.back(), 0);  // silence after the tone
 }
 
 // No sound device at all: the tones are silence, without a word, and the
