@@ -45,8 +45,8 @@ std::chrono::steady_clock::duration g_present_cost{};
 // At most 60 frames a second; and where a frame costs more than an eighth
 // of that, the pause after it is eight times its cost, so that presenting
 // never takes more than a ninth of a run's time. (A frame's cost as seen
-// here leaves out the work it causes elsewhere: the terminal reading what
-// was written, a renderer's own threads; hence the wide margin.)
+// here leaves out the work it causes in other processes, the terminal
+// reading what was written or the display server; hence the wide margin.)
 constexpr std::chrono::microseconds frame_interval{1000000 / 60};
 constexpr int pause_per_cost = 8;
 
@@ -83,7 +83,7 @@ void install_handlers() {
         action.sa_sigaction = on_signal;
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
-        if (sigaction(sig, &action, &g_previous_actions[sig]) != 0) continue;
+        sigaction(sig, &action, &g_previous_actions[sig]);
     }
 }
 
@@ -118,9 +118,9 @@ bool has_display() {
 namespace core {
 
 frontend* active_frontend() { return g_frontend; }
+headless_frontend* active_headless() { return g_headless; }
 
 void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
-headless_frontend* active_headless() { return g_headless; }
 
 // Processor time of all the program's threads.
 std::chrono::nanoseconds process_time() {

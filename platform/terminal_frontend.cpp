@@ -68,16 +68,20 @@ struct signal_restore_state {
 };
 signal_restore_state g_signal_restore;
 
+// Async-signal-safe. The modes are set at once, not after the output has
+// drained: a terminal that has gone away must not hold the handler.
 void restore_from_signal() {
+    const int saved_errno = errno;
     const signal_restore_state& s = g_signal_restore;
     for (std::size_t done = 0; done < s.length;) {
         const ssize_t n = write(s.out_fd, s.bytes + done, s.length - done);
         if (n > 0)
             done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR)
+        else if (n == 0 || errno != EINTR)
             break;
     }
-    if (s.have_modes) tcsetattr(s.in_fd, TCSADRAIN, &s.modes);
+    if (s.have_modes) tcsetattr(s.in_fd, TCSANOW, &s.modes);
+    errno = saved_errno;
 }
 
 class terminal_frontend final : public frontend {
