@@ -1,6 +1,7 @@
 // Running the built zeltro in a temporary folder under a key script.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -51,7 +52,8 @@ struct Zeltro : ::testing::Test {
 
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              (std::string("zeltro_e2e_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("zeltro_e2e_") + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::copy_file(fs::path(ZELTRO_DATA_DIR) / "vmodels.val", dir / "vmodels.val");

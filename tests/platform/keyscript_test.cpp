@@ -2,6 +2,7 @@
 // reads, @poll counted in key tests, screens saved at the next wait, and the
 // end of the script).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -110,7 +111,7 @@ TEST(KeyScriptDelivery, FlushDropsAPolledKey) {
 }
 
 TEST(KeyScriptDelivery, ScreensAreSavedAtTheNextWait) {
-    const auto dir = std::filesystem::temp_directory_path() / "platform_keyscript_test";
+    const auto dir = std::filesystem::temp_directory_path() / ("platform_keyscript_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string png = (dir / "s.png").string(), txt = (dir / "s.txt").string();
     std::filesystem::remove(png);

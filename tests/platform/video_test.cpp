@@ -1,6 +1,7 @@
 // The video BIOS: window blanking, character writes and reads in text and
 // graphics modes, cursor state, and the screen as UTF-8 text and PNG.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <png.h>
 
 #include <cstdio>
@@ -129,7 +130,7 @@ bool read_png(const std::string& path, int& w, int& h, std::vector<std::uint8_t>
 }
 
 TEST_F(Video, PngOfTheGraphicsScreenShowsThePalette) {
-    const std::string path = (std::filesystem::temp_directory_path() / "platform_video_test.png").string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("platform_video_test_" + std::to_string(getpid()) + ".png")).string();
     int d = DETECT, m = 0;
     initgraph(d, m, "");
     setbkcolor(1);

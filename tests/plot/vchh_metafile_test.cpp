@@ -51,9 +51,11 @@ TEST_F(Zeltro, GateCurveMetafileIsStrictlyValid) {
         // Nothing is drawn in the background colour, so every line, edge and
         // text is black on the white page, the white curves (colour 15 on the
         // blue screen) included.
-        for (const auto& e : elements)
-            if (e.clss == 5 && (e.id == 4 || e.id == 14 || e.id == 29))
+        for (const auto& e : elements) {
+            if (e.clss == 5 && (e.id == 4 || e.id == 14 || e.id == 29)) {
                 EXPECT_EQ(e.word(0) | e.word(1) | e.word(2), 0) << "colour element at " << e.offset;
+            }
+        }
         // Everything the picture holds lies inside the VDC extent.
         for (const auto& t : texts) EXPECT_TRUE(t.x >= 0 && t.x <= 10200 && t.y >= 0 && t.y <= 7600) << t.text;
         for (const auto& e : elements) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -40,7 +41,8 @@ struct RunScreen : ::testing::Test {
         started = true;
         old = fs::current_path();
         dir = fs::temp_directory_path() /
-              (std::string("zeltro_screen_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("zeltro_screen_") + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
