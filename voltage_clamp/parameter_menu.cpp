@@ -1,6 +1,7 @@
 #include "voltage_clamp/parameter_menu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "tui/keys.h"
@@ -71,6 +72,21 @@ bool write_parameters(std::string& name, const std::string& comments, const prot
     return true;
 }
 
+namespace {
+// The edited text of a parameter field as a float. A field holds six
+// characters, so a typed whole number can carry six digits (123456): it is
+// kept as typed; the 5-digit rounding happens when the value is next shown.
+// Text beyond the float range is held at a large finite value, so that the
+// saved file reads back.
+float field_value(const std::string& text) {
+    double v = std::strtod(text.c_str(), nullptr);
+    if (std::isnan(v)) return 0.0f;
+    if (v > 3.4028e38) return 3.4028e38f;
+    if (v < -3.4028e38) return -3.4028e38f;
+    return static_cast<float>(v);
+}
+}  // namespace
+
 int menu_rows_per_column() {
     int col = num_params / 2 + num_params % 2;
     return col > menu_rows ? menu_rows : col;
@@ -101,7 +117,7 @@ int read_fp2(int& i, float& value, int key) {
         default: break;
     }
     i = ((i % n) + n) % n;
-    value = round5(static_cast<float>(std::strtod(text.c_str(), nullptr)));
+    value = field_value(text);
     return ret;
 }
 

@@ -105,6 +105,16 @@ TEST_F(Zeltro, CommentEditResumesAtTheSameParameter) {
     EXPECT_NE(file("param.vc").find("55.000000 parameter 2\r\n"), std::string::npos);
 }
 
+// A six-digit whole number typed into a field is kept as typed until the
+// field is shown again, which rounds it to 5 significant digits.
+TEST_F(Zeltro, TypedValueIsRoundedWhenNextShown) {
+    write("param.vc", parameter_file("typed", {}, {10, 0, -80, 0, 1}));
+    ASSERT_EQ(run("\"123456\" Enter F5 \"first\" Enter F5 \"second\" Enter @text menu.txt Esc"), 0) << output;
+    EXPECT_NE(file("first.vc").find("\r\n123456.000000 parameter 0\r\n"), std::string::npos) << file("first.vc");
+    EXPECT_NE(file("second.vc").find("\r\n123460.000000 parameter 0\r\n"), std::string::npos) << file("second.vc");
+    EXPECT_EQ(lines(file("menu.txt"))[5].substr(1, 24), "parameter 0 = 1.2346e+05");
+}
+
 // F5 saves under a typed name (Esc at the prompt writes nothing); F4 reads
 // through the chooser and tags the comment once, however often it is used.
 TEST_F(Zeltro, SaveAndReadThroughTheMenu) {
