@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,23 +78,26 @@ TEST(TextScanner, FloatAndDoubleReadsRoundOnce) {
     }
 }
 
+// Each read in turn, then the end: the next read gives "".
 TEST(TextScanner, LinesAndWords) {
-    const std::string text = "first line\r\nsecond\n\nlast";
-    tui::text_scanner in{text};
-    EXPECT_EQ(in.rest_of_line(), "first line");
-    EXPECT_EQ(in.rest_of_line(), "second");
-    EXPECT_EQ(in.rest_of_line(), "");
-    EXPECT_EQ(in.rest_of_line(), "last");
-    EXPECT_TRUE(in.at_end());
-    EXPECT_EQ(in.rest_of_line(), "");
-
-    const std::string words = "  mV\tVm\r\n  sub  ";
-    tui::text_scanner w{words};
-    EXPECT_EQ(w.word(), "mV");
-    EXPECT_EQ(w.word(), "Vm");
-    EXPECT_EQ(w.word(), "sub");
-    EXPECT_EQ(w.word(), "");
-    EXPECT_TRUE(w.at_end());
+    struct reads_case {
+        const char* text;
+        bool lines;  // rest_of_line, else word
+        std::vector<std::string> expected;
+    };
+    const reads_case cases[] = {
+        {"first line\r\nsecond\n\nlast", true, {"first line", "second", "", "last"}},
+        {"one\r\n", true, {"one"}},
+        {"  mV\tVm\r\n  sub  ", false, {"mV", "Vm", "sub"}},
+    };
+    for (const reads_case& c : cases) {
+        std::string text = c.text;
+        tui::text_scanner in{text};
+        for (const std::string& e : c.expected)
+            EXPECT_EQ(c.lines ? in.rest_of_line() : in.word(), e) << '"' << c.text << '"';
+        EXPECT_EQ(c.lines ? in.rest_of_line() : in.word(), "") << '"' << c.text << '"';
+        EXPECT_TRUE(in.at_end()) << '"' << c.text << '"';
+    }
 }
 
 }  // namespace
