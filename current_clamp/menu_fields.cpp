@@ -75,7 +75,8 @@ void write_cc_parms(std::string& name, const param_vector& array, const std::str
 int gate_selector_value(const std::string& value_text) {
     double v = std::strtod(value_text.c_str(), nullptr);
     if (!(v >= 1.0)) return 1;  // also NaN
-    if (v > 22.0) return 21;
+    // Truncated first: 22.5 is 22; only whole values above 22 become 21.
+    if (v >= 23.0) return 21;
     return int(v);
 }
 

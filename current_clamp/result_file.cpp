@@ -77,6 +77,16 @@ bool read_records(const std::string& path, std::vector<record>& out, std::string
     return true;
 }
 
+std::vector<record> read_whole_records(const std::string& path) {
+    std::vector<record> out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    unsigned char bytes[record_bytes];
+    while (std::fread(bytes, 1, record_bytes, f) == record_bytes) out.push_back(decode_record(bytes));
+    std::fclose(f);
+    return out;
+}
+
 void read_series(std::FILE* f, int c, std::vector<float>& times, std::vector<float>& values) {
     times.clear();
     values.clear();

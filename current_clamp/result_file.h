@@ -58,6 +58,11 @@ bool write_record(std::FILE* f, const record& r);
 // cannot be read or its size is not a multiple of 76 bytes.
 bool read_records(const std::string& path, std::vector<record>& out, std::string& error);
 
+// The whole records of a file as the plot draws them: a short last record
+// (a write cut off by a full disk) is left out, so the points before it
+// still show. A file that cannot be opened gives no records.
+std::vector<record> read_whole_records(const std::string& path);
+
 // The series (field 0, field c) of every record of the open file, read from
 // its start, for 1 <= c <= 18. A short last record is ignored.
 void read_series(std::FILE* f, int c, std::vector<float>& times, std::vector<float>& values);

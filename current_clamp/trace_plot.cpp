@@ -247,12 +247,8 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
                        const std::string& comments) {
     using namespace param_index;
     const float D = axis_duration(array);
-    std::vector<record> records;
-    {
-        // A missing or unreadable result file draws as an empty run.
-        std::string error;
-        read_records(result_file_name, records, error);
-    }
+    // A missing result file draws as an empty run.
+    const std::vector<record> records = read_whole_records(result_file_name);
     if (array[plotting_mode] != 0 && plotter_file) plot::hpgl_batch_end0(plotter_file);
 
     int k = whole(array[current_colour1]);

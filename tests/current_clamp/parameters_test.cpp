@@ -174,7 +174,7 @@ TEST(GateSelectors, ValueAndPromptFollowTheSelectedElement) {
     struct row {
         const char* text;
         int g;
-    } values[] = {{"0", 1}, {"22", 22}, {"30", 21}, {"7.9", 7}, {"-3", 1}, {"nan", 1}, {"", 1}, {"1e30", 21}};
+    } values[] = {{"0", 1}, {"22", 22}, {"30", 21}, {"7.9", 7}, {"22.9", 22}, {"23", 21}, {"0.9", 1}, {"-0.5", 1}, {"-3", 1}, {"nan", 1}, {"", 1}, {"1e30", 21}};
     for (const row& r : values) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(cc::gate_selector_value(r.text), r.g);

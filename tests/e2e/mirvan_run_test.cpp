@@ -110,6 +110,23 @@ TEST(MirvanRun, ReplotAndOverlayAfterARun) {
     EXPECT_NE(ws.read("menu.txt").find("Elapsed time"), std::string::npos);
 }
 
+TEST(MirvanRun, ReplotOfAResultFileCutOffInARecordDrawsTheWholeRecords) {
+    // A write cut off by a full disk leaves part of a record at the end; the
+    // records before it are drawn as if the part were not there.
+    workspace ws({"tonic.cc"});
+    ws.write("param.cc", mirvan_e2e::set_entry(ws.read("tonic.cc"), 23, "   3"));
+    ASSERT_EQ(ws.run("F10 Esc Esc"), 0) << ws.output;
+    const std::uintmax_t whole = (ws.records().size() - 1) * cc::record_bytes;
+    ASSERT_GT(whole, 100u * cc::record_bytes);
+    std::filesystem::resize_file(ws.path(cc::result_file_name), whole + 40);
+    ASSERT_EQ(ws.run("F6 Esc Esc"), 0) << ws.output;
+    const std::string cut_off = ws.read("cc.plt");
+    std::filesystem::resize_file(ws.path(cc::result_file_name), whole);
+    ASSERT_EQ(ws.run("F6 Esc Esc"), 0) << ws.output;
+    EXPECT_GT(cut_off.size(), 20000u);
+    EXPECT_TRUE(cut_off == ws.read("cc.plt"));
+}
+
 TEST(MirvanRun, PlotFileModeThreeWritesHpgl) {
     workspace ws({"tonic.cc"});
     ws.write("param.cc", mirvan_e2e::set_entry(ws.read("tonic.cc"), 23, "   3"));
