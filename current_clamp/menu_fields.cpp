@@ -15,17 +15,6 @@ namespace current_clamp {
 
 namespace {
 
-bool read_text_file(const std::string& path, std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    std::size_t n;
-    text.clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    return true;
-}
-
 // Show a message on row 24 and wait for a key.
 void report_on_menu(const std::string& message) {
     std::string line = message.size() > 79 ? message.substr(0, 79) : message;

@@ -1,13 +1,12 @@
 #include "current_clamp/parameters.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/textfile.h"
 #include "tui/format.h"
+#include "tui/text_scanner.h"
 
 namespace current_clamp {
 
@@ -24,76 +23,24 @@ std::array<std::string, scaling_rows> sublegends;
 
 namespace {
 
-// A cursor over the file's text with the reading operations of the format.
-struct reader {
-    const std::string& text;
-    std::size_t pos = 0;
-
-    bool at_end() const { return pos >= text.size(); }
-
-    // The rest of the current line without its line end (CR LF or LF); the
-    // cursor moves to the start of the next line.
-    std::string rest_of_line() {
-        std::size_t end = text.find('\n', pos);
-        std::size_t stop = end == std::string::npos ? text.size() : end;
-        std::string line = text.substr(pos, stop - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        pos = end == std::string::npos ? text.size() : end + 1;
-        return line;
-    }
-
-    void skip_space() {
-        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    }
-
-    // A decimal number (sign, digits, point, exponent) after white space.
-    // Leaves the cursor where it was when there is none.
-    bool number(float& value) {
-        std::size_t start = pos;
-        skip_space();
-        std::size_t p = pos;
-        if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
-        bool digits = false;
-        while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p, digits = true;
-        if (p < text.size() && text[p] == '.') {
-            ++p;
-            while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p, digits = true;
-        }
-        if (!digits) {
-            pos = start;
-            return false;
-        }
-        if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-            std::size_t q = p + 1;
-            if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
-            if (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q]))) {
-                while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q]))) ++q;
-                p = q;
-            }
-        }
-        std::string token = text.substr(pos, p - pos);
-        errno = 0;
-        value = std::strtof(token.c_str(), nullptr);
-        pos = p;
-        return true;
-    }
-
-    // One blank-delimited word after white space; empty at the end.
-    std::string word() {
-        skip_space();
-        std::size_t start = pos;
-        while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-        return text.substr(start, pos - start);
-    }
-};
-
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
 }  // namespace
 
+bool read_text_file(const std::string& path, std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    std::size_t n;
+    text.clear();
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
 cc_file parse_cc_file(const std::string& text) {
     cc_file file;
-    reader in{text};
+    tui::text_scanner in{text};
     // The comment line: the first 68 characters survive.
     file.comment = cut(in.rest_of_line(), max_comment_in_file);
 

@@ -19,17 +19,6 @@ namespace {
 
 bool last_went_to_printer = false;
 
-bool read_text_file(const std::string& path, std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    std::size_t n;
-    text.clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    return true;
-}
-
 // Is the command found in a directory of PATH?
 bool command_installed(const std::string& name) {
     const char* path = std::getenv("PATH");

@@ -1,6 +1,5 @@
 #include "voltage_clamp/parameters.h"
 
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "platform/textfile.h"
+#include "tui/text_scanner.h"
 
 namespace voltage_clamp {
 
@@ -19,83 +19,24 @@ int protocol_size = 0;
 
 namespace {
 
-// A reading position in the file text.
-struct reader {
-    const std::string& text;
-    std::size_t pos = 0;
-
-    bool at_end() const { return pos >= text.size(); }
-    void skip_space() {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' ||
-                                     text[pos] == '\n' || text[pos] == '\f' || text[pos] == '\v'))
-            ++pos;
+// A whole number of at most 6 digits after white space (sign allowed), as
+// the protocol size is read. Nothing is consumed on failure.
+bool integer(tui::text_scanner& r, long& value) {
+    std::size_t save = r.pos;
+    r.skip_space();
+    const std::string& text = r.text;
+    std::size_t start = r.pos, p = r.pos;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+    std::size_t first_digit = p;
+    while (p < text.size() && tui::text_scanner::is_digit(text[p])) ++p;
+    if (p == first_digit || p - first_digit > 6) {
+        r.pos = save;
+        return false;
     }
-    static bool digit(char c) { return c >= '0' && c <= '9'; }
-
-    // A decimal number: sign, digits, optional point and digits, optional
-    // exponent. Leading white space is skipped; nothing is consumed on failure.
-    bool number(double& value) {
-        std::size_t save = pos;
-        skip_space();
-        std::size_t start = pos, p = pos;
-        if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
-        bool digits = false;
-        while (p < text.size() && digit(text[p])) ++p, digits = true;
-        if (p < text.size() && text[p] == '.') {
-            ++p;
-            while (p < text.size() && digit(text[p])) ++p, digits = true;
-        }
-        if (!digits) {
-            pos = save;
-            return false;
-        }
-        if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-            std::size_t q = p + 1;
-            if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
-            if (q < text.size() && digit(text[q])) {
-                while (q < text.size() && digit(text[q])) ++q;
-                p = q;
-            }
-        }
-        value = std::strtod(text.substr(start, p - start).c_str(), nullptr);
-        pos = p;
-        return true;
-    }
-
-    bool integer(long& value) {
-        std::size_t save = pos;
-        skip_space();
-        std::size_t start = pos, p = pos;
-        if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
-        std::size_t first_digit = p;
-        while (p < text.size() && digit(text[p])) ++p;
-        if (p == first_digit || p - first_digit > 6) {
-            pos = save;
-            return false;
-        }
-        value = std::strtol(text.substr(start, p - start).c_str(), nullptr, 10);
-        pos = p;
-        return true;
-    }
-
-    std::string word() {
-        skip_space();
-        std::size_t start = pos;
-        while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-        return text.substr(start, pos - start);
-    }
-
-    // The rest of the line without its line end (CR LF or LF); the line end
-    // is consumed.
-    std::string rest_of_line() {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end < text.size() ? end + 1 : end;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-    }
-};
+    value = std::strtol(text.substr(start, p - start).c_str(), nullptr, 10);
+    r.pos = p;
+    return true;
+}
 
 // A value as it can be stored in the file and read back: finite, within the
 // float range.
@@ -109,7 +50,7 @@ float finite_float(double v) {
 }  // namespace
 
 bool parse_parameter_file(const std::string& text, parameter_file& out, std::string& error) {
-    reader r{text};
+    tui::text_scanner r{text};
     out = parameter_file{};
     out.comment = r.rest_of_line();
     if (out.comment.size() > static_cast<std::size_t>(max_comment_in_file))
@@ -139,7 +80,7 @@ bool parse_parameter_file(const std::string& text, parameter_file& out, std::str
         return false;
     }
     long size;
-    if (!r.integer(size)) {
+    if (!integer(r, size)) {
         error = "protocol size missing or not a whole number after \"" + keyword + "\"";
         return false;
     }
