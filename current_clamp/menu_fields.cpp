@@ -113,16 +113,7 @@ int read_fp2(std::span<const int> fkeys, int& i, float& val, int key) {
     }
 
     if (n > 0) {
-        switch (ended) {
-            case tui::key_enter:
-            case tui::key_down: i += 1; break;
-            case tui::key_up: i -= 1; break;
-            case tui::key_home: i = 0; break;
-            case tui::key_end: i = n - 1; break;
-            case tui::key_right: i += c; break;
-            case tui::key_left: i -= c; break;
-            default: break;
-        }
+        i = tui::field_step(i, ended, n - 1, 1, c);
         i = ((i % n) + n) % n;
     }
     val = std::strtof(value.c_str(), nullptr);

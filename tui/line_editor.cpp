@@ -303,4 +303,17 @@ int read_string(const std::string& prompt_in, std::string& string, int x, int y,
     return key;
 }
 
+int field_step(int i, int key, int last, int down, int across) {
+    switch (key) {
+        case key_enter:
+        case key_down: return i + down;
+        case key_up: return i - down;
+        case key_home: return 0;
+        case key_end: return last;
+        case key_right: return i + across;
+        case key_left: return i - across;
+        default: return i;
+    }
+}
+
 }  // namespace tui

@@ -48,4 +48,10 @@ void cls2(int x, int y, int len, int ht, int color);
 int read_string(const std::string& prompt, std::string& string, int x, int y, int fore, int back,
                 int str_len, int mode, std::span<const int> fkeys = {});
 
+// The field of a menu that the key ending the edit of field i moves to:
+// Enter and Down `down` fields on, Up `down` back, Right `across` on, Left
+// `across` back, Home field 0, End field `last`; any other key stays on i.
+// Not wrapped: each menu brings the result back into its own range.
+int field_step(int i, int key, int last, int down, int across);
+
 }  // namespace tui

@@ -106,16 +106,7 @@ int read_fp2(int& i, float& value, int key) {
     int ret = tui::read_string(prmpts[i] + " = ", text, x, y, tui::txtcolor, tui::back_global, 6, tui::real_chars | key,
                                fkeys);
     int n = num_params > 0 ? num_params : 1;
-    switch (ret) {
-        case tui::key_enter:
-        case tui::key_down: i += 1; break;
-        case tui::key_up: i -= 1; break;
-        case tui::key_home: i = 0; break;
-        case tui::key_end: i = n - 1; break;
-        case tui::key_right: i += col; break;
-        case tui::key_left: i -= col; break;
-        default: break;
-    }
+    i = tui::field_step(i, ret, n - 1, 1, col);
     i = ((i % n) + n) % n;
     value = field_value(text);
     return ret;

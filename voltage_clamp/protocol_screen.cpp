@@ -11,16 +11,7 @@
 namespace voltage_clamp {
 
 int protocol_field_move(int i, int key, int size) {
-    switch (key) {
-        case tui::key_enter:
-        case tui::key_down: i += 4; break;
-        case tui::key_up: i -= 4; break;
-        case tui::key_home: i = 0; break;
-        case tui::key_end: i = size - 1; break;
-        case tui::key_right: i += 1; break;
-        case tui::key_left: i -= 1; break;
-        default: break;
-    }
+    i = tui::field_step(i, key, size - 1, 4, 1);
     int wrap = size - 2;
     if (wrap < 1) return 0;
     while (i < 0) i += wrap;

@@ -200,3 +200,19 @@ TEST(LineEditor, GraphicsFieldLeavesNoCursorBehind) {
     text_anymode("372.5", 4, 2, 14, 0);
     EXPECT_EQ(std::vector<std::uint8_t>(p, p + 640 * 350), edited);
 }
+
+// A menu of 10 fields, 4 to a column: where each ending key moves field 5.
+TEST(LineEditor, FieldStepByEndingKey) {
+    struct step_case {
+        int key;
+        int expected;
+    };
+    const step_case cases[] = {
+        {key_enter, 6}, {key_down, 6}, {key_up, 4},   {key_right, 9}, {key_left, 1},
+        {key_home, 0},  {key_end, 9},  {key_f10, 5},  {'q', 5},       {0, 5},
+    };
+    for (const step_case& c : cases) EXPECT_EQ(field_step(5, c.key, 9, 1, 4), c.expected) << "key " << c.key;
+    // Not wrapped: the caller brings it back into range.
+    EXPECT_EQ(field_step(0, key_up, 9, 1, 4), -1);
+    EXPECT_EQ(field_step(8, key_right, 9, 1, 4), 12);
+}
