@@ -19,19 +19,11 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_frontend.h"
+#include "command_output.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
+using test_support::run;
 
 bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
