@@ -354,7 +354,7 @@ const std::map<key, handler>& handlers() {
         auto width_mode = [](bool decoding_state::*mode) {
             return [mode](params_reader& r, decoding_state& s) {
                 long v = r.enumeration();
-                require(v == 0 || v == 1, "width or size specification mode not 0 or 1");
+                require(v == 0 || v == 1, "width or size mode (absolute or scaled) not 0 or 1");
                 s.*mode = v == 0;
             };
         };

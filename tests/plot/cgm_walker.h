@@ -8,9 +8,9 @@
 //
 // cgm_check then decodes every parameter list with the precisions the
 // metafile declares (INTEGER, INDEX, COLOUR, COLOUR INDEX and REAL PRECISION,
-// VDC TYPE, VDC INTEGER PRECISION, COLOUR SELECTION MODE and the width
-// specification modes, each from its default until declared) and requires it
-// to be consumed exactly; it checks enumerated values, string counts (with the
+// VDC TYPE, VDC INTEGER PRECISION, COLOUR SELECTION MODE and the modes that
+// make line, marker and edge widths absolute or scaled, each from its default
+// until declared) and requires it to be consumed exactly; it checks enumerated values, string counts (with the
 // 255 long form), that every class and identifier is an element of version 1
 // of the metafile standard, that it is declared in the METAFILE ELEMENT LIST,
 // and the order BEGIN METAFILE, METAFILE VERSION, metafile descriptor,
