@@ -78,13 +78,7 @@ namespace {
 // kept as typed; the 5-digit rounding happens when the value is next shown.
 // Text beyond the float range is held at a large finite value, so that the
 // saved file reads back.
-float field_value(const std::string& text) {
-    double v = std::strtod(text.c_str(), nullptr);
-    if (std::isnan(v)) return 0.0f;
-    if (v > 3.4028e38) return 3.4028e38f;
-    if (v < -3.4028e38) return -3.4028e38f;
-    return static_cast<float>(v);
-}
+float field_value(const std::string& text) { return finite_float(std::strtod(text.c_str(), nullptr)); }
 }  // namespace
 
 int menu_rows_per_column() {

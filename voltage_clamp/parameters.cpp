@@ -38,16 +38,14 @@ bool integer(tui::text_scanner& r, long& value) {
     return true;
 }
 
-// A value as it can be stored in the file and read back: finite, within the
-// float range.
+}  // namespace
+
 float finite_float(double v) {
     if (std::isnan(v)) return 0.0f;
     if (v > 3.4028e38) return 3.4028e38f;
     if (v < -3.4028e38) return -3.4028e38f;
     return static_cast<float>(v);
 }
-
-}  // namespace
 
 bool parse_parameter_file(const std::string& text, parameter_file& out, std::string& error) {
     tui::text_scanner r{text};

@@ -94,6 +94,10 @@ bool save_parameter_file(const std::string& path, const std::string& comment, co
 // removed, then ": FILE " + base name + ".vc" appended.
 std::string tag_comment(const std::string& comment, const std::string& base_name);
 
+// A value as it can be stored in the file and read back: finite (NaN gives
+// 0), within the float range.
+float finite_float(double v);
+
 // The standard gcvt conversion of a value to 5 significant digits, and the
 // value that text reads back as.
 std::string gcvt5(float value);
