@@ -1,6 +1,8 @@
 #include "current_clamp/parameters.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +40,41 @@ bool read_text_file(const std::string& path, std::string& text) {
     return true;
 }
 
+namespace {
+
+// Line number (from 1) of the character at pos.
+int line_at(const std::string& text, std::size_t pos) {
+    if (pos > text.size()) pos = text.size();
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+}
+
+// The word at the reading position, for a message (at most 20 characters).
+std::string word_at(const tui::text_scanner& in) {
+    tui::text_scanner copy{in.text, in.pos};
+    std::string w = copy.word();
+    return w.size() > 20 ? w.substr(0, 20) + "..." : w;
+}
+
+// A number that a float holds. false with a message naming the line when the
+// text there is no number or lies beyond the float range.
+bool finite_number(tui::text_scanner& in, float& value, const std::string& what, std::string& fault) {
+    in.skip_space();
+    const int line = line_at(in.text, in.pos);
+    std::string token;
+    if (!in.number_token(token)) {
+        fault = "line " + std::to_string(line) + ": " + what + " \"" + word_at(in) + "\" is not a number";
+        return false;
+    }
+    value = std::strtof(token.c_str(), nullptr);
+    if (!std::isfinite(value)) {
+        fault = "line " + std::to_string(line) + ": " + what + " " + token + " is beyond the float range";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 cc_file parse_cc_file(const std::string& text) {
     cc_file file;
     tui::text_scanner in{text};
@@ -46,8 +83,16 @@ cc_file parse_cc_file(const std::string& text) {
 
     for (int i = 0; i < max_params; ++i) {
         if (in.at_end()) break;
-        float value = 0;
-        if (!in.number(value)) break;
+        in.skip_space();
+        const std::size_t start = in.pos;
+        std::string token;
+        if (!in.number_token(token)) break;  // the end of the list
+        const float value = std::strtof(token.c_str(), nullptr);
+        if (!std::isfinite(value)) {
+            file.fault = "line " + std::to_string(line_at(text, start)) + ": value " + token +
+                         " of parameter " + std::to_string(i) + " is beyond the float range";
+            return file;
+        }
         // Exactly one character separates the value from the prompt; a value
         // at the end of its line has an empty prompt.
         std::string prompt;
@@ -61,15 +106,43 @@ cc_file parse_cc_file(const std::string& text) {
         file.prompts[i] = cut(prompt, max_prompt_length);
         file.count = i + 1;
     }
+    if (file.count == 0) {
+        in.skip_space();
+        file.fault = in.at_end() ? "no parameters: the file ends after the comment line"
+                                 : "no parameters: line " + std::to_string(line_at(text, in.pos)) +
+                                       " does not begin with a number";
+        return file;
+    }
 
-    in.word();  // the section word "scaling", not checked
+    // The section word "scaling", not checked unless the rows after it
+    // cannot be read: then it was more likely a value that is not a number.
+    in.skip_space();
+    const int section_line = line_at(text, in.pos);
+    const std::string section = in.word();
     for (int row = 0; row < scaling_rows; ++row) {
+        in.skip_space();
+        if (in.at_end()) break;  // a short table: the other rows keep their contents
+        const std::string what = "scaling row " + std::to_string(row);
         float v[4];
+        std::string fault;
         bool ok = true;
-        for (float& x : v) ok = ok && in.number(x);
-        if (!ok) break;
-        std::string u = in.word(), l = in.word(), s = in.word();
-        if (u.empty() || l.empty() || s.empty()) break;
+        for (float& x : v) ok = ok && finite_number(in, x, what, fault);
+        std::string u, l, s;
+        if (ok) {
+            in.skip_space();
+            const int line = line_at(text, in.pos);
+            u = in.word(), l = in.word(), s = in.word();
+            if (s.empty()) {
+                ok = false;
+                fault = "line " + std::to_string(line) + ": " + what + " lacks its unit, legend and sublegend";
+            }
+        }
+        if (!ok) {
+            file.fault = section == "scaling" ? fault
+                                              : "line " + std::to_string(section_line) + ": \"" +
+                                                    cut(section, 20) + "\" is neither a value nor \"scaling\"";
+            return file;
+        }
         file.imaxs[row] = v[0];
         file.imins[row] = v[1];
         file.weightss[row] = v[2];
@@ -105,7 +178,7 @@ std::string format_cc_file(const param_vector& array, const std::string& comment
     std::string out = comments + "\n";
     char line[256];
     for (int i = 0; i < num_params; ++i) {
-        std::snprintf(line, sizeof line, "%4s ", tui::sifdig4(array[i], 4).c_str());
+        std::snprintf(line, sizeof line, "%4s ", tui::sifdig4_finite(array[i], 4).c_str());
         out += line;
         out += prmpts[i];
         out += "\n";
@@ -113,7 +186,7 @@ std::string format_cc_file(const param_vector& array, const std::string& comment
     out += "scaling\n";
     for (int row = 0; row < scaling_rows; ++row) {
         for (float v : {imaxs[row], imins[row], weightss[row], weightsp[row]}) {
-            std::snprintf(line, sizeof line, "%5s ", tui::sifdig4(v, 4).c_str());
+            std::snprintf(line, sizeof line, "%5s ", tui::sifdig4_finite(v, 4).c_str());
             out += line;
         }
         out += unitsl[row] + " " + legends[row] + " " + sublegends[row] + "\n";

@@ -82,6 +82,8 @@ void run(menu_state& m) {
     m.loopstop = report.loopstop;
     if (report.draw_final_plot) m.loopstop = finish_plot_mirvan(m.array, m.in_file_name, m.replot_flag, m.comments);
     close_plot_file();
+    const std::string plot_fault = take_plotter_fault();
+    if (!plot_fault.empty()) report.message = report.message.empty() ? plot_fault : report.message + "; " + plot_fault;
     if (!report.message.empty()) {
         plot_message(report.message, m.array);
         if (!report.draw_final_plot) tui::retkey();

@@ -20,33 +20,47 @@ namespace {
 struct text_cookie {
     std::FILE* out = nullptr;
     bool pipe = false;  // a print spooler's standard input
+    int first_error = 0;  // errno of the first failed write, kept for the close
 };
+
+// The errno of a failure, never 0 (a short write without errno is a full
+// device for all the caller can tell).
+int failure_errno() { return errno != 0 ? errno : ENOSPC; }
 
 ssize_t text_write(void* c, const char* buf, size_t size) {
     auto* cookie = static_cast<text_cookie*>(c);
+    auto put = [cookie](const char* p, size_t n) {
+        if (std::fwrite(p, 1, n, cookie->out) == n) return true;
+        if (cookie->first_error == 0) cookie->first_error = failure_errno();
+        return false;
+    };
+    errno = 0;
     size_t start = 0;
     for (size_t i = 0; i < size; ++i) {
         if (buf[i] != '\n') continue;
-        if (std::fwrite(buf + start, 1, i - start, cookie->out) != i - start) return -1;
-        if (std::fwrite("\r\n", 1, 2, cookie->out) != 2) return -1;
+        if (!put(buf + start, i - start) || !put("\r\n", 2)) return -1;
         start = i + 1;
     }
-    if (std::fwrite(buf + start, 1, size - start, cookie->out) != size - start) return -1;
+    if (!put(buf + start, size - start)) return -1;
     return static_cast<ssize_t>(size);
 }
 
 int text_close(void* c) {
     auto* cookie = static_cast<text_cookie*>(c);
-    int r = 0;
-    if (std::fflush(cookie->out) != 0 || std::ferror(cookie->out)) r = -1;
+    int error = cookie->first_error;
+    errno = 0;
+    if ((std::fflush(cookie->out) != 0 || std::ferror(cookie->out)) && error == 0) error = failure_errno();
     if (cookie->pipe) {
         const int status = pclose(cookie->out);
-        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) r = -1;
-    } else if (std::fclose(cookie->out) != 0) {
-        r = -1;
+        if ((status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) && error == 0) error = EIO;
+    } else {
+        errno = 0;
+        if (std::fclose(cookie->out) != 0 && error == 0) error = failure_errno();
     }
     delete cookie;
-    return r;
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
 }
 
 std::FILE* wrap(std::FILE* out, bool pipe) {
@@ -139,6 +153,22 @@ std::FILE* fopen_text(const std::string& name, const char* mode) {
 }
 
 std::string printer_destination() { return g_printer_destination; }
+
+bool close_output(std::FILE* stream, std::string& why) {
+    why.clear();
+    if (!stream) return true;
+    errno = 0;
+    bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
+    int error = ok ? 0 : failure_errno();
+    errno = 0;
+    if (std::fclose(stream) != 0) {
+        ok = false;
+        // The close of a text stream reports the first failed write.
+        error = failure_errno();
+    }
+    if (!ok) why = std::strerror(error);
+    return ok;
+}
 
 atomic_text_file atomic_open(const std::string& path) {
     atomic_text_file file;

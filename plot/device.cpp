@@ -95,12 +95,14 @@ void plotteropen(const std::string& filename) {
     }
 }
 
-void plotterclose() {
+std::string plotterclose() {
     plottingon = 0;
-    if (!plotterfile) return;
+    if (!plotterfile) return "";
     if (hpgl2) pcl_leave_hpgl2_eject(plotterfile);
-    std::fclose(plotterfile);
+    std::string why;
+    platform::close_output(plotterfile, why);
     plotterfile = nullptr;
+    return why;
 }
 
 void clearxy() {

@@ -1,6 +1,8 @@
 #include "voltage_clamp/output_files.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/textfile.h"
@@ -41,7 +43,11 @@ std::string advance_serial_file(std::string& note) {
         }
         std::string name = next_serial_name("");
         std::fputs(name.c_str(), created);
-        std::fclose(created);
+        std::string why;
+        if (!platform::close_output(created, why)) {
+            note = output_fault(serial_file_name, why) + "; output goes to " + fallback_output_name;
+            return fallback_output_name;
+        }
         note = std::string("Created ") + serial_file_name + " with " + name;
         return name + ".prn";
     }
@@ -56,7 +62,8 @@ std::string advance_serial_file(std::string& note) {
     std::string name = next_serial_name(token);
     std::rewind(fp);
     std::fputs(name.c_str(), fp);
-    std::fclose(fp);
+    std::string why;
+    if (!platform::close_output(fp, why)) note = output_fault(serial_file_name, why);
     return name + ".prn";
 }
 
@@ -89,10 +96,18 @@ std::string trace_file_name(const std::string& output_name, int j) {
     return output_name.substr(0, output_name.find('.')) + sweep_letters(j) + ".prn";
 }
 
+std::string output_fault(const std::string& name, const std::string& why) {
+    return name + " could not be written: " + why;
+}
+
 bool write_trace_file(const std::string& name, float swp_dur, float deltat, const std::vector<float>& V1,
-                      const std::vector<float>& I, std::size_t samples) {
+                      const std::vector<float>& I, std::size_t samples, std::string& fault) {
+    fault.clear();
     std::FILE* fp = platform::fopen_text(name, "w");
-    if (!fp) return false;
+    if (!fp) {
+        fault = output_fault(name, std::strerror(errno));
+        return false;
+    }
     std::fprintf(fp, "\"%s\"\n\n", name.c_str());
     std::fprintf(fp, "\"TIME(ms)\" \"CURRENT(pA)\" \"POTENTIAL(mV)\"\n");
     float t = 0.0f;
@@ -100,7 +115,11 @@ bool write_trace_file(const std::string& name, float swp_dur, float deltat, cons
         std::fprintf(fp, "%f %f %f\n", static_cast<double>(t), 1000.0 * I[index], static_cast<double>(V1[index]));
         t = t + deltat;
     }
-    std::fclose(fp);
+    std::string why;
+    if (!platform::close_output(fp, why)) {
+        fault = output_fault(name, why);
+        return false;
+    }
     return true;
 }
 

@@ -34,10 +34,15 @@ std::string sweep_letters(int j);
 // The output name up to its first ".", the sweep's letters, ".prn".
 std::string trace_file_name(const std::string& output_name, int j);
 
+// The message for an output file that could not be written completely:
+// "NAME could not be written: WHY".
+std::string output_fault(const std::string& name, const std::string& why);
+
 // Write one sweep's trace file: `samples` samples of the current (nA, written
 // in pA) and the potential (mV), times 0, deltat, ... (32-bit additions)
-// while not past swp_dur. false when the file cannot be created.
+// while not past swp_dur. false, with the message in `fault`, when the file
+// cannot be created or not every byte reached it.
 bool write_trace_file(const std::string& name, float swp_dur, float deltat, const std::vector<float>& V1,
-                      const std::vector<float>& I, std::size_t samples);
+                      const std::vector<float>& I, std::size_t samples, std::string& fault);
 
 }  // namespace voltage_clamp

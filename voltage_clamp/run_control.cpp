@@ -32,6 +32,8 @@ int lkey = 0;
 bool restart_requested = false;
 
 [[noreturn]] void quit_program() {
+    // A quit in the middle of a run still completes what its outputs hold.
+    close_run_outputs();
     platform::closegraph();
     tui::cls(0, 0, 79, 24, 0);
     tui::set_curs(0, 0);
@@ -119,9 +121,8 @@ bool run() {
         flag2 = 0;
         if (array[text_output] == 1.0f) {
             std::string name = trace_file_name(fileprefix, j);
-            if (!write_trace_file(name, swp_dur, deltat, V1, I, r.samples))
-                tui::text_anymode(("Couldn't create the trace file " + name).substr(0, 79), 0, 4,
-                                  static_cast<int>(array[current_colour]) & 15, 0);
+            std::string fault;
+            if (!write_trace_file(name, swp_dur, deltat, V1, I, r.samples, fault)) show_run_fault(fault);
         }
         // R already asked to go back to the menu: no pause after that sweep.
         if (sstep && !restart_requested) single_step_pause();
@@ -135,11 +136,13 @@ bool run() {
         x_y_graph2(vv.data(), tauv.data(), infv.data(), n, gate, static_cast<float>(model::activation_exponent(gate)));
     }
 
-    if (fp3) {
-        std::fclose(fp3);
-        fp3 = nullptr;
-    }
-    if (close_plot_stream() && array[plotting_mode] == 4.0f) platform::run_command("h");
+    const std::string table_fault = close_measurement_table();
+    if (!table_fault.empty()) show_run_fault(table_fault);
+    std::string plot_fault;
+    const bool plotted = close_plot_stream(plot_fault);
+    if (!plot_fault.empty()) show_run_fault(plot_fault);
+    // The command gets the plot file only when it is complete.
+    if (plotted && plot_fault.empty() && array[plotting_mode] == 4.0f) platform::run_command("h");
 
     if (!restart_requested) {
         int key = platform::read_key();
