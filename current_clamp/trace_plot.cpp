@@ -31,12 +31,7 @@ namespace {
 // from run to run.
 int pairs = 0;
 
-// Whole numbers of the parameter vector (colours, modes, selectors),
-// truncated toward zero; NaN and huge values give 0.
-int whole(float v) {
-    if (!(std::fabs(v) < 1e9f)) return 0;
-    return int(v);
-}
+using tui::whole;
 
 // The run duration as the time axis uses it; a duration that is not positive
 // scales the axis as 1 ms.

@@ -11,6 +11,7 @@
 #include "platform/video.h"
 #include "plot/cgm.h"
 #include "plot/hpgl.h"
+#include "tui/format.h"
 #include "tui/leave.h"
 
 namespace plot {
@@ -175,7 +176,7 @@ void setfillstyleplot(int fill, int color, int transparent) {
 }
 
 void settextstyleplot(int font, int direction, float charsize) {
-    int size = static_cast<int>(charsize);
+    int size = tui::whole(charsize);
     platform::settextstyle(font, positive_mod(direction, 2), size);
     plotcharsize = size;
     plotchardirection = direction;

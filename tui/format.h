@@ -32,6 +32,10 @@ std::string sifdig4(float value, int sd);
 std::string sifdig4_finite(float value, int sd);
 // The sifdig2 text read back: value rounded to sd significant digits.
 double sifdignum(float value, int sd);
+// A value used as a whole number (a colour, a mode, a selector), truncated
+// toward zero; NaN and magnitudes of 1e9 and more give 0, so that the
+// conversion is defined for every value a parameter can hold.
+int whole(double value);
 // Decimal order of |value|: floor(log10|value| + 0.5) below 1, else
 // ceil(log10|value| - 0.5).
 int magnitude(float value);

@@ -5,6 +5,7 @@
 
 #include "model/currents.h"
 #include "model/gate_table.h"
+#include "tui/format.h"
 #include "tui/leave.h"
 
 namespace voltage_clamp {
@@ -106,7 +107,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     float P_T = 0, P_Ts = 0, P_L = 0;
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
     const bool linear_IT = array[marker1] < 0.0f;
-    const int selected_gate = static_cast<int>(array[curve_gate]);
+    const int selected_gate = tui::whole(array[curve_gate]);
 
     epoch_sequencer ep;
     start_epochs(ep, stim, protocol_size, j, swp_dur);

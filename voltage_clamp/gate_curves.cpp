@@ -47,9 +47,9 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
     plot::uly = 0.95f;
     plot::lrx = 0.85f;
     plot::lry = 0.15f;
-    const int c19 = static_cast<int>(array[voltage_colour]);
-    const int c20 = static_cast<int>(array[current_colour]);
-    plot::gbackground = static_cast<int>(array[background_colour]);
+    const int c19 = tui::whole(array[voltage_colour]);
+    const int c20 = tui::whole(array[current_colour]);
+    plot::gbackground = tui::whole(array[background_colour]);
     plot::glinecolor = plot::gaxiscolor = plot::gtextcolor = plot::markercolor = c20;
     plot::clearxy();
 

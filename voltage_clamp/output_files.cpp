@@ -31,6 +31,13 @@ std::string next_serial_name(const std::string& token) {
     return stem + buf;
 }
 
+bool plain_run_name(const std::string& token) {
+    if (token.empty() || token.size() > 8) return false;
+    for (char c : token)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 std::string advance_serial_file(std::string& note) {
     note.clear();
     std::FILE* fp = std::fopen(serial_file_name, "r+b");
@@ -58,6 +65,12 @@ std::string advance_serial_file(std::string& note) {
     while (c != EOF && !std::isspace(c)) {
         token += static_cast<char>(c);
         c = std::fgetc(fp);
+    }
+    if (!token.empty() && !plain_run_name(token)) {
+        std::fclose(fp);  // left as it is: the user sees what it holds
+        note = std::string(serial_file_name) + " holds \"" + token.substr(0, 20) +
+               "\", not a plain name of at most 8 letters and digits: output goes to " + fallback_output_name;
+        return fallback_output_name;
     }
     std::string name = next_serial_name(token);
     std::rewind(fp);

@@ -16,10 +16,14 @@ constexpr const char* fallback_output_name = "vcout.prn";
 // appended; an empty token counts as "run000".
 std::string next_serial_name(const std::string& token);
 
+// A run name from the serial file names files in the current folder only:
+// 1 to 8 letters (ASCII) or digits, no path separator, no dot.
+bool plain_run_name(const std::string& token);
+
 // Advance the serial-number file and return the run's output name (the new
 // serial name + ".prn"). A missing serial file is created, holding the first
-// name "run001"; when it can be neither read nor created the name is
-// "vcout.prn". `note` receives a message for the user, or stays empty.
+// name "run001"; when it can be neither read nor created, or holds a name
+// that is not plain (left unchanged then), the name is "vcout.prn". `note` receives a message for the user, or stays empty.
 std::string advance_serial_file(std::string& note);
 
 // The measurement table (text mode): header, one line per sweep, the values

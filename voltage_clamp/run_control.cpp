@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/shell.h"
+#include "tui/format.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
 #include "tui/screen.h"
@@ -102,7 +103,7 @@ bool run() {
 
     std::string fileprefix;
     init_vc_graphics(swp_dur, comments, fileprefix);
-    show_notes(run_notes, static_cast<int>(array[current_colour]));
+    show_notes(run_notes, tui::whole(array[current_colour]));
     restart_requested = false;
 
     sweep_hooks hooks;
@@ -115,7 +116,7 @@ bool run() {
         if (array[text_output] == 2.0f && fp3) write_table_sweep(fp3, j + 1);
         ++started;
         sweep_result r = run_sweep(stim, j, hooks);
-        plotting = static_cast<int>(array[plotting_mode]);
+        plotting = tui::whole(array[plotting_mode]);
         if (peak_reported(r)) meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
         finish_vc_plot(swp_dur, deltat, V1, I, r.samples);
         flag2 = 0;
@@ -128,7 +129,7 @@ bool run() {
         if (sstep && !restart_requested) single_step_pause();
     }
 
-    const int gate = static_cast<int>(array[curve_gate]);
+    const int gate = tui::whole(array[curve_gate]);
     if (array[curve_gate] > 0.0f && vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size)) {
         if (!restart_requested) tui::retkey();
         // Only the sweeps that ran have entries in the gate-curve store.

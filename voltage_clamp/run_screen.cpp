@@ -2,6 +2,7 @@
 
 #include "platform/graphics.h"
 #include "platform/textfile.h"
+#include "plot/hpgl.h"
 #include "tui/format.h"
 #include "tui/leave.h"
 #include "tui/screen.h"
@@ -25,10 +26,9 @@ std::string plot_name;   // the file of fp2
 int faults_shown = 0;    // rows used by show_run_fault in this run
 
 constexpr char ESC = 27;
-constexpr char ETX = 3;
 
 int pc(double v) { return platform::pixel_coord(v); }
-int colour(int index) { return static_cast<int>(array[index]) & 15; }
+int colour(int index) { return tui::whole(array[index]) & 15; }
 
 void write_segment(float x1, float y1, float x2, float y2) {
     if (fp2)
@@ -37,7 +37,7 @@ void write_segment(float x1, float y1, float x2, float y2) {
 }
 
 void write_label(float x, float y, const std::string& text) {
-    if (fp2) std::fprintf(fp2, "\nPU%.2f,%.2f;LB%s%c", static_cast<double>(x), static_cast<double>(y), text.c_str(), ETX);
+    plot::hpgl_label_at(fp2, x, y, text);
 }
 
 }  // namespace

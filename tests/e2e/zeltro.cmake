@@ -3,6 +3,7 @@ if(TARGET zeltro)
   add_executable(zeltro_e2e_tests
     zeltro_runs_test.cpp
     zeltro_screens_test.cpp
+    zeltro_faults_test.cpp
   )
   target_link_libraries(zeltro_e2e_tests PRIVATE GTest::gtest_main)
   target_compile_definitions(zeltro_e2e_tests PRIVATE

@@ -74,6 +74,31 @@ TEST_F(InTempDir, SerialFileAdvancesInPlaceAndIsCreatedWhenMissing) {
     EXPECT_EQ(vc::advance_serial_file(note), "run002.prn");
 }
 
+// The run name names files in the current folder only: a token that is not
+// a plain name (a path, a dot, more than 8 characters) gives the default
+// output name and is left in the serial file for the user to see.
+TEST_F(InTempDir, SerialTokenThatIsNotAPlainNameGivesTheDefaultName) {
+    struct token_case {
+        const char* token;
+        const char* output;
+    } cases[] = {
+        {"run009", "run010.prn"},       {"RUN99", "RU001.prn"},          {"../outside000", "vcout.prn"},
+        {"/tmp/abs001", "vcout.prn"},   {"a.b001", "vcout.prn"},          {"longname123", "vcout.prn"},
+        {"sub\\run001", "vcout.prn"}, {"r\xc3\xa9s001", "vcout.prn"},
+    };
+    for (const token_case& c : cases) {
+        SCOPED_TRACE(c.token);
+        { std::ofstream("zeltro.ser", std::ios::binary) << c.token; }
+        std::string note;
+        EXPECT_EQ(vc::advance_serial_file(note), c.output);
+        const bool refused = std::string(c.output) == "vcout.prn";
+        EXPECT_EQ(note.find("not a plain name") != std::string::npos, refused) << note;
+        if (refused) {
+            EXPECT_EQ(slurp("zeltro.ser"), c.token);
+        }
+    }
+}
+
 TEST_F(InTempDir, MeasurementTableLayout) {
     std::FILE* fp = std::fopen("t.prn", "wb");
     vc::write_table_header(fp, "run010.prn", "a comment");
