@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core.h"
+#include "platform/display_list.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -148,18 +149,21 @@ bool repeats_unchanged(const drawn_line& l) {
     return false;
 }
 
-void draw_line(long long x1, long long y1, long long x2, long long y2) {
+// Draws the line unless it is a repeat that changes nothing; false when it
+// was left out (and so is not recorded either).
+bool draw_line(long long x1, long long y1, long long x2, long long y2) {
     if (!g_leave_out_repeats || attr().write_mode != COPY_PUT) {
         styled_line(x1, y1, x2, y2);
-        return;
+        return true;
     }
     drawn_line l = described(x1, y1, x2, y2);
-    if (repeats_unchanged(l)) return;
+    if (repeats_unchanged(l)) return false;
     styled_line(x1, y1, x2, y2);
     l.writes_after = pixel_writes;
     g_newest = (g_newest + 1) % remembered_lines;
     g_lines[g_newest] = l;
     if (g_remembered < remembered_lines) ++g_remembered;
+    return true;
 }
 
 }  // namespace
@@ -169,7 +173,7 @@ void draw_line(long long x1, long long y1, long long x2, long long y2) {
 void leave_out_repeated_lines(bool on) { gfx::g_leave_out_repeats = on; }
 
 void line(int x1, int y1, int x2, int y2) {
-    gfx::draw_line(x1, y1, x2, y2);
+    if (gfx::draw_line(x1, y1, x2, y2)) display_list::add_line(x1, y1, x2, y2);
     core::drawn();
 }
 
@@ -179,7 +183,7 @@ void moveto(int x, int y) {
 }
 
 void lineto(int x, int y) {
-    gfx::draw_line(gfx::attr().x, gfx::attr().y, x, y);
+    if (gfx::draw_line(gfx::attr().x, gfx::attr().y, x, y)) display_list::add_line(gfx::attr().x, gfx::attr().y, x, y);
     moveto(x, y);
     core::drawn();
 }
@@ -205,10 +209,11 @@ void rectangle(int left, int top, int right, int bottom) {
         gfx::styled_line(l, t + 1, l, b - 1);
         if (r != l) gfx::styled_line(r, t + 1, r, b - 1);
     }
+    display_list::add_rectangle(left, top, right, bottom);
     core::drawn();
 }
 
-void drawpoly(int n, const int* points) {
+void gfx::outline_poly(int n, const int* points) {
     if (n <= 0 || points == nullptr) return;
     if (n == 1) {
         gfx::styled_line(points[0], points[1], points[0], points[1]);
@@ -222,6 +227,11 @@ void drawpoly(int n, const int* points) {
         gfx::styled_line(points[2 * k], points[2 * k + 1], points[2 * k + 2], points[2 * k + 3], exclusive && k > 0,
                          exclusive && last && closed);
     }
+}
+
+void drawpoly(int n, const int* points) {
+    gfx::outline_poly(n, points);
+    display_list::add_polyline(n, points);
     core::drawn();
 }
 

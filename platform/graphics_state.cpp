@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core.h"
+#include "platform/display_list.h"
 #include "platform/graphics_internal.h"
 #include "platform/video.h"
 
@@ -90,6 +91,7 @@ void initgraph(int& driver, int& mode, const std::string& /*path*/) {
     core::reset_palette();
     std::memset(gfx::screen_pixels, 0, sizeof gfx::screen_pixels);
     ++gfx::pixel_writes;
+    display_list::clear();
     g_result = grOk;
 }
 
@@ -125,6 +127,7 @@ void cleardevice() {
     std::memset(gfx::screen_pixels, 0, sizeof gfx::screen_pixels);
     ++gfx::pixel_writes;
     core::reset_graphics_cells();
+    display_list::clear();
     g_attr.x = g_attr.y = 0;
 }
 
@@ -167,6 +170,7 @@ void setfillstyle(int pattern, int colour) {
 
 void putpixel(int x, int y, int colour) {
     gfx::plot(x, y, colour, COPY_PUT);
+    display_list::add_pixel(x, y, colour, op_replace);
     core::drawn();
 }
 
@@ -185,6 +189,7 @@ void put_pixel_op(int x, int y, int colour, int op) {
     case op_xor: p = p ^ c; break;
     default: p = c; break;
     }
+    display_list::add_pixel(x, y, colour, op);
     core::drawn();
 }
 
