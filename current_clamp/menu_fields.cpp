@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "tui/keys.h"
 #include "tui/leave.h"
@@ -36,17 +37,18 @@ bool any_cc_file() {
 void read_cc_parms(std::string& name, param_vector& array, std::string& comments, int mode) {
     const bool at_start = mode != 0;
     std::string work = name;
-    cc_file file;
+    cc_file parsed;
     while (true) {
         if (mode != 0) {
-            std::string text;
             std::string message = "Parameter file not found!";
-            if (read_text_file(platform::host_path(work + ".cc"), text)) {
-                file = parse_cc_file(text);
-                if (file.fault.empty()) break;
+            const platform::file_contents file = platform::read_file(platform::host_path(work + ".cc"));
+            if (!file.ok() && !file.missing) message = work + ".cc: " + file.reason;
+            if (file.ok()) {
+                parsed = parse_cc_file(file.text);
+                if (parsed.fault.empty()) break;
                 // A file that cannot be used is named, and the chooser offers
                 // another; nothing of it is applied.
-                message = work + ".cc: " + file.fault;
+                message = work + ".cc: " + parsed.fault;
             }
             std::string empty;
             read_str2(message.substr(0, 79), empty, 0, 23, tui::display_only);
@@ -61,7 +63,7 @@ void read_cc_parms(std::string& name, param_vector& array, std::string& comments
         work = chosen;
         mode = 2;
     }
-    apply_cc_file(file, array, comments);
+    apply_cc_file(parsed, array, comments);
     if (mode == 2) comments = mark_comment(comments, work + ".cc");
 }
 

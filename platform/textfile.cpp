@@ -1,9 +1,7 @@
-// Text-mode output streams (every '\n' reaches the file as CR LF), the
-// printer port, and files replaced atomically.
+// Text-mode output streams (every '\n' reaches the file as CR LF) and the
+// printer port.
 #include "platform/textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/file_io.h"
 
 namespace platform {
 
@@ -29,22 +29,16 @@ int failure_errno() { return errno != 0 ? errno : ENOSPC; }
 
 ssize_t text_write(void* c, const char* buf, size_t size) {
     auto* cookie = static_cast<text_cookie*>(c);
-    auto put = [cookie](const char* p, size_t n) {
-        if (std::fwrite(p, 1, n, cookie->out) == n) return true;
-        if (cookie->first_error == 0) cookie->first_error = failure_errno();
-        return false;
-    };
+    const std::string bytes = with_crlf(std::string(buf, size));
     errno = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < size; ++i) {
-        if (buf[i] != '\n') continue;
-        if (!put(buf + start, i - start) || !put("\r\n", 2)) return -1;
-        start = i + 1;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), cookie->out) != bytes.size()) {
+        if (cookie->first_error == 0) cookie->first_error = failure_errno();
+        return -1;
     }
-    if (!put(buf + start, size - start)) return -1;
     return static_cast<ssize_t>(size);
 }
 
+// Fails with the errno of the first write that did not reach the file.
 int text_close(void* c) {
     auto* cookie = static_cast<text_cookie*>(c);
     int error = cookie->first_error;
@@ -168,64 +162,6 @@ bool close_output(std::FILE* stream, std::string& why) {
     }
     if (!ok) why = std::strerror(error);
     return ok;
-}
-
-atomic_text_file atomic_open(const std::string& path) {
-    atomic_text_file file;
-    file.final_path = path;
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return file;
-    // The new file gets the old one's permissions, or those of a new file.
-    struct stat st{};
-    mode_t mode;
-    if (stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    std::FILE* raw = fdopen(fd, "wb");
-    if (!raw) {
-        close(fd);
-        unlink(temp.c_str());
-        return file;
-    }
-    file.stream = wrap(raw, false);
-    if (!file.stream) {
-        unlink(temp.c_str());
-        return file;
-    }
-    file.temp_path = temp;
-    return file;
-}
-
-bool atomic_commit(atomic_text_file& file) {
-    if (!file.stream) return false;
-    bool ok = std::fflush(file.stream) == 0 && !std::ferror(file.stream);
-    ok = std::fclose(file.stream) == 0 && ok;
-    file.stream = nullptr;
-    if (ok) {
-        // The data reaches the disk before the name points at it.
-        const int fd = open(file.temp_path.c_str(), O_RDONLY);
-        if (fd >= 0) {
-            ok = fsync(fd) == 0;
-            close(fd);
-        }
-    }
-    ok = ok && std::rename(file.temp_path.c_str(), file.final_path.c_str()) == 0;
-    if (!ok) unlink(file.temp_path.c_str());
-    file.temp_path.clear();
-    return ok;
-}
-
-void atomic_abort(atomic_text_file& file) {
-    if (file.stream) std::fclose(file.stream);
-    file.stream = nullptr;
-    if (!file.temp_path.empty()) unlink(file.temp_path.c_str());
-    file.temp_path.clear();
 }
 
 }  // namespace platform

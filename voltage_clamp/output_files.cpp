@@ -113,7 +113,7 @@ std::string output_fault(const std::string& name, const std::string& why) {
     return name + " could not be written: " + why;
 }
 
-bool write_trace_file(const std::string& name, float swp_dur, float deltat, const std::vector<float>& V1,
+bool write_trace_file(const std::string& name, float deltat, const std::vector<float>& V1,
                       const std::vector<float>& I, std::size_t samples, std::string& fault) {
     fault.clear();
     std::FILE* fp = platform::fopen_text(name, "w");
@@ -124,7 +124,7 @@ bool write_trace_file(const std::string& name, float swp_dur, float deltat, cons
     std::fprintf(fp, "\"%s\"\n\n", name.c_str());
     std::fprintf(fp, "\"TIME(ms)\" \"CURRENT(pA)\" \"POTENTIAL(mV)\"\n");
     float t = 0.0f;
-    for (std::size_t index = 0; index < samples && index < V1.size() && index < I.size() && t <= swp_dur; ++index) {
+    for (std::size_t index = 0; index < samples && index < V1.size() && index < I.size(); ++index) {
         std::fprintf(fp, "%f %f %f\n", static_cast<double>(t), 1000.0 * I[index], static_cast<double>(V1[index]));
         t = t + deltat;
     }

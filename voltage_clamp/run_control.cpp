@@ -123,7 +123,7 @@ bool run() {
         if (array[text_output] == 1.0f) {
             std::string name = trace_file_name(fileprefix, j);
             std::string fault;
-            if (!write_trace_file(name, swp_dur, deltat, V1, I, r.samples, fault)) show_run_fault(fault);
+            if (!write_trace_file(name, deltat, V1, I, r.samples, fault)) show_run_fault(fault);
         }
         // R already asked to go back to the menu: no pause after that sweep.
         if (sstep && !restart_requested) single_step_pause();

@@ -116,7 +116,7 @@ TEST_F(InTempDir, TraceFileHoldsTheComputedSamplesInTextMode) {
     std::vector<float> V = {-80, -80, -40, -40, 0};
     std::vector<float> I = {0.001f, 0.5f, -1.0f, 2.0f, 9.0f};
     std::string fault;
-    ASSERT_TRUE(vc::write_trace_file("run003A.prn", 2.0f, 0.5f, V, I, 4, fault)) << fault;
+    ASSERT_TRUE(vc::write_trace_file("run003A.prn", 0.5f, V, I, 4, fault)) << fault;
     EXPECT_EQ(slurp("run003A.prn"),
               "\"run003A.prn\"\r\n\r\n\"TIME(ms)\" \"CURRENT(pA)\" \"POTENTIAL(mV)\"\r\n"
               "0.000000 1.000000 -80.000000\r\n"
@@ -126,8 +126,8 @@ TEST_F(InTempDir, TraceFileHoldsTheComputedSamplesInTextMode) {
 
     // A trace file on a full disk is reported, never taken for written.
     std::filesystem::create_symlink("/dev/full", "run003B.prn");
-    EXPECT_FALSE(vc::write_trace_file("run003B.prn", 2.0f, 0.5f, V, I, 4, fault));
+    EXPECT_FALSE(vc::write_trace_file("run003B.prn", 0.5f, V, I, 4, fault));
     EXPECT_EQ(fault, "run003B.prn could not be written: No space left on device");
-    EXPECT_FALSE(vc::write_trace_file("no/such/dir/run003C.prn", 2.0f, 0.5f, V, I, 4, fault));
+    EXPECT_FALSE(vc::write_trace_file("no/such/dir/run003C.prn", 0.5f, V, I, 4, fault));
     EXPECT_EQ(fault, "no/such/dir/run003C.prn could not be written: No such file or directory");
 }
