@@ -1,7 +1,6 @@
 #include "current_clamp/run_control.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "current_clamp/engine.h"
 #include "current_clamp/menu_fields.h"
@@ -10,6 +9,7 @@
 #include "current_clamp/result_file.h"
 #include "current_clamp/trace_plot.h"
 #include "model/model_editor.h"
+#include "platform/file_io.h"
 #include "platform/graphics.h"
 #include "tui/keys.h"
 #include "tui/leave.h"
@@ -29,11 +29,10 @@ std::string elapsed_time_line(std::int32_t begintime, std::int32_t endtime) {
 namespace {
 
 // A result file to replot: a regular file that opens for reading (a folder
-// of that name opens too on POSIX, but holds no records).
+// or a FIFO of that name is not one).
 bool result_file_exists() {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(result_file_name, ec)) return false;
-    std::FILE* f = std::fopen(result_file_name, "rb");
+    std::string reason;
+    std::FILE* f = platform::open_regular_file(result_file_name, reason);
     if (!f) return false;
     std::fclose(f);
     return true;

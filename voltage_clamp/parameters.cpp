@@ -127,9 +127,9 @@ void apply_parameter_file(const parameter_file& file, std::string& comment, prot
 
 bool load_parameter_file(const std::string& path, parameter_file& out, std::string& error, bool& missing) {
     const platform::file_contents file = platform::read_file(path);
-    missing = !file.ok();
+    missing = file.missing;
     if (!file.ok()) {
-        error = "Parameter file not found!";
+        error = file.missing ? "Parameter file not found!" : path + ": " + file.reason;
         return false;
     }
     std::string why;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "zeltro_harness.h"
 
 using namespace zeltro_e2e;
@@ -75,4 +77,59 @@ TEST_F(Zeltro, CommentControlCharactersNeverReachThePlotStream) {
     for (std::size_t at = 0; (at = plot.find("LB", at)) != std::string::npos; at += 2) ++labels;
     EXPECT_EQ(static_cast<std::size_t>(std::count(plot.begin(), plot.end(), '\x03')), labels);
     EXPECT_EQ(plot.find('\x1b'), std::string::npos);
+}
+
+// Readers take only regular files of a sensible size: a parameter file that
+// is a device, a gate table that is a FIFO or a folder, a key script that is
+// a device or a folder are refused with what they are, at once. A key script
+// from a pipe is read.
+TEST_F(Zeltro, ReadersRefuseWhatCannotBeAFile) {
+    write("param.vc", parameter_file("sound", leak(), one_sweep));
+    fs::create_directory(dir / "folder");
+    struct script_case {
+        const char* keys_option;
+        int status;
+        const char* message;
+    } scripts[] = {
+        {"--keys=/dev/zero", 2, "/dev/zero: is a device, not a file"},
+        {"--keys=folder", 2, "folder: is a directory"},
+        {"--keys=<(printf Esc)", 0, ""},
+    };
+    for (const script_case& c : scripts) {
+        SCOPED_TRACE(c.keys_option);
+        const std::string cmd = "cd '" + dir.string() + "' && bash -c \"'" + ZELTRO_EXE + "' " + c.keys_option +
+                                "\" > output.txt 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << file("output.txt");
+        EXPECT_NE(file("output.txt").find(c.message), std::string::npos) << file("output.txt");
+    }
+
+    fs::create_symlink("/dev/zero", dir / "zero.vc");
+    ASSERT_EQ(run("@text chooser.txt Esc Esc", "zero"), 0) << output;
+    EXPECT_NE(file("chooser.txt").find("zero.vc: is a device, not a file"), std::string::npos) << file("chooser.txt");
+
+    fs::remove(dir / "vmodels.val");
+    ASSERT_EQ(mkfifo((dir / "vmodels.val").c_str(), 0600), 0);
+    EXPECT_EQ(run("F10 Enter Enter Esc"), 1);
+    EXPECT_NE(output.find("vmodels.val: is a FIFO, not a file"), std::string::npos) << output;
+    fs::remove(dir / "vmodels.val");
+    fs::create_directory(dir / "vmodels.val");
+    EXPECT_EQ(run("F10 Enter Enter Esc"), 1);
+    EXPECT_NE(output.find("vmodels.val: is a directory"), std::string::npos) << output;
+}
+
+// A save killed between its temporary file and the rename leaves that file;
+// the next start in the folder removes it.
+TEST_F(Zeltro, StartRemovesTheTemporaryFileOfAKilledSave) {
+    write("param.vc", parameter_file("sound", leak(), one_sweep));
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string temp = "param.vc.saving-" + std::to_string(child) + "-Ab12Cd";
+    write(temp, "half a save");
+    write("param.vc.Ab12Cd", "not ours");
+    ASSERT_EQ(run("Esc"), 0) << output;
+    EXPECT_FALSE(exists(temp));
+    EXPECT_TRUE(exists("param.vc.Ab12Cd"));
 }
