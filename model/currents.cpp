@@ -108,28 +108,6 @@ current_shares shares_of(const gate_table& table) {
     return {1.0f - table[g_hK2B][pF], table[g_mA][pF]};
 }
 
-double gate_factor(current_id c, const gate_values& x, const current_shares& s) {
-    auto m = [&](int gate) { return static_cast<double>(x[static_cast<std::size_t>(gate)]); };
-    using tui::power;
-    switch (c) {
-    case INa_id: return power(m(g_mNa), 3) * m(g_hNa);
-    case INap_id: return m(g_mNap);
-    case IK_id: return power(m(g_mK), 4);
-    case IK2_id:
-        return s.fa * m(g_mK2) * m(g_hK2) + (1.0 - s.fa) * m(g_mK2B) * m(g_hK2B);
-    case IT_id: return power(m(g_mT), 2) * m(g_hT);
-    case ITs_id: return power(m(g_mTs), 2) * m(g_hTs);
-    case IL_id: return m(g_mL) * m(g_mL);
-    case IC_id: return m(g_mC);
-    case IA_id:
-        return s.f1 * power(m(g_mA), 4) * m(g_hA) + (1.0 - s.f1) * power(m(g_mA2), 4) * m(g_hA2);
-    case IM_id: return m(g_mM);
-    case IH_id: return m(g_mH);
-    case AHP_id: return power(m(g_mAHP), 2);
-    }
-    return 0.0;
-}
-
 float conductance(current_id c, float strength, const gate_values& x, const current_shares& s) {
     return static_cast<float>(strength * gate_factor(c, x, s));
 }
@@ -146,33 +124,11 @@ double ohmic_driving_force(current_id c, float V, const reversal_potentials& e) 
     return static_cast<double>(V) - E;
 }
 
-float ionic_current(current_id c, float strength, const gate_values& x, const current_shares& s, double drive) {
-    if (strength == 0.0f) return 0.0f;
-    return static_cast<float>(strength * gate_factor(c, x, s) * drive);
-}
-
 calcium_drives vc_calcium_drives(float V, float fdrt, float Ca_i, float Ca_o, bool linear_IT) {
     const float P = permnorm(V, fdrt, Ca_i, Ca_o);
     calcium_drives d{P, P, P};
     if (linear_IT) d.P_T = static_cast<float>(static_cast<double>(V) - ECa(fdrt, Ca_i, Ca_o));
     return d;
-}
-
-float total_current(const vc_currents& I) {
-    float sum = I.INa;
-    sum += I.INap;
-    sum += I.IK;
-    sum += I.IK2;
-    sum += I.IA;
-    sum += I.IM;
-    sum += I.IC;
-    sum += I.IT;
-    sum += I.ITs;
-    sum += I.IL;
-    sum += I.IH;
-    sum += I.IKleak;
-    sum += I.INaleak;
-    return sum;
 }
 
 vc_currents compute_vc_currents(float V, const parameter_vector& params, const gate_values& x,

@@ -10,6 +10,7 @@
 
 #include "model/gate_table.h"
 #include "model/kinetics.h"
+#include "tui/format.h"
 
 namespace model {
 
@@ -94,8 +95,30 @@ current_shares shares_of(const gate_table& table);
 // number): INa m1^3 m2; INap m18; IK m3^4; IK2 fa m4 m6 + (1 - fa) m5 m7;
 // IT m12^2 m13; ITs m19^2 m20; IL m15 m15; IC m14; IA f1 m8^4 m10 +
 // (1 - f1) m9^4 m11; IM m17; IH m16; AHP m21^2. Integer powers are repeated
-// multiplication.
-double gate_factor(current_id c, const gate_values& x, const current_shares& s);
+// multiplication. Inline, with the two below: the engines evaluate them at
+// every step.
+inline double gate_factor(current_id c, const gate_values& x, const current_shares& s) {
+    auto m = [&](int gate) { return static_cast<double>(x[static_cast<std::size_t>(gate)]); };
+    using tui::power;
+    switch (c) {
+    case INa_id: return power(m(g_mNa), 3) * m(g_hNa);
+    case INap_id: return m(g_mNap);
+    case IK_id: return power(m(g_mK), 4);
+    case IK2_id:
+        return s.fa * m(g_mK2) * m(g_hK2) + (1.0 - s.fa) * m(g_mK2B) * m(g_hK2B);
+    case IT_id: return power(m(g_mT), 2) * m(g_hT);
+    case ITs_id: return power(m(g_mTs), 2) * m(g_hTs);
+    case IL_id: return m(g_mL) * m(g_mL);
+    case IC_id: return m(g_mC);
+    case IA_id:
+        return s.f1 * power(m(g_mA), 4) * m(g_hA) + (1.0 - s.f1) * power(m(g_mA2), 4) * m(g_hA2);
+    case IM_id: return m(g_mM);
+    case IH_id: return m(g_mH);
+    case AHP_id: return power(m(g_mAHP), 2);
+    }
+    return 0.0;
+}
+
 // Conductance of an ohmic current, or the scale of a constant-field one:
 // strength * gate factor, as a 32-bit value.
 float conductance(current_id c, float strength, const gate_values& x, const current_shares& s);
@@ -107,7 +130,10 @@ double ohmic_driving_force(current_id c, float V, const reversal_potentials& e);
 // strength * gate factor * driving force, as a 32-bit value; 0 when the
 // strength is exactly 0. Pass an ohmic drive as the double from
 // ohmic_driving_force; the calcium terms are 32-bit values already.
-float ionic_current(current_id c, float strength, const gate_values& x, const current_shares& s, double drive);
+inline float ionic_current(current_id c, float strength, const gate_values& x, const current_shares& s, double drive) {
+    if (strength == 0.0f) return 0.0f;
+    return static_cast<float>(strength * gate_factor(c, x, s) * drive);
+}
 
 // Driving-force terms of the voltage-clamp calcium currents at V:
 // P_Ts and P_L the constant-field term; P_T the same, or V - ECa when the
@@ -127,7 +153,22 @@ struct vc_currents {
 };
 // Itotal = INa + INap + IK + IK2 + IA + IM + IC + IT + ITs + IL + IH + IKleak
 // + INaleak, summed in this order in 32-bit floats.
-float total_current(const vc_currents& I);
+inline float total_current(const vc_currents& I) {
+    float sum = I.INa;
+    sum += I.INap;
+    sum += I.IK;
+    sum += I.IK2;
+    sum += I.IA;
+    sum += I.IM;
+    sum += I.IC;
+    sum += I.IT;
+    sum += I.ITs;
+    sum += I.IL;
+    sum += I.IH;
+    sum += I.IKleak;
+    sum += I.INaleak;
+    return sum;
+}
 
 using parameter_vector = std::array<float, 48>;
 
