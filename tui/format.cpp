@@ -152,6 +152,12 @@ int magnitude(float value) {
     return static_cast<int>(value < 1.0f ? std::floor(l + 0.5) : std::ceil(l - 0.5));
 }
 
+double power(double x, int n) {
+    double r = 1.0;
+    for (int i = 0; i < n; ++i) r *= x;
+    return r;
+}
+
 std::string units(std::string& base, float val, int sd, float& val_out) {
     if (sd < 1) sd = 1;
     std::string temp3 = base;

@@ -29,13 +29,8 @@ double sifdignum(float value, int sd);
 // Decimal order of |value|: floor(log10|value| + 0.5) below 1, else
 // ceil(log10|value| - 0.5).
 int magnitude(float value);
-// x multiplied into 1.0 n times (1.0 when n <= 0). Inline: the currents
-// raise gate values to constant powers at every step.
-inline double power(double x, int n) {
-    double r = 1.0;
-    for (int i = 0; i < n; ++i) r *= x;
-    return r;
-}
+// x multiplied into 1.0 n times (1.0 when n <= 0).
+double power(double x, int n);
 
 // val, given in the unit `base` ("mV", "nA", "msec", "%open", " " for a bare
 // number), with sd significant digits, the best engineering prefix and the

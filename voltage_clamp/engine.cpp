@@ -4,6 +4,7 @@
 #include <new>
 
 #include "model/currents.h"
+#include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
 #include "tui/leave.h"
 
@@ -35,19 +36,19 @@ bool has_activation_exponent(model::current_id c) {
            c == model::IK_id || c == model::IL_id;
 }
 
-float model::vc_currents::*current_slot(model::current_id c) {
+float vc_currents::*current_slot(model::current_id c) {
     switch (c) {
-        case model::INa_id: return &model::vc_currents::INa;
-        case model::INap_id: return &model::vc_currents::INap;
-        case model::IK_id: return &model::vc_currents::IK;
-        case model::IK2_id: return &model::vc_currents::IK2;
-        case model::IT_id: return &model::vc_currents::IT;
-        case model::ITs_id: return &model::vc_currents::ITs;
-        case model::IL_id: return &model::vc_currents::IL;
-        case model::IC_id: return &model::vc_currents::IC;
-        case model::IA_id: return &model::vc_currents::IA;
-        case model::IM_id: return &model::vc_currents::IM;
-        default: return &model::vc_currents::IH;
+        case model::INa_id: return &vc_currents::INa;
+        case model::INap_id: return &vc_currents::INap;
+        case model::IK_id: return &vc_currents::IK;
+        case model::IK2_id: return &vc_currents::IK2;
+        case model::IT_id: return &vc_currents::IT;
+        case model::ITs_id: return &vc_currents::ITs;
+        case model::IL_id: return &vc_currents::IL;
+        case model::IC_id: return &vc_currents::IC;
+        case model::IA_id: return &vc_currents::IA;
+        case model::IM_id: return &vc_currents::IM;
+        default: return &vc_currents::IH;
     }
 }
 
@@ -58,7 +59,7 @@ struct active_current {
     model::current_id id;
     float strength;
     model::current_gates gates;
-    float model::vc_currents::*slot;
+    float vc_currents::*slot;
 };
 std::array<active_current, std::size(evaluation_order)> active{};
 std::size_t active_count = 0;
@@ -71,7 +72,7 @@ bool linear_IT = false;  // IT with the driving force V - ECa
 void resolve_currents() {
     active_count = active_gate_count = 0;
     for (model::current_id c : evaluation_order) {
-        const float strength = array[model::vc_strength_index(c)];
+        const float strength = array[vc_strength_index(c)];
         if (strength == 0.0f) continue;  // off: never evaluated, stays 0
         const model::current_gates g = model::gates_of(c);
         active[active_count++] = {c, strength, g, current_slot(c)};
@@ -79,7 +80,7 @@ void resolve_currents() {
     }
     IKleak_strength = array[param_index::g_Kleak];
     INaleak_strength = array[param_index::g_Naleak];
-    linear_IT = array[model::vc_linear_IT_index] < 0.0f;
+    linear_IT = array[param_index::marker1] < 0.0f;  // marker 1 time negative
 }
 
 }  // namespace
@@ -137,7 +138,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     // Driving force of each active current at Vm (mV): V - E in double for
     // the ohmic ones, the 32-bit calcium terms for IT, ITs and IL.
     std::array<double, std::size(evaluation_order)> drive{};
-    model::vc_currents currents;
+    vc_currents currents;
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
     const int selected_gate = static_cast<int>(array[curve_gate]);
     const float marker1_time = array[marker1], marker2_time = array[marker2];
@@ -204,7 +205,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             currents.*c.slot =
                 static_cast<float>(c.strength * model::gate_factor(c.id, x, shares) * drive[k]);  // nA
         }
-        const float Itotal = model::total_current(currents);
+        const float Itotal = total_current(currents);
 
         if (!lm1 && marker1_time > 0.0f && tme >= marker1_time) {
             lm1 = true;
