@@ -27,6 +27,15 @@ namespace {
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
+// A line's text cut to n characters, without carriage returns at its end (a
+// cut can leave one there, and the line end written after it would then
+// read back as CR LF and lose it).
+std::string cut_line(const std::string& s, std::size_t n) {
+    std::string c = cut(s, n);
+    while (!c.empty() && c.back() == '\r') c.pop_back();
+    return c;
+}
+
 }  // namespace
 
 namespace {
@@ -62,13 +71,17 @@ bool finite_number(tui::text_scanner& in, float& value, const std::string& what,
     return true;
 }
 
+// A word of a scaling row as written: a row no file has filled yet (its
+// words are empty) is written with "-" words, so that it reads back.
+std::string file_word(const std::string& word) { return word.empty() ? "-" : word; }
+
 }  // namespace
 
 cc_file parse_cc_file(const std::string& text) {
     cc_file file;
     tui::text_scanner in{text};
     // The comment line: the first 68 characters survive.
-    file.comment = cut(in.rest_of_line(), max_comment_in_file);
+    file.comment = cut_line(in.rest_of_line(), max_comment_in_file);
 
     for (int i = 0; i < max_params; ++i) {
         if (in.at_end()) break;
@@ -92,7 +105,7 @@ cc_file parse_cc_file(const std::string& text) {
             in.rest_of_line();
         }
         file.values[i] = value;
-        file.prompts[i] = cut(prompt, max_prompt_length);
+        file.prompts[i] = cut_line(prompt, max_prompt_length);
         file.count = i + 1;
     }
     if (file.count == 0) {
@@ -178,7 +191,7 @@ std::string format_cc_file(const param_vector& array, const std::string& comment
             std::snprintf(line, sizeof line, "%5s ", tui::sifdig4_finite(v, 4).c_str());
             out += line;
         }
-        out += unitsl[row] + " " + legends[row] + " " + sublegends[row] + "\n";
+        out += file_word(unitsl[row]) + " " + file_word(legends[row]) + " " + file_word(sublegends[row]) + "\n";
     }
     return out;
 }

@@ -103,6 +103,9 @@ TEST(ParameterFile, OverlongFieldsAreCutAndTheFileStillReads) {
         {"CR LF line ends", "c\r\n5 five\r\n6 six\r\nscaling\r\n", "c", 2, "five"},
         {"list ends at a line without a number", "c\n7 a\nscaling\n", "c", 1, "a"},
         {"value without prompt", "c\n9\n10 ten\n", "c", 2, ""},
+        {"a carriage return where the prompt is cut is dropped", "c\n3 " + std::string(29, 'p') + "\rTAIL\n", "c", 1,
+         std::string(29, 'p')},
+        {"and where the comment is cut", c68.substr(1) + "\rX\n1 p\n", c68.substr(1), 1, "p"},
     };
     for (const row& r : cases) {
         SCOPED_TRACE(r.what);
@@ -198,6 +201,20 @@ TEST(ParameterFile, ValuesAtTheFloatLimitsRoundTripInEveryField) {
         cc::apply_cc_file(f, b, comment2);
         EXPECT_EQ(cc::format_cc_file(b, comment2), text);
     }
+}
+
+// A file without a scaling table leaves the table's rows as they were; at the
+// start they are empty, and the set written from them still reads back.
+TEST(ParameterFile, ASetWithAnEmptyScalingTableIsWrittenSoThatItReadsBack) {
+    for (int r = 0; r < cc::scaling_rows; ++r) cc::unitsl[r] = cc::legends[r] = cc::sublegends[r] = "";
+    cc::param_vector a{};
+    std::string comment;
+    cc::apply_cc_file(cc::parse_cc_file("no table\n5 five\n"), a, comment);
+    const std::string text = cc::format_cc_file(a, comment);
+    EXPECT_NE(text.find("\n    0     0     0     0 - - -\n"), std::string::npos) << text;
+    const cc::cc_file back = cc::parse_cc_file(text);
+    EXPECT_EQ(back.fault, "");
+    EXPECT_TRUE(back.row_read[18]);
 }
 
 TEST(ParameterFile, FileMarkerReplacesAnOlderMarker) {

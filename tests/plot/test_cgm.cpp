@@ -230,7 +230,7 @@ TEST_F(CgmTest, AMetafileThatCannotBeCreatedWritesNothing) {
 }
 
 TEST_F(CgmTest, AMetafileOnAFullDiskIsReportedAtTheClose) {
-    ASSERT_TRUE(cgmopen("/dev/full"));
+    ASSERT_TRUE(cgmopen("/dev/full", 15));
     for (int i = 0; i < 2000; ++i) cgmtext(1, 2, "a label of the gate-curve plot");
     EXPECT_EQ(cgmclose(), "No space left on device");
     EXPECT_EQ(cgmon, 0);
