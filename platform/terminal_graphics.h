@@ -1,6 +1,5 @@
-// The graphics screen for a terminal, through chafa: as character cells of
-// Unicode symbols in the terminal's own colours, or as a sixel or kitty
-// image.
+// The graphics screen for a terminal as a sixel or kitty image, through
+// chafa, and the choice between images and cells of symbols.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,7 +30,7 @@ constexpr int ansi_of_pc_colour(int pc) {
     return table[pc & 15];
 }
 
-// Renders a screen of palette indices into character cells.
+// Renders a screen of palette indices into an image.
 class graphics_renderer {
 public:
     graphics_renderer();
@@ -40,12 +39,9 @@ public:
     graphics_renderer& operator=(const graphics_renderer&) = delete;
 
     // pixels: width x height palette indices; palette gives the PC colour
-    // (0..15) each index shows. Returns columns x rows cells, row by row.
-    std::vector<symbol_cell> symbols(const std::uint8_t* pixels, int width, int height,
-                                     const std::uint8_t palette[16], int columns, int rows);
-
-    // The image as a terminal sequence to write at the cursor, covering
-    // columns x rows cells of cell_width x cell_height pixels.
+    // (0..15) each index shows. The image as a terminal sequence to write at
+    // the cursor, covering columns x rows cells of cell_width x cell_height
+    // pixels.
     std::string image(graphics_output kind, const std::uint8_t* pixels, int width, int height,
                       const std::uint8_t palette[16], int columns, int rows, int cell_width, int cell_height);
 
