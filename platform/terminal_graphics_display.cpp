@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/core.h"
 #include "platform/graphics.h"
 #include "platform/terminal_line_art.h"
 #include "platform/terminal_frontend_internal.h"
@@ -32,9 +31,8 @@ void terminal_frontend::present_graphics() {
     last_look_ = cursor_look::hidden;
 
     if (graphics_ == graphics_output::symbols) {
-        std::vector<screen_text> texts = bios_texts(pixels, graphics_width, core::graphics_cells());
         const std::vector<symbol_cell> cells =
-            line_art_cells(pixels, graphics_width, graphics_height, palette, columns, rows, texts);
+            line_art_cells(pixels, graphics_width, graphics_height, palette, columns, rows, texts_of_picture());
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 const symbol_cell& cell = cells[static_cast<std::size_t>(r) * columns + c];

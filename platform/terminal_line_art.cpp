@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "platform/cp437.h"
+#include "platform/display_list.h"
 #include "platform/fonts.h"
-#include "platform/video.h"
+#include "platform/graphics.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int bios_cell_width = 8;
 constexpr int bios_cell_height = 14;
 
 // Bit of each dot of a Braille cell, by sub-block column and row.
@@ -28,32 +28,120 @@ struct blocks {
 
 bool blank_code(std::uint8_t code) { return code == ' ' || code == 0 || code == 255; }
 
-// Marks the pixels that the texts' own glyphs set, in their colour.
-std::vector<std::uint8_t> text_pixels(const std::uint8_t* pixels, int width, int height,
-                                      const std::vector<screen_text>& texts) {
-    std::vector<std::uint8_t> mask;
-    if (texts.empty()) return mask;
-    mask.assign(static_cast<std::size_t>(width) * height, 0);
-    for (const screen_text& t : texts) {
-        for (std::size_t k = 0; k < t.chars.size(); ++k) {
-            const std::uint8_t code = static_cast<std::uint8_t>(t.chars[k]);
-            const int cx = t.left + static_cast<int>(k) * t.char_width;
-            for (int dy = 0; dy < t.char_height; ++dy) {
-                const int y = t.top + dy;
-                if (y < 0 || y >= height) continue;
-                for (int dx = 0; dx < t.char_width; ++dx) {
-                    const int x = cx + dx;
-                    if (x < 0 || x >= width) continue;
-                    const std::size_t at = static_cast<std::size_t>(y) * width + x;
-                    if ((pixels[at] & 15) == t.colour && glyph_pixel(t, code, dx, dy)) mask[at] = 1;
-                }
-            }
+// Calls f(x, y) for each on-screen pixel the glyph of character k of t sets.
+template <typename F>
+void for_each_glyph_pixel(const screen_text& t, std::size_t k, int width, int height, F f) {
+    const std::uint8_t code = static_cast<std::uint8_t>(t.chars[k]);
+    const int cx = t.left + static_cast<int>(k) * t.char_width;
+    for (int dy = 0; dy < t.char_height; ++dy) {
+        const int y = t.top + dy;
+        if (y < 0 || y >= height) continue;
+        for (int dx = 0; dx < t.char_width; ++dx) {
+            const int x = cx + dx;
+            if (x >= 0 && x < width && glyph_pixel(t, code, dx, dy)) f(x, y);
         }
     }
-    return mask;
+}
+
+// Where a text goes on the terminal: its row and the column of its first
+// character; placed false when it does not go anywhere (nothing of it shows,
+// or every row near it is taken by other texts) and stays dots.
+struct placement {
+    bool placed = false;
+    int row = 0, first = 0;
+    std::vector<bool> shown;  // per character: its glyph still shows
+};
+
+// Whether every pixel the glyph of character k sets still holds the text's
+// colour (and there is at least one on the screen).
+bool character_shows(const std::uint8_t* pixels, int width, int height, const screen_text& t, std::size_t k) {
+    if (blank_code(static_cast<std::uint8_t>(t.chars[k]))) return false;
+    bool all = true;
+    int seen = 0;
+    for_each_glyph_pixel(t, k, width, height, [&](int x, int y) {
+        ++seen;
+        all = all && (pixels[static_cast<std::size_t>(y) * width + x] & 15) == t.colour;
+    });
+    return all && seen > 0;
+}
+
+// Places the texts one after the other: centred on where they were drawn, in
+// the row of their middle, or in the row above or below when that one is
+// taken by an earlier text. Marks the glyph pixels of placed texts in mask.
+std::vector<placement> place_texts(const std::uint8_t* pixels, int width, int height, int columns, int rows,
+                                   const std::vector<screen_text>& texts, std::vector<std::uint8_t>& mask) {
+    std::vector<placement> places(texts.size());
+    if (texts.empty()) return places;
+    mask.assign(static_cast<std::size_t>(width) * height, 0);
+    std::vector<std::uint8_t> taken(static_cast<std::size_t>(columns) * rows, 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const screen_text& t = texts[i];
+        placement& p = places[i];
+        const int n = static_cast<int>(t.chars.size());
+        int first_shown = -1, last_shown = -1;
+        for (int k = 0; k < n; ++k) {
+            p.shown.push_back(character_shows(pixels, width, height, t, static_cast<std::size_t>(k)));
+            if (p.shown.back()) {
+                if (first_shown < 0) first_shown = k;
+                last_shown = k;
+            }
+        }
+        if (first_shown < 0) continue;
+        const double middle_x = t.left + n * t.char_width / 2.0, middle_y = t.top + t.char_height / 2.0;
+        p.first = static_cast<int>(std::lround(middle_x * columns / width - n / 2.0));
+        if (n <= columns) p.first = std::clamp(p.first, 0, columns - n);
+        const int c0 = std::max(0, p.first + first_shown), c1 = std::min(columns - 1, p.first + last_shown);
+        if (c0 > c1) continue;
+        const double exact_row = middle_y * rows / height - 0.5;  // in rows, 0 at the first row's middle
+        const int nearest = static_cast<int>(std::lround(exact_row));
+        const int other = exact_row > nearest ? nearest + 1 : nearest - 1;
+        for (int row : {nearest, other, 2 * nearest - other}) {
+            if (row < 0 || row >= rows) continue;
+            unsigned char* line = taken.data() + static_cast<std::size_t>(row) * columns;
+            if (std::any_of(line + c0, line + c1 + 1, [](unsigned char c) { return c != 0; })) continue;
+            std::fill(line + c0, line + c1 + 1, 1);
+            p.placed = true;
+            p.row = row;
+            break;
+        }
+        if (!p.placed) continue;
+        for (int k = first_shown; k <= last_shown; ++k)
+            if (p.shown[static_cast<std::size_t>(k)])
+                for_each_glyph_pixel(t, static_cast<std::size_t>(k), width, height,
+                                     [&](int x, int y) { mask[static_cast<std::size_t>(y) * width + x] = 1; });
+    }
+    return places;
 }
 
 }  // namespace
+
+std::vector<screen_text> texts_of_picture() {
+    std::vector<screen_text> texts;
+    for (const draw_op& op : display_ops()) {
+        screen_text t;
+        t.colour = op.colour & 15;
+        t.chars = std::string(display_text(op));
+        const int n = static_cast<int>(t.chars.size());
+        if (op.kind == draw_kind::text) {
+            if (op.text_direction != HORIZ_DIR || op.text_size > 2) continue;
+            const int size = 8 * op.text_size;
+            t.char_width = t.char_height = size;
+            t.glyph_rows = 8;
+            t.left = op.x - (op.text_horizontal == CENTER_TEXT ? n * size / 2 : op.text_horizontal == RIGHT_TEXT ? n * size : 0);
+            t.top = op.y - (op.text_vertical == CENTER_TEXT ? size / 2 : op.text_vertical == BOTTOM_TEXT ? size : 0);
+        } else if (op.kind == draw_kind::cell_text) {
+            if (op.mode == XOR_PUT) continue;
+            t.char_width = 8;
+            t.char_height = t.glyph_rows = 14;
+            t.left = op.x * t.char_width;
+            t.top = op.y * t.char_height;
+        } else {
+            continue;
+        }
+        texts.push_back(std::move(t));
+    }
+    return texts;
+}
 
 bool glyph_pixel(const screen_text& t, std::uint8_t code, int dx, int dy) {
     const int column = dx * 8 / t.char_width;
@@ -62,54 +150,14 @@ bool glyph_pixel(const screen_text& t, std::uint8_t code, int dx, int dy) {
     return (bits & (0x80 >> column)) != 0;
 }
 
-std::vector<screen_text> bios_texts(const std::uint8_t* pixels, int width, const std::uint8_t* cells) {
-    std::vector<screen_text> texts;
-    for (int row = 0; row < text_rows; ++row) {
-        screen_text* open = nullptr;
-        int open_end = -1;  // the column after the open run's last character
-        for (int column = 0; column < text_columns; ++column) {
-            const std::uint8_t code = cells[row * text_columns + column];
-            if (blank_code(code)) continue;
-            screen_text probe;
-            probe.char_width = bios_cell_width;
-            probe.char_height = bios_cell_height;
-            probe.glyph_rows = bios_cell_height;
-            int colour = -1;
-            bool shows = true;
-            for (int dy = 0; dy < bios_cell_height && shows; ++dy)
-                for (int dx = 0; dx < bios_cell_width && shows; ++dx) {
-                    if (!glyph_pixel(probe, code, dx, dy)) continue;
-                    const int v = pixels[(row * bios_cell_height + dy) * width + column * bios_cell_width + dx] & 15;
-                    if (colour < 0) colour = v;
-                    shows = v == colour;
-                }
-            if (!shows || colour <= 0) {
-                open = nullptr;
-                continue;
-            }
-            if (open && open->colour == colour && column - open_end <= 1) {
-                if (column > open_end) open->chars += ' ';
-            } else {
-                probe.left = column * bios_cell_width;
-                probe.top = row * bios_cell_height;
-                probe.colour = colour;
-                texts.push_back(probe);
-                open = &texts.back();
-            }
-            open->chars += static_cast<char>(code);
-            open_end = column + 1;
-        }
-    }
-    return texts;
-}
-
 std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, int height,
                                         const std::uint8_t palette[16], int columns, int rows,
                                         const std::vector<screen_text>& texts) {
     std::vector<symbol_cell> cells(static_cast<std::size_t>(std::max(columns, 0)) * std::max(rows, 0),
                                    symbol_cell{U' ', 7, 0});
     if (columns <= 0 || rows <= 0 || width <= 0 || height <= 0) return cells;
-    const std::vector<std::uint8_t> excluded = text_pixels(pixels, width, height, texts);
+    std::vector<std::uint8_t> excluded;
+    const std::vector<placement> places = place_texts(pixels, width, height, columns, rows, texts, excluded);
     const blocks across{width, columns * 2}, down{height, rows * 4};
     const int background = palette[0] & 15;
     for (int row = 0; row < rows; ++row) {
@@ -148,22 +196,16 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
             cell = {braille_blank + dots, ink, paper};
         }
     }
-    // The texts as characters, centred on where they were drawn, in the row
-    // of their middle; blanks leave the dots beneath them.
-    for (const screen_text& t : texts) {
-        const int n = static_cast<int>(t.chars.size());
-        if (n == 0) continue;
-        const double middle_x = t.left + n * t.char_width / 2.0, middle_y = t.top + t.char_height / 2.0;
-        const int row = static_cast<int>(std::floor(middle_y * rows / height));
-        if (row < 0 || row >= rows) continue;
-        int first = static_cast<int>(std::lround(middle_x * columns / width - n / 2.0));
-        if (n <= columns) first = std::clamp(first, 0, columns - n);
-        for (int k = 0; k < n; ++k) {
-            const int column = first + k;
-            const std::uint8_t code = static_cast<std::uint8_t>(t.chars[static_cast<std::size_t>(k)]);
-            if (column < 0 || column >= columns || blank_code(code)) continue;
-            symbol_cell& cell = cells[static_cast<std::size_t>(row) * columns + column];
-            cell = {cp437_unicode[code], palette[t.colour & 15] & 15, cell.bg};
+    // The texts as characters; blanks leave the dots beneath them.
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const placement& p = places[i];
+        if (!p.placed) continue;
+        const screen_text& t = texts[i];
+        for (std::size_t k = 0; k < t.chars.size(); ++k) {
+            const int column = p.first + static_cast<int>(k);
+            if (column < 0 || column >= columns || !p.shown[k]) continue;
+            symbol_cell& cell = cells[static_cast<std::size_t>(p.row) * columns + column];
+            cell = {cp437_unicode[static_cast<std::uint8_t>(t.chars[k])], palette[t.colour & 15] & 15, cell.bg};
         }
     }
     return cells;

@@ -2,7 +2,7 @@
 // that differs from a cell's paper: each cell stands for a block of pixels
 // split into 2 x 4 sub-blocks, and a dot is set when any pixel of its
 // sub-block is ink. Text the program drew is written as characters over the
-// dots, in the nearest cells, and its own pixels are left out of the dots.
+// dots, in the nearest cells, and its glyphs' pixels are left out of the dots.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,21 +25,23 @@ struct screen_text {
     std::string chars;  // CP437
 };
 
+// The horizontal texts of the current picture (its display list) that can be
+// shown as characters: graphics text of size 1 and 2, and the video BIOS's
+// characters (not those combined by exclusive or: they have no colour of
+// their own to check).
+std::vector<screen_text> texts_of_picture();
+
 // Whether the glyph of code, drawn as the characters of t are, sets the
 // pixel (dx, dy) of its box (0 <= dx < char_width, 0 <= dy < char_height).
 bool glyph_pixel(const screen_text& t, std::uint8_t code, int dx, int dy);
-
-// The characters the video BIOS wrote into the 80 x 25 cells of the graphics
-// screen (cells: the character last written to each cell) that still show:
-// every pixel of the glyph holds one colour other than the background. Runs
-// of one colour along a row (single blanks included) make one text each.
-std::vector<screen_text> bios_texts(const std::uint8_t* pixels, int width, const std::uint8_t* cells);
 
 // pixels: width x height palette indices, palette: the PC colour (0..15)
 // each index shows; index 0 is the screen's background. Returns columns x
 // rows cells, row by row. A cell's paper is the background where any of its
 // pixels shows it, else its commonest colour; its ink colour is its commonest
-// colour other than the paper.
+// colour other than the paper. A character of the texts counts as shown
+// when every pixel of its glyph still holds the text's colour: those are
+// written as characters, the others (drawn over since) stay dots.
 std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, int height,
                                         const std::uint8_t palette[16], int columns, int rows,
                                         const std::vector<screen_text>& texts);
