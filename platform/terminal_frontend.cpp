@@ -47,6 +47,7 @@ bool terminal_frontend::start(std::string& why) {
     setup_colours();
     setup_keys();
     setup_cursor_shapes();
+    prepare_leaving();
     arm_signal_restore();
     return true;
 }
