@@ -4,6 +4,7 @@
 #include <new>
 
 #include "model/currents.h"
+#include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
 #include "tui/leave.h"
 
@@ -35,7 +36,7 @@ bool has_activation_exponent(model::current_id c) {
            c == model::IK_id || c == model::IL_id;
 }
 
-float& current_slot(model::vc_currents& I, model::current_id c) {
+float& current_slot(vc_currents& I, model::current_id c) {
     switch (c) {
         case model::INa_id: return I.INa;
         case model::INap_id: return I.INap;
@@ -102,7 +103,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
 
     model::gate_values x{}, inf{}, tau{};
     std::array<double, model::table_rows> decay{};  // exp(-deltat / tau) per gate
-    model::vc_currents currents;
+    vc_currents currents;
     float P_T = 0, P_Ts = 0, P_L = 0;
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
     const bool linear_IT = array[marker1] < 0.0f;
@@ -125,7 +126,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
         if (Vm == 0.0f) Vm = 1e-5f;  // the constant-field term is 0/0 at 0 mV
 
         for (model::current_id c : evaluation_order) {
-            const float strength = array[model::vc_strength_index(c)];
+            const float strength = array[vc_strength_index(c)];
             if (strength == 0.0f) continue;
             const model::current_gates g = model::gates_of(c);
             if (deltaV != 0) {
@@ -169,7 +170,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
                                              (static_cast<double>(Vm) - model::vc_reversal.EK));  // nA
         currents.INaleak = static_cast<float>(static_cast<double>(array[g_Naleak]) *
                                               (static_cast<double>(Vm) - model::vc_reversal.ENa));  // nA
-        const float Itotal = model::total_current(currents);
+        const float Itotal = total_current(currents);
         currents.Itotal = Itotal;
 
         if (!lm1 && array[marker1] > 0.0f && tme >= array[marker1]) {
