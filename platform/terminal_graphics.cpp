@@ -1,13 +1,77 @@
 #include "platform/terminal_graphics.h"
 
 #include <chafa.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
-bool choose_graphics_output(const std::string& requested, graphics_output& out, std::string& why) {
+namespace {
+
+// How long a terminal may take to answer the primary device attributes
+// query. Terminals answer at once; one that does not answer costs this once
+// at start-up.
+constexpr int attributes_timeout_ms = 200;
+
+// Asks the terminal for its primary device attributes and returns the
+// answer ("" when none came in time). The terminal is put into
+// non-canonical mode without echo for the while, so that the answer is
+// neither shown nor held back until a line ends.
+std::string ask_device_attributes(int in_fd, int out_fd) {
+    termios saved{};
+    if (tcgetattr(in_fd, &saved) != 0) return {};
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(in_fd, TCSANOW, &raw) != 0) return {};
+    std::string answer;
+    constexpr char query[] = "\x1b[c";
+    if (write(out_fd, query, sizeof query - 1) == static_cast<ssize_t>(sizeof query - 1)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(attributes_timeout_ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{in_fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            char buf[64];
+            const ssize_t n = read(in_fd, buf, sizeof buf);
+            if (n <= 0) break;
+            answer.append(buf, static_cast<std::size_t>(n));
+            const std::size_t start = answer.find("\x1b[?");
+            if (start != std::string::npos && answer.find('c', start) != std::string::npos) break;
+        }
+    }
+    tcsetattr(in_fd, TCSANOW, &saved);
+    return answer;
+}
+
+}  // namespace
+
+bool attributes_show_sixel(std::string_view answer) {
+    const std::size_t start = answer.find("\x1b[?");
+    if (start == std::string_view::npos) return false;
+    const std::size_t end = answer.find('c', start);
+    if (end == std::string_view::npos) return false;
+    const std::string_view list = answer.substr(start + 3, end - start - 3);
+    // The first number is the terminal's class, the others its features.
+    std::size_t at = list.find(';');
+    while (at != std::string_view::npos) {
+        const std::size_t next = list.find(';', at + 1);
+        if (list.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1) == "4")
+            return true;
+        at = next;
+    }
+    return false;
+}
+
+bool choose_graphics_output(const std::string& requested, int in_fd, int out_fd, graphics_output& out,
+                            std::string& why) {
     if (requested == "symbols") {
         out = graphics_output::symbols;
         return true;
@@ -39,6 +103,10 @@ bool choose_graphics_output(const std::string& requested, graphics_output& out, 
             out = graphics_output::sixel;
         chafa_term_info_unref(info);
     }
+    // The environment does not tell whether an xterm was built with sixel
+    // support and started as a terminal that shows it: the terminal does.
+    if (out == graphics_output::symbols && attributes_show_sixel(ask_device_attributes(in_fd, out_fd)))
+        out = graphics_output::sixel;
     return true;
 }
 

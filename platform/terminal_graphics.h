@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/palette.h"
@@ -11,11 +12,19 @@ namespace platform {
 
 enum class graphics_output { symbols, sixel, kitty };
 
-// The output for the --graphics option ("" or "auto" lets chafa detect what
-// the terminal supports, from the environment). false with a message in why
-// for a value we do not know. Inside tmux and screen images are not tried by
-// detection: they would need passthrough.
-bool choose_graphics_output(const std::string& requested, graphics_output& out, std::string& why);
+// The output for the --graphics option. "" or "auto" detects what the
+// terminal on in_fd and out_fd shows: kitty or sixel images where chafa
+// knows the terminal from the environment, else sixel where the terminal
+// says so in its primary device attributes (asked with a short time-out),
+// else symbols. Inside tmux and screen images are not tried by detection:
+// they would need passthrough. false with a message in why for a value we
+// do not know.
+bool choose_graphics_output(const std::string& requested, int in_fd, int out_fd, graphics_output& out,
+                            std::string& why);
+
+// Whether an answer to the primary device attributes query (ESC [ ? class ;
+// features c) lists feature 4, sixel graphics.
+bool attributes_show_sixel(std::string_view answer);
 
 // One character cell: the symbol and its PC colours (0..15).
 struct symbol_cell {
