@@ -129,7 +129,9 @@ TEST(TerminalImages, GraphicsScreenAsSixelOrKittyImage) {
         EXPECT_NE(image.find(c.end, begin), std::string::npos);
         EXPECT_GT(image.size(), 1000u);
         // A kitty image leaves the cursor where it is: nothing scrolls.
-        if (std::string(c.mode) == "kitty") EXPECT_NE(image.find("\x1b_Ga=T,C=1,"), std::string::npos);
+        if (std::string(c.mode) == "kitty") {
+            EXPECT_NE(image.find("\x1b_Ga=T,C=1,"), std::string::npos);
+        }
         // Nothing changed: nothing drawn again.
         fe->present();
         EXPECT_EQ(pty.take().find(c.begin), std::string::npos);
