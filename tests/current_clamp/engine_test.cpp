@@ -347,10 +347,9 @@ TEST(Engine, FirstRecordHoldsTheCurrentsOfTheSteadyStatePass) {
 }
 
 // At a fixed state (a stage of step 1e-30 ms leaves every gate and pool where
-// it is)
-// every current the engine stores is the current of model/ at that state,
-// exactly, and the current of the written-out formula with this program's
-// reversal potentials and calcium constants, to rounding.
+// it is) every current the engine stores is the current of model/ at that
+// state, exactly, and the current of the written-out formula with this
+// program's reversal potentials and calcium constants, to rounding.
 TEST(Engine, StageCurrentsAtAFixedStateAreTheModelCurrents) {
     const model::gate_table table = shipped_table();
     for (bool linear_IT : {false, true}) {
