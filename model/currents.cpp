@@ -79,11 +79,6 @@ current_shares shares_of(const gate_table& table) {
     return {1.0f - table[g_hK2B][pF], table[g_mA][pF]};
 }
 
-double gate_factor(current_id c, const gate_values& x, const current_shares& s) {
-    const gate_terms t = gate_terms_of(c, x.data(), s);
-    return t.activation * t.inactivation;
-}
-
 float conductance(current_id c, float strength, const gate_values& x, const current_shares& s) {
     return static_cast<float>(strength * gate_factor(c, x, s));
 }

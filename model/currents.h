@@ -153,8 +153,12 @@ inline gate_terms gate_terms_of(current_id c, const float* x, const current_shar
     }
     return {0.0, 1.0};
 }
-// The gate factor, activation * inactivation.
-double gate_factor(current_id c, const gate_values& x, const current_shares& s);
+// The gate factor, activation * inactivation. Inline: the voltage-clamp
+// engine forms it for every current at every step.
+inline double gate_factor(current_id c, const gate_values& x, const current_shares& s) {
+    const gate_terms t = gate_terms_of(c, x.data(), s);
+    return t.activation * t.inactivation;
+}
 // Conductance of an ohmic current, or the scale of a constant-field one, in
 // the voltage-clamp program: strength * gate factor, as a 32-bit value.
 float conductance(current_id c, float strength, const gate_values& x, const current_shares& s);

@@ -25,23 +25,6 @@ int vc_strength_index(current_id c) {
     return -1;
 }
 
-float total_current(const vc_currents& I) {
-    float sum = I.INa;
-    sum += I.INap;
-    sum += I.IK;
-    sum += I.IK2;
-    sum += I.IA;
-    sum += I.IM;
-    sum += I.IC;
-    sum += I.IT;
-    sum += I.ITs;
-    sum += I.IL;
-    sum += I.IH;
-    sum += I.IKleak;
-    sum += I.INaleak;
-    return sum;
-}
-
 vc_currents compute_vc_currents(float V, const parameter_vector& params, const gate_values& x,
                                 const gate_table& table, float fdrt) {
     const current_shares s = shares_of(table);

@@ -21,8 +21,24 @@ struct vc_currents {
     float Itotal = 0;
 };
 // Itotal = INa + INap + IK + IK2 + IA + IM + IC + IT + ITs + IL + IH + IKleak
-// + INaleak, summed in this order in 32-bit floats.
-float total_current(const vc_currents& I);
+// + INaleak, summed in this order in 32-bit floats. Inline: formed at every
+// step of a run.
+inline float total_current(const vc_currents& I) {
+    float sum = I.INa;
+    sum += I.INap;
+    sum += I.IK;
+    sum += I.IK2;
+    sum += I.IA;
+    sum += I.IM;
+    sum += I.IC;
+    sum += I.IT;
+    sum += I.ITs;
+    sum += I.IL;
+    sum += I.IH;
+    sum += I.IKleak;
+    sum += I.INaleak;
+    return sum;
+}
 
 using parameter_vector = std::array<float, 48>;
 
