@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "platform/core.h"
+#include "platform/file_io.h"
 #include "platform/headless.h"
 
 namespace platform {
@@ -28,7 +29,6 @@ namespace {
 // Owned through a raw pointer so that no static destructor runs after the
 // atexit handler has shut it down.
 frontend* g_frontend = nullptr;
-core::headless_frontend* g_headless = nullptr;
 ui_kind g_ui = ui_kind::headless;
 bool g_handlers_installed = false;
 void (*volatile g_signal_restore)() = nullptr;
@@ -92,15 +92,6 @@ void install_handlers() {
     std::exit(2);
 }
 
-bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
-}
-
 std::string read_stdin() {
     std::ostringstream s;
     s << std::cin.rdbuf();
@@ -118,7 +109,6 @@ bool has_display() {
 namespace core {
 
 frontend* active_frontend() { return g_frontend; }
-headless_frontend* active_headless() { return g_headless; }
 
 void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
 
@@ -150,7 +140,6 @@ void set_frontend(std::unique_ptr<frontend> fe) {
         delete g_frontend;
     }
     g_frontend = fe.release();
-    g_headless = dynamic_cast<core::headless_frontend*>(g_frontend);
     install_handlers();
 }
 
@@ -171,7 +160,6 @@ void end_display() {
     frontend* fe = g_frontend;
     if (!fe) return;
     g_frontend = nullptr;
-    g_headless = nullptr;
     fe->shutdown();
     delete fe;
 }
@@ -246,10 +234,14 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
     argv[argc] = nullptr;
 
     std::string script;
-    if (have_keys && !read_file(keys_file, script)) {
-        std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name.c_str(), keys_file.c_str(),
-                     std::strerror(errno));
-        std::exit(2);
+    if (have_keys) {
+        const file_contents file = read_file(keys_file);
+        if (!file.ok()) {
+            std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name.c_str(), keys_file.c_str(),
+                         file.reason.c_str());
+            std::exit(2);
+        }
+        script = file.text;
     }
     if (ui.empty() && have_keys) ui = "headless";
     if (ui.empty() && program.unattended) {
