@@ -10,6 +10,7 @@
 #include "current_clamp/run_measures.h"
 #include "current_clamp/trace_plot.h"
 #include "platform/figure.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/textfile.h"
@@ -53,9 +54,10 @@ int run_one_batch(const research::request& r) {
     using research::fault;
     using namespace param_index;
     const std::string file_name = r.base + ".cc";
-    std::string text, error, comments;
-    if (!read_text_file(platform::host_path(file_name), text)) return fault(program_name, "cannot read " + file_name);
-    const cc_file file = parse_cc_file(text);
+    std::string error, comments;
+    const platform::file_contents text = platform::read_file(platform::host_path(file_name));
+    if (!text.ok()) return fault(program_name, "cannot read " + file_name + ": " + text.reason);
+    const cc_file file = parse_cc_file(text.text);
     if (file.count < entries_needed)
         return fault(program_name, file_name + ": " + std::to_string(file.count) + " parameters read, line " +
                                        std::to_string(file.count + 2) + " is not one; a run needs entries 0 to " +
