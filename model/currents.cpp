@@ -96,19 +96,33 @@ float permnorm(float V, float fdrt, float Ca_i, float Ca_o) {
                               (1.0 - e) / 1000.0);
 }
 
+double permnorm_double(double V, double fdrt, double Ca_i, double Ca_o) {
+    if (V == 0.0) return static_cast<double>(zs) * f * (Ca_i - Ca_o) / 1000.0;
+    const double zsfedrt = static_cast<double>(zs) * V / 1000.0 * fdrt;
+    const double e = std::exp(-zsfedrt);
+    return static_cast<double>(zs) * zsfedrt * f * (Ca_i - Ca_o * e) / (1.0 - e) / 1000.0;
+}
+
 float ECa(float fdrt, float Ca_i, float Ca_o) {
     return static_cast<float>((1.0 / fdrt) / zs * std::log(static_cast<double>(Ca_o) / Ca_i) * 1000.0);
 }
 
 float ECa_T(float Ca_o, float Ca_iT) {
-    return static_cast<float>(30.0 * std::log10(static_cast<double>(Ca_o) / Ca_iT));
+    return static_cast<float>(ECa_T_double(Ca_o, Ca_iT));
+}
+
+double ECa_T_double(double Ca_o, double Ca_iT) {
+    return 30.0 * std::log10(Ca_o / Ca_iT);
 }
 
 current_shares shares_of(const gate_table& table) {
     return {1.0f - table[g_hK2B][pF], table[g_mA][pF]};
 }
 
-double gate_factor(current_id c, const gate_values& x, const current_shares& s) {
+namespace {
+
+template <class Values>
+double gate_factor_of(current_id c, const Values& x, const current_shares& s) {
     auto m = [&](int gate) { return static_cast<double>(x[static_cast<std::size_t>(gate)]); };
     using tui::power;
     switch (c) {
@@ -128,6 +142,16 @@ double gate_factor(current_id c, const gate_values& x, const current_shares& s) 
     case AHP_id: return power(m(g_mAHP), 2);
     }
     return 0.0;
+}
+
+}  // namespace
+
+double gate_factor(current_id c, const gate_values& x, const current_shares& s) {
+    return gate_factor_of(c, x, s);
+}
+
+double gate_factor(current_id c, const gate_values_double& x, const current_shares& s) {
+    return gate_factor_of(c, x, s);
 }
 
 float conductance(current_id c, float strength, const gate_values& x, const current_shares& s) {

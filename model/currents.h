@@ -64,12 +64,16 @@ float fdrt_of(float T);
 // At V = 0 exactly, where the expression is 0/0, the limit
 // zs * f * (Ca_i - Ca_o) / 1000.
 float permnorm(float V, float fdrt, float Ca_i, float Ca_o);
+// The same term in double precision throughout (for the double-precision
+// method), with the same limit at V = 0.
+double permnorm_double(double V, double fdrt, double Ca_i, double Ca_o);
 // Calcium equilibrium potential (mV), natural-logarithm form of the
 // voltage-clamp program: (1 / fdrt) / zs * ln(Ca_o / Ca_i) * 1000.
 float ECa(float fdrt, float Ca_i, float Ca_o);
 // T-type calcium potential of the current-clamp program (mV):
 // 30 * log10(Ca_o / Ca_iT).
 float ECa_T(float Ca_o, float Ca_iT);
+double ECa_T_double(double Ca_o, double Ca_iT);
 
 // Reversal potentials (mV).
 struct reversal_potentials {
@@ -96,6 +100,9 @@ current_shares shares_of(const gate_table& table);
 // (1 - f1) m9^4 m11; IM m17; IH m16; AHP m21^2. Integer powers are repeated
 // multiplication.
 double gate_factor(current_id c, const gate_values& x, const current_shares& s);
+// The same from gate variables in double precision.
+using gate_values_double = std::array<double, table_rows>;
+double gate_factor(current_id c, const gate_values_double& x, const current_shares& s);
 // Conductance of an ohmic current, or the scale of a constant-field one:
 // strength * gate factor, as a 32-bit value.
 float conductance(current_id c, float strength, const gate_values& x, const current_shares& s);

@@ -47,15 +47,24 @@ gate_context voltage_clamp_context(float T);
 // calcium pool's value (update ctx.Ca_i before evaluating rows 14 and 21).
 gate_context current_clamp_context(float T, float H_shifted, float Ca_i);
 
-struct gate_value {
-    float inf;
-    float tau;  // ms
+template <class Real>
+struct basic_gate_value {
+    Real inf;
+    Real tau;  // ms
 };
+using gate_value = basic_gate_value<float>;
+using gate_value_double = basic_gate_value<double>;
 
 // Gate `gate` (1..21) at V from its row of `table`. Row 7 below its column A
 // uses row 6's time constant at the same V (so the temperature factor enters
 // twice). A gate number outside 1..21 gives {0, 1}.
 gate_value evaluate_gate(int gate, float V, const gate_table& table, const gate_context& ctx);
+// The same kinetics in double precision throughout, for the double-precision
+// method: V and Ca_i (rows 14 and 21; ctx.Ca_i is not used) are not rounded
+// to 32 bits and neither are inf and tau. The table and the context's
+// temperature factors are the same 32-bit values.
+gate_value_double evaluate_gate_double(int gate, double V, double Ca_i, const gate_table& table,
+                                       const gate_context& ctx);
 
 // Per-gate values indexed by gate number (0, 22 and 23 unused).
 using gate_values = std::array<float, table_rows>;

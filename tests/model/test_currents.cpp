@@ -61,6 +61,31 @@ TEST(Currents, DrivingForceTerms) {
     }
 }
 
+// The double-precision forms of the gate factor, the constant-field term and
+// the T-type calcium potential: the same expressions, no 32-bit rounding.
+TEST(Currents, DoublePrecisionFormsAgreeWithTheIndependentOnes) {
+    const gate_values x = some_gates(0.05f);
+    model::gate_values_double xd{};
+    for (std::size_t k = 0; k < x.size(); ++k) xd[k] = x[k];
+    const model::current_shares s{0.6f, 0.4f};
+    for (int c = 0; c < model::current_count; ++c) {
+        const auto id = static_cast<model::current_id>(c);
+        EXPECT_EQ(model::gate_factor(id, xd, s), model::gate_factor(id, x, s)) << "current " << c;
+    }
+    for (float T : {6.0f, 23.5f, 36.0f}) {
+        const float fd = model::fdrt_of(T);
+        for (double V : {-120.0, -50.0, -0.3, 1e-7, 0.3, 20.0, 60.0}) {
+            const real want = ref_permnorm(V, fd, 5e-8L, 0.002L);
+            // Near 0 mV the term is a quotient of two small differences.
+            const double rel = std::fabs(V) < 1.0 ? 1e-6 : 1e-12;
+            EXPECT_NEAR(model::permnorm_double(V, fd, 5e-8, 0.002), double(want), rel * std::fabs(double(want)))
+                << V << " " << T;
+        }
+        EXPECT_DOUBLE_EQ(model::permnorm_double(0.0, fd, 5e-8, 0.002), 2.0 * 96480.0 * (5e-8 - 0.002) / 1000.0);
+    }
+    EXPECT_NEAR(model::ECa_T_double(0.002, 5e-8), 30.0 * std::log10(40000.0), 1e-12);
+}
+
 TEST(Currents, VoltageClampSetAgreesWithAnIndependentEvaluation) {
     const model::gate_table t = test_support::table_of(test_support::shipped_records());
     const real fa = 1.0L - t[7][5], f1 = t[8][5];
