@@ -158,16 +158,18 @@ float conductance(current_id c, float strength, const gate_values& x, const curr
     return static_cast<float>(strength * gate_factor(c, x, s));
 }
 
-double ohmic_driving_force(current_id c, float V, const reversal_potentials& e) {
-    float E = e.EK;
+float reversal_potential(current_id c, const reversal_potentials& e) {
     switch (c) {
     case INa_id:
-    case INap_id: E = e.ENa; break;
-    case IK2_id: E = e.EK2; break;
-    case IH_id: E = e.EH; break;
-    default: break;
+    case INap_id: return e.ENa;
+    case IK2_id: return e.EK2;
+    case IH_id: return e.EH;
+    default: return e.EK;
     }
-    return static_cast<double>(V) - E;
+}
+
+double ohmic_driving_force(current_id c, float V, const reversal_potentials& e) {
+    return static_cast<double>(V) - reversal_potential(c, e);
 }
 
 float ionic_current(current_id c, float strength, const gate_values& x, const current_shares& s, double drive) {

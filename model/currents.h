@@ -111,6 +111,9 @@ float conductance(current_id c, float strength, const gate_values& x, const curr
 // is not a 32-bit value for every V (1e-5 mV + 87 mV is not). Not meaningful
 // for IT, ITs and IL, whose driving force is a constant-field term or V - ECa.
 double ohmic_driving_force(current_id c, float V, const reversal_potentials& e);
+// The reversal potential of an ohmic current: ENa for INa and INap, EK2 for
+// IK2, EH for IH, EK for the others.
+float reversal_potential(current_id c, const reversal_potentials& e);
 // strength * gate factor * driving force, as a 32-bit value; 0 when the
 // strength is exactly 0. Pass an ohmic drive as the double from
 // ohmic_driving_force; the calcium terms are 32-bit values already.
