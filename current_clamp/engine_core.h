@@ -20,6 +20,8 @@
 
 #include "current_clamp/parameters.h"
 #include "current_clamp/result_file.h"
+#include "current_clamp/scheme.h"
+#include "current_clamp/step_control.h"
 #include "model/gate_table.h"
 #include "model/kinetics.h"
 
@@ -49,24 +51,6 @@ constexpr float calcium_floor = 5e-8f;  // mol/l, also the initial value of both
 constexpr double slope_step = 0.5;      // mV
 }  // namespace membrane
 
-// Constants of the step control.
-namespace step_control {
-constexpr float dtdivtau = 0.1f;
-constexpr float speed_up_threshold = 0.8f;
-constexpr float slow_down_threshold = 1.0f;  // ms
-constexpr float amt_slow_down = 10.0f;
-constexpr float first_dt = 1e20f;            // the steady-state pass
-constexpr float steady_state_limit = 9.5e19f;
-constexpr float dt_after_steady_state = 0.005f;  // ms
-constexpr float least_norm_change = 0.001f;
-// A rejected step that shrinks below this (ms) ends the run: no gate of the
-// model is that fast, so only a parameter typed in wrongly gets there.
-constexpr float least_dt = 1e-9f;
-// A run that has stored this many points ends (152 MB of result file): only
-// a step that cannot grow again (entry 25 at or below 0, or tiny) gets there;
-// a sensible run stores some thousands.
-constexpr std::int64_t max_records = 2000000;
-}  // namespace step_control
 
 // Relaxation step from x toward x_inf with time constant tau over dt:
 // x + F (x_inf - x), F = dt / tau below dtdivtau, else 1 - exp(-dt / tau).
@@ -306,80 +290,78 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     return true;
 }
 
-// A sink receives the stored points and answers the keyboard test:
-//   bool store(const record& plotnums, float Vm, double t)  (false: write error)
-//   int poll()   (the key code of a waiting key, or 0; called once per attempt)
-template <class Sink>
-run_outcome integrate(const param_vector& a, const model::gate_table& table, Sink& sink,
-                      std::int64_t record_limit = step_control::max_records) {
-    using namespace param_index;
-    using namespace step_control;
-    const run_constants k = make_run_constants(a, table);
-    run_outcome out;
-
+// Everything that changes from attempt to attempt of a run.
+struct run_state {
+    // Rows of `gates`: 0 the accepted state y0 at t, 1 to 4 the stage results
+    // y1 to y4 of the attempt, 5 the working point w of the present stage and,
+    // after the last stage, the proposed state.
     float gates[6][state_size] = {};
-    float* const y0 = gates[0];
-    float* const y1 = gates[1];
-    float* const y2 = gates[2];
-    float* const y3 = gates[3];
-    float* const y4 = gates[4];
-    float* const w = gates[5];
-
     record plotnums{};
-    float dt = first_dt;
-    float oldVm = 1000.0f;
-    double oldtime = 0;
-    y0[0] = a[initial_Vm];
-    float Vm = a[initial_Vm];
-    plotnums[field::Vm] = a[initial_Vm];
-    for (float* v : {y0, y1, w}) v[state_Ca] = v[state_CaT] = membrane::calcium_floor;
-    int model = 0;
-    int loops = 2;
-    float IT = 0;
-    double t = 0;
+    scheme method = scheme::steady_state;
+    float dt = step_control::first_dt;  // ms
+    double t = 0;                       // ms
     // An event time the present step was cut to land on, or negative.
     double landing = -1;
+    float Vm = 0;    // mV, the potential in use
+    float IT = 0;    // nA, kept from stage to stage (0 for a run without IT)
+    float oldVm = 1000.0f;  // mV at the last stored point
+    double oldtime = 0;     // ms, the next point is due after this
 
-    const double duration = a[param_index::duration];
-    const double t_start = a[stim_start], t_end = a[stim_end];
-    const float allowed_base = float(double(a[allowed_change]) / 100.0);
+    float* y(int row) { return gates[row]; }
+    float* w() { return gates[5]; }
+};
 
-    while (t <= duration) {
-        ++out.attempts;
-        const float Istim =
-            (t_start <= t && t <= t_end) ? float(double(a[holding]) + double(a[stim_amplitude])) : a[holding];
-
-        for (int r = 1; r < loops; ++r) {
-            float* yr = gates[r];
-            switch (r) {
-                case 1:
-                    for (int i = 0; i < state_size; ++i) w[i] = y0[i];
-                    break;
-                case 2:
-                    if (model == 1) {
-                        for (int i = 0; i < state_size; ++i) w[i] = y1[i];
-                    } else {
-                        for (int i = 0; i < state_size; ++i) w[i] = float((double(y0[i]) + double(y1[i])) / 2.0);
-                    }
-                    break;
-                case 3:
-                    for (int i = 0; i < state_size; ++i) w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
-                    break;
-                default:
-                    for (int i = 0; i < state_size; ++i) w[i] = y3[i];
-                    break;
+// The working point of stage r (1..4) of an attempt: y0; then y1 (two-step)
+// or the mean of y0 and y1; the mean of y0 and y2; y3.
+inline void set_working_point(run_state& s, int r) {
+    float* const w = s.w();
+    const float* const y0 = s.y(0);
+    switch (r) {
+        case 1:
+            for (int i = 0; i < state_size; ++i) w[i] = y0[i];
+            break;
+        case 2:
+            if (s.method == scheme::two_step) {
+                for (int i = 0; i < state_size; ++i) w[i] = s.y(1)[i];
+            } else {
+                const float* const y1 = s.y(1);
+                for (int i = 0; i < state_size; ++i) w[i] = float((double(y0[i]) + double(y1[i])) / 2.0);
             }
-            Vm = w[0];
-            if (!evaluate_stage(a, k, y0, w, yr, dt, Istim, plotnums, IT)) {
-                out.end = run_end::fault;
-                out.fault = run_fault::zero_conductance;
-                out.fault_time = t;
-                return out;
-            }
+            break;
+        case 3: {
+            const float* const y2 = s.y(2);
+            for (int i = 0; i < state_size; ++i) w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
+            break;
         }
+        default:
+            for (int i = 0; i < state_size; ++i) w[i] = s.y(3)[i];
+            break;
+    }
+}
 
-        // The proposed new state.
-        if (model == 2) {
+// Every stage of one attempt; false when a stage found the total conductance
+// zero.
+inline bool run_stages(const param_vector& a, const run_constants& k, run_state& s, float Istim) {
+    const int stages = stage_count(s.method);
+    for (int r = 1; r <= stages; ++r) {
+        set_working_point(s, r);
+        s.Vm = s.w()[0];
+        if (!evaluate_stage(a, k, s.y(0), s.w(), s.y(r), s.dt, Istim, s.plotnums, s.IT)) return false;
+    }
+    return true;
+}
+
+// The proposed new state, into w, from the stage results. The Runge-Kutta
+// increments are k1 = y1 - y0, k2 = y2 - (y0 + y1)/2, k3 = y3 - (y0 + y2)/2,
+// k4 = y4 - y3; the two-step proposal (y0 + y2)/2 is y0 + (k1 + k2)/2. The
+// scheme none proposes the working point of its one stage, the unchanged
+// state.
+inline void propose_state(run_state& s) {
+    float* const w = s.w();
+    const float* const y0 = s.y(0);
+    switch (s.method) {
+        case scheme::runge_kutta: {
+            const float *y1 = s.y(1), *y2 = s.y(2), *y3 = s.y(3), *y4 = s.y(4);
             for (int i = 0; i < state_size; ++i) {
                 double b0 = y0[i];
                 double k1 = double(y1[i]) - b0;
@@ -388,114 +370,159 @@ run_outcome integrate(const param_vector& a, const model::gate_table& table, Sin
                 double k4 = double(y4[i]) - double(y3[i]);
                 w[i] = float(b0 + (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0);
             }
-        } else if (model == 1) {
+            break;
+        }
+        case scheme::two_step: {
+            const float* const y2 = s.y(2);
             for (int i = 0; i < state_size; ++i) w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
-        } else if (model == 0) {
-            for (int i = 0; i < state_size; ++i) w[i] = y1[i];
-            if (dt > steady_state_limit) {
-                for (int i = 0; i < state_size; ++i) y0[i] = y1[i];
-                dt = dt_after_steady_state;
-                y0[0] = w[0] = Vm = a[initial_Vm];
-                model = 7;
-            }
+            break;
         }
-        // Any other method proposes the working point of its one stage, the
-        // unchanged state.
+        case scheme::steady_state:
+        case scheme::euler:
+            for (int i = 0; i < state_size; ++i) w[i] = s.y(1)[i];
+            break;
+        case scheme::none:
+            break;
+    }
+}
 
-        if (model < 7) {
-            if (!std::isfinite(w[0])) {
-                out.end = run_end::fault;
-                out.fault = run_fault::not_finite;
-                out.fault_time = t;
-                return out;
-            }
-            float maxrelchange = std::fabs(w[0] - y0[0]);  // mV
-            for (int i = 1; i < state_size; ++i) {
-                if (y0[i] != 0.0f) {
-                    float rel = float(std::fabs((double(w[i]) - double(y0[i])) / double(y0[i])));
-                    if (rel > maxrelchange) maxrelchange = rel;
-                }
-            }
-            float allowed = allowed_base;
-            if (dt > slow_down_threshold) allowed = float(double(allowed) / double(amt_slow_down));
-            float norm_change = float(double(maxrelchange) / double(allowed));
-            if (norm_change < least_norm_change) norm_change = least_norm_change;
-            const float dtadjust =
-                norm_change < 1.0f ? float(std::pow(0.8 / double(norm_change), 1.0 / double(loops + 2)))
-                                   : float(0.8 / double(norm_change));
-            if (norm_change < 1.0f) {
-                for (int i = 0; i < state_size; ++i) y0[i] = w[i];
-                Vm = y0[0];
-                plotnums[field::Vm] = y0[0];
-                t = landing >= 0 ? landing : t + double(dt);
-                landing = -1;
-                if (norm_change < speed_up_threshold && dt < a[max_store_dt]) dt = float(double(dt) * double(dtadjust));
-            } else {
-                dt = float(double(dt) * double(dtadjust));
-                landing = -1;
-                Vm = y0[0];
-                if (!(dt >= least_dt)) {
-                    out.end = run_end::fault;
-                    out.fault = run_fault::step_underflow;
-                    out.fault_time = t;
-                    return out;
-                }
-            }
+// The largest change of the proposal: relative over the gates and pools whose
+// accepted value is not zero, absolute (mV) for the potential.
+inline float largest_change(const float* y0, const float* w) {
+    float change = std::fabs(w[0] - y0[0]);  // mV
+    for (int i = 1; i < state_size; ++i) {
+        if (y0[i] != 0.0f) {
+            float rel = float(std::fabs((double(w[i]) - double(y0[i])) / double(y0[i])));
+            if (rel > change) change = rel;
+        }
+    }
+    return change;
+}
+
+// The end of the steady-state pass: every gate at its steady state for the
+// initial potential; the first real step follows with the method of entry 38.
+inline void finish_steady_state_pass(const param_vector& a, run_state& s) {
+    for (int i = 0; i < state_size; ++i) s.y(0)[i] = s.y(1)[i];
+    s.dt = step_control::dt_after_steady_state;
+    s.y(0)[0] = s.w()[0] = s.Vm = a[param_index::initial_Vm];
+}
+
+// Accepts or rejects the proposal and sets the next step (limits 1 to 4 of
+// the step control). Returns the fault that ends the run, or none.
+inline run_fault control_and_accept(run_state& s, const step_limits& limits) {
+    float* const y0 = s.y(0);
+    float* const w = s.w();
+    if (!std::isfinite(w[0])) return run_fault::not_finite;
+    const step_decision d = control_step(largest_change(y0, w), s.dt, stage_count(s.method), limits);
+    if (d.accepted) {
+        for (int i = 0; i < state_size; ++i) y0[i] = w[i];
+        s.Vm = y0[0];
+        s.plotnums[field::Vm] = y0[0];
+        // A step cut to land on an event ends exactly there.
+        s.t = s.landing >= 0 ? s.landing : s.t + double(s.dt);
+    } else {
+        s.Vm = y0[0];
+    }
+    s.landing = -1;
+    s.dt = d.dt;
+    return d.underflow ? run_fault::step_underflow : run_fault::none;
+}
+
+// A point is due when the time of the next one has passed or the potential
+// moved more than entry 24 since the last one.
+inline bool point_due(const param_vector& a, const run_state& s) {
+    return s.t > s.oldtime || std::fabs(s.oldVm - s.Vm) > a[param_index::store_dV];
+}
+
+// Fills the fields of the record that come from the accepted state.
+inline void fill_stored_fields(const param_vector& a, run_state& s) {
+    using namespace param_index;
+    const float* const y0 = s.y(0);
+    for (int i = 0; i < state_size; ++i) {
+        if (float(i) == a[gate_selector1]) s.plotnums[field::gate1] = y0[i];
+        if (float(i) == a[gate_selector2]) s.plotnums[field::gate2] = y0[i];
+        if (float(i) == a[gate_selector3]) s.plotnums[field::gate3] = y0[i];
+    }
+    s.plotnums[field::Ca_i] = float(double(y0[state_Ca]) * 1e6);  // micromol/l
+    s.plotnums[field::t] = float(s.t);
+}
+
+// What a key does to a run: the end it causes, or finished for none.
+inline run_end key_effect(int key) {
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    if (key == 27) key = 'R';
+    if (key == 'R') return run_end::stop_R;
+    if (key == 'P') return run_end::stop_P;
+    if (key == 'Q') return run_end::quit;
+    return run_end::finished;
+}
+
+// A sink receives the stored points and answers the keyboard test:
+//   bool store(const record& plotnums, float Vm, double t)  (false: write error)
+//   int poll()   (the key code of a waiting key, or 0; called once per attempt)
+template <class Sink>
+run_outcome integrate(const param_vector& a, const model::gate_table& table, Sink& sink,
+                      std::int64_t record_limit = step_control::max_records) {
+    using namespace param_index;
+    const run_constants k = make_run_constants(a, table);
+    run_outcome out;
+    auto fail = [&](run_fault fault, double t) {
+        out.end = run_end::fault;
+        out.fault = fault;
+        out.fault_time = t;
+        return out;
+    };
+
+    run_state s;
+    s.y(0)[0] = a[initial_Vm];
+    s.Vm = a[initial_Vm];
+    s.plotnums[field::Vm] = a[initial_Vm];
+    for (int row : {0, 1, 5}) s.gates[row][state_Ca] = s.gates[row][state_CaT] = membrane::calcium_floor;
+
+    const double duration = a[param_index::duration];
+    const step_events events{a[stim_start], a[stim_end], duration};
+    const step_limits limits{float(double(a[allowed_change]) / 100.0), a[max_store_dt]};
+
+    while (s.t <= duration) {
+        ++out.attempts;
+        const float Istim = (events.stim_start <= s.t && s.t <= events.stim_end)
+                                ? float(double(a[holding]) + double(a[stim_amplitude]))
+                                : a[holding];
+
+        if (!run_stages(a, k, s, Istim)) return fail(run_fault::zero_conductance, s.t);
+        propose_state(s);
+
+        // The first attempt, and an "Euler" attempt whose step has grown to
+        // the size of the first one, is a steady-state pass: no step control,
+        // then the method of entry 38.
+        const bool steady_state_pass = (s.method == scheme::steady_state || s.method == scheme::euler) &&
+                                       s.dt > step_control::steady_state_limit;
+        if (steady_state_pass) {
+            finish_steady_state_pass(a, s);
+        } else {
+            const run_fault fault = control_and_accept(s, limits);
+            if (fault != run_fault::none) return fail(fault, s.t);
         }
 
-        // Cut the step to land on the start and end of the stimulus and on the
-        // end of the run; a step that lands sets t to the event time exactly.
-        for (double event : {t_start, t_end, duration}) {
-            if (t + double(dt) > event && t < event) {
-                dt = float(event - t);
-                landing = event;
-            }
-        }
+        const landing_cut cut = land_on_events(s.t, s.dt, events);
+        s.dt = cut.dt;
+        if (cut.event >= 0) s.landing = cut.event;
 
-        if (model == 7) {
-            double m = double(a[method]) - 1.0;
-            model = (m > -1.0 && m < 3.0) ? int(m) : -1;  // -1: no method
-            loops = model == 1 ? 3 : model == 2 ? 5 : 2;
-        }
+        if (steady_state_pass) s.method = scheme_of_method(a[method]);
 
-        if (t > oldtime || std::fabs(oldVm - Vm) > a[store_dV]) {
-            for (int i = 0; i < state_size; ++i) {
-                if (float(i) == a[gate_selector1]) plotnums[field::gate1] = y0[i];
-                if (float(i) == a[gate_selector2]) plotnums[field::gate2] = y0[i];
-                if (float(i) == a[gate_selector3]) plotnums[field::gate3] = y0[i];
-            }
-            plotnums[field::Ca_i] = float(double(y0[state_Ca]) * 1e6);  // micromol/l
-            plotnums[field::t] = float(t);
+        if (point_due(a, s)) {
+            fill_stored_fields(a, s);
             ++out.stored;
-            if (!sink.store(plotnums, Vm, t)) {
-                out.end = run_end::fault;
-                out.fault = run_fault::write_error;
-                out.fault_time = t;
-                return out;
-            }
-            oldVm = Vm;
-            oldtime = t + double(a[max_store_dt]);
-            if (out.stored >= record_limit) {
-                out.end = run_end::fault;
-                out.fault = run_fault::too_many_points;
-                out.fault_time = t;
-                return out;
-            }
+            if (!sink.store(s.plotnums, s.Vm, s.t)) return fail(run_fault::write_error, s.t);
+            s.oldVm = s.Vm;
+            s.oldtime = s.t + double(a[max_store_dt]);
+            if (out.stored >= record_limit) return fail(run_fault::too_many_points, s.t);
         }
 
         if (int key = sink.poll()) {
-            if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-            if (key == 27) key = 'R';
-            if (key == 'R') {
-                out.end = run_end::stop_R;
-                return out;
-            }
-            if (key == 'P') {
-                out.end = run_end::stop_P;
-                return out;
-            }
-            if (key == 'Q') {
-                out.end = run_end::quit;
+            const run_end end = key_effect(key);
+            if (end != run_end::finished) {
+                out.end = end;
                 return out;
             }
         }

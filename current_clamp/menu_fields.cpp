@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "tui/keys.h"
 #include "tui/leave.h"
@@ -35,10 +36,11 @@ bool any_cc_file() {
 void read_cc_parms(std::string& name, param_vector& array, std::string& comments, int mode) {
     const bool at_start = mode != 0;
     std::string work = name;
-    std::string text;
+    platform::file_contents file;
     while (true) {
         if (mode != 0) {
-            if (read_text_file(platform::host_path(work + ".cc"), text)) break;
+            file = platform::read_file(platform::host_path(work + ".cc"));
+            if (file.ok()) break;
             std::string empty;
             read_str2("Parameter file not found!", empty, 0, 23, tui::display_only);
             mode = 0;
@@ -52,8 +54,8 @@ void read_cc_parms(std::string& name, param_vector& array, std::string& comments
         work = chosen;
         mode = 2;
     }
-    cc_file file = parse_cc_file(text);
-    apply_cc_file(file, array, comments);
+    cc_file parsed = parse_cc_file(file.text);
+    apply_cc_file(parsed, array, comments);
     if (mode == 2) comments = mark_comment(comments, work + ".cc");
 }
 

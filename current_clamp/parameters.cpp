@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/textfile.h"
+#include "platform/file_io.h"
 #include "tui/format.h"
 #include "tui/text_scanner.h"
 
@@ -26,17 +26,6 @@ namespace {
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
 }  // namespace
-
-bool read_text_file(const std::string& path, std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    std::size_t n;
-    text.clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    return true;
-}
 
 cc_file parse_cc_file(const std::string& text) {
     cc_file file;
@@ -123,22 +112,9 @@ std::string format_cc_file(const param_vector& array, const std::string& comment
 
 bool save_cc_file(const std::string& path, const param_vector& array, const std::string& comments,
                   std::string& error) {
-    platform::atomic_text_file file = platform::atomic_open(path);
-    if (!file.stream) {
-        error = "Cannot write parameter file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string text = format_cc_file(array, comments);
-    if (std::fwrite(text.data(), 1, text.size(), file.stream) != text.size()) {
-        error = "Cannot write parameter file " + path + ": " + std::strerror(errno);
-        platform::atomic_abort(file);
-        return false;
-    }
-    if (!platform::atomic_commit(file)) {
-        error = "Cannot write parameter file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    const platform::write_result written = platform::write_file_atomically(path, format_cc_file(array, comments));
+    if (!written.ok()) error = "Cannot write parameter file " + path + ": " + written.reason;
+    return written.ok();
 }
 
 std::string mark_comment(const std::string& comment, const std::string& file_name) {

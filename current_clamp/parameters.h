@@ -93,10 +93,6 @@ struct cc_file {
     std::array<std::string, scaling_rows> unitsl, legends, sublegends;
 };
 
-// The whole of a file, byte for byte (a ".cc" file is read this way before
-// it is parsed). false, with text untouched, when the file cannot be opened.
-bool read_text_file(const std::string& path, std::string& text);
-
 // Parse the text of a ".cc" file (CR LF or LF). The comment line keeps at
 // most 68 characters, a prompt at most 30, the scaling words at most 5, 7
 // and 5 (longer ones are cut, the rest of their line is dropped). The list

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "current_clamp/trace_plot.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
@@ -76,8 +77,9 @@ std::vector<std::string> annotation_lines(const std::string& text) {
 }
 
 void finish_plotter(const param_vector& array, const std::string& in_file_name, const std::string& comments) {
-    std::string text;
-    if (!read_text_file(platform::host_path(in_file_name + ".cc"), text)) tui::leave("Parameter file not found!", 1);
+    const platform::file_contents file = platform::read_file(platform::host_path(in_file_name + ".cc"));
+    if (!file.ok()) tui::leave("Parameter file not found!", 1);
+    const std::string& text = file.text;
     yscrscale1(1, 7, 0.05f, 0.01f, bottom_margin[1]);
     const float x = float(0.01 * double(array[param_index::duration] > 0 ? array[param_index::duration] : 1.0f) *
                               double(tgain[1]) +

@@ -2,10 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
-#include "platform/textfile.h"
+#include "platform/file_io.h"
 #include "tui/format.h"
 #include "tui/leave.h"
 
@@ -64,22 +62,15 @@ std::string quoted(const std::string& token) {
     return "\"" + (token.size() > shown ? token.substr(0, shown) + "..." : token) + "\"";
 }
 
-bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 // Read and parse the file; a missing file ends the program with
-// missing_message, a malformed one with the parser's message.
+// missing_message, an unreadable one with the reason, a malformed one with
+// the parser's message.
 void load(const std::string& path, const std::string& missing_message, gate_records& records) {
-    std::string text;
-    if (!read_file(path, text)) tui::leave(missing_message, 1);
+    const platform::file_contents file = platform::read_file(path);
+    if (file.missing) tui::leave(missing_message, 1);
+    if (!file.ok()) tui::leave("Can't read " + path + ": " + file.reason, 1);
     std::string error;
-    if (!parse_gate_table(text, path, records, error)) tui::leave(error, 1);
+    if (!parse_gate_table(file.text, path, records, error)) tui::leave(error, 1);
 }
 
 }  // namespace
@@ -157,15 +148,9 @@ std::string gate_name(int g, const std::string& path) {
 }
 
 void write_vmodels(const gate_records& records, const std::string& path) {
-    platform::atomic_text_file file = platform::atomic_open(path);
-    if (file.stream == nullptr) tui::leave("Can't open vmodels.VAL!", 1);
-    const std::string text = format_gate_table(records);
-    const bool written = std::fputs(text.c_str(), file.stream) >= 0;
-    if (!written) {
-        platform::atomic_abort(file);
-        tui::leave("Can't write " + path + ": the old file is kept", 1);
-    }
-    if (!platform::atomic_commit(file)) tui::leave("Can't write " + path + ": the old file is kept", 1);
+    const platform::write_result written = platform::write_file_atomically(path, format_gate_table(records));
+    if (written.not_opened) tui::leave("Can't open vmodels.VAL!", 1);
+    if (!written.ok()) tui::leave("Can't write " + path + ": the old file is kept", 1);
 }
 
 }  // namespace model

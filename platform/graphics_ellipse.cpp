@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/core.h"
+#include "platform/display_list.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -115,6 +116,7 @@ void thick_outline(long long cx, long long cy, long long xr, long long yr, const
 
 void ellipse(int x, int y, int start_angle, int end_angle, int xradius, int yradius) {
     thick_outline(x, y, std::llabs(xradius), std::llabs(yradius), make_arc(start_angle, end_angle));
+    display_list::add_ellipse(x, y, start_angle, end_angle, xradius, yradius, false);
     core::drawn();
 }
 
@@ -129,6 +131,7 @@ void fillellipse(int x, int y, int xradius, int yradius) {
         gfx::span(static_cast<long long>(x) - w, static_cast<long long>(x) + w, row, v);
     }
     thick_outline(x, y, xr, yr, arc_range{});
+    display_list::add_ellipse(x, y, 0, 360, xradius, yradius, true);
     core::drawn();
 }
 
@@ -137,6 +140,8 @@ void circle(int x, int y, int radius) {
     // round circle has a vertical radius of 35/48 of the horizontal one.
     const long long r = std::llabs(radius);
     thick_outline(x, y, r, (r * 35 + 24) / 48, arc_range{});
+    const int xr = static_cast<int>(std::min<long long>(r, 1 << 30));
+    display_list::add_ellipse(x, y, 0, 360, xr, static_cast<int>((xr * 35LL + 24) / 48), false);
     core::drawn();
 }
 

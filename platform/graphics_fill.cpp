@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core.h"
+#include "platform/display_list.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -13,6 +14,7 @@ void bar(int left, int top, int right, int bottom) {
     const long long b = std::min<long long>(std::max(top, bottom), graphics_height - 1);
     const int v = gfx::fill_value();
     for (long long y = t; y <= b; ++y) gfx::span(left, right, y, v);
+    display_list::add_bar(left, top, right, bottom);
     core::drawn();
 }
 
@@ -57,8 +59,10 @@ void fillpoly(int n, const int* points) {
     closed.push_back(points[1]);
     const int mode = gfx::attr().write_mode;
     gfx::attr().write_mode = COPY_PUT;
-    drawpoly(n + 1, closed.data());
+    gfx::outline_poly(n + 1, closed.data());
     gfx::attr().write_mode = mode;
+    display_list::add_polygon(n, points);
+    core::drawn();
 }
 
 }  // namespace platform

@@ -53,4 +53,7 @@ int fill_value();
 void styled_line(long long x1, long long y1, long long x2, long long y2, bool skip_first = false,
                  bool skip_last = false);
 
+// The n - 1 segments of drawpoly in the current style, not recorded.
+void outline_poly(int n, const int* points);
+
 }  // namespace platform::gfx

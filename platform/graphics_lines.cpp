@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core.h"
+#include "platform/display_list.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -83,6 +84,7 @@ void styled_line(long long x1, long long y1, long long x2, long long y2, bool sk
 
 void line(int x1, int y1, int x2, int y2) {
     gfx::styled_line(x1, y1, x2, y2);
+    display_list::add_line(x1, y1, x2, y2);
     core::drawn();
 }
 
@@ -93,6 +95,7 @@ void moveto(int x, int y) {
 
 void lineto(int x, int y) {
     gfx::styled_line(gfx::attr().x, gfx::attr().y, x, y);
+    display_list::add_line(gfx::attr().x, gfx::attr().y, x, y);
     moveto(x, y);
     core::drawn();
 }
@@ -118,10 +121,11 @@ void rectangle(int left, int top, int right, int bottom) {
         gfx::styled_line(l, t + 1, l, b - 1);
         if (r != l) gfx::styled_line(r, t + 1, r, b - 1);
     }
+    display_list::add_rectangle(left, top, right, bottom);
     core::drawn();
 }
 
-void drawpoly(int n, const int* points) {
+void gfx::outline_poly(int n, const int* points) {
     if (n <= 0 || points == nullptr) return;
     if (n == 1) {
         gfx::styled_line(points[0], points[1], points[0], points[1]);
@@ -135,6 +139,11 @@ void drawpoly(int n, const int* points) {
         gfx::styled_line(points[2 * k], points[2 * k + 1], points[2 * k + 2], points[2 * k + 3], exclusive && k > 0,
                          exclusive && last && closed);
     }
+}
+
+void drawpoly(int n, const int* points) {
+    gfx::outline_poly(n, points);
+    display_list::add_polyline(n, points);
     core::drawn();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core.h"
+#include "platform/display_list.h"
 #include "platform/graphics_internal.h"
 #include "platform/video.h"
 
@@ -85,6 +86,7 @@ void initgraph(int& driver, int& mode, const std::string& /*path*/) {
     g_attr = gfx::attributes{};
     core::reset_palette();
     std::memset(gfx::screen_pixels, 0, sizeof gfx::screen_pixels);
+    display_list::clear();
     g_result = grOk;
 }
 
@@ -119,6 +121,7 @@ bool graphics_open() { return g_open; }
 void cleardevice() {
     std::memset(gfx::screen_pixels, 0, sizeof gfx::screen_pixels);
     core::reset_graphics_cells();
+    display_list::clear();
     g_attr.x = g_attr.y = 0;
 }
 
@@ -161,6 +164,7 @@ void setfillstyle(int pattern, int colour) {
 
 void putpixel(int x, int y, int colour) {
     gfx::plot(x, y, colour, COPY_PUT);
+    display_list::add_pixel(x, y, colour, op_replace);
     core::drawn();
 }
 
@@ -178,6 +182,7 @@ void put_pixel_op(int x, int y, int colour, int op) {
     case op_xor: p = p ^ c; break;
     default: p = c; break;
     }
+    display_list::add_pixel(x, y, colour, op);
     core::drawn();
 }
 

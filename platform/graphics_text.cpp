@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "platform/core.h"
+#include "platform/display_list.h"
 #include "platform/fonts.h"
 #include "platform/graphics_internal.h"
 
@@ -64,6 +65,7 @@ int textwidth(const std::string& text) {
 int textheight(const std::string& /*text*/) { return 8 * gfx::attr().text_size; }
 
 void outtextxy(int x, int y, const std::string& text) {
+    display_list::add_text(x, y, text);
     const gfx::attributes& a = gfx::attr();
     const int s = a.text_size;
     const long long cell = 8LL * s;

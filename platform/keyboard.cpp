@@ -22,6 +22,17 @@ std::chrono::nanoseconds g_last_pump{};
 // A front-end collects its input events at most this often from key tests.
 constexpr std::chrono::milliseconds pump_interval{4};
 
+// A run tests for a key after every step, tens of millions of times, so the
+// clock is read only every clock_stride calls. The stride adapts to how far
+// apart the calls are in wall time: it doubles (up to max_clock_stride)
+// while the reads come well within the pump interval, and drops to 1 as soon
+// as one read finds that more than two intervals went by, so slow steps
+// still pump every few milliseconds.
+constexpr unsigned max_clock_stride = 32;
+unsigned clock_stride = 1;
+unsigned calls_to_next_read = 0;
+std::chrono::nanoseconds g_last_read{};
+
 // Key tests come after every step of a run, so the clock they read must be
 // cheap: a coarse one (it advances by the kernel's tick, a few
 // milliseconds) costs a quarter of the precise one.
@@ -42,7 +53,18 @@ namespace core {
 void service_frontend() {
     frontend* fe = active_frontend();
     if (!fe) return;
+    if (calls_to_next_read > 0) {
+        --calls_to_next_read;
+        return;
+    }
     const auto now = pump_clock();
+    const auto since_read = now - g_last_read;
+    g_last_read = now;
+    if (since_read > 2 * pump_interval)
+        clock_stride = 1;
+    else if (since_read < pump_interval / 2 && clock_stride < max_clock_stride)
+        clock_stride *= 2;
+    calls_to_next_read = clock_stride - 1;
     if (now - g_last_pump < pump_interval) return;
     g_last_pump = now;
     fe->pump(false);

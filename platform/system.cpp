@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "platform/core.h"
+#include "platform/file_io.h"
 #include "platform/headless.h"
 
 namespace platform {
@@ -90,15 +91,6 @@ void install_handlers() {
 [[noreturn]] void usage_error(const std::string& program, const std::string& message) {
     std::fprintf(stderr, "%s: %s (see --help)\n", program.c_str(), message.c_str());
     std::exit(2);
-}
-
-bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
 }
 
 std::string read_stdin() {
@@ -237,10 +229,14 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
     argv[argc] = nullptr;
 
     std::string script;
-    if (have_keys && !read_file(keys_file, script)) {
-        std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name.c_str(), keys_file.c_str(),
-                     std::strerror(errno));
-        std::exit(2);
+    if (have_keys) {
+        const file_contents file = read_file(keys_file);
+        if (!file.ok()) {
+            std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name.c_str(), keys_file.c_str(),
+                         file.reason.c_str());
+            std::exit(2);
+        }
+        script = file.text;
     }
     if (ui.empty() && have_keys) ui = "headless";
 

@@ -1,17 +1,16 @@
-// Text-mode output streams (every '\n' reaches the file as CR LF), the
-// printer port, and files replaced atomically.
+// Text-mode output streams (every '\n' reaches the file as CR LF) and the
+// printer port.
 #include "platform/textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "platform/file_io.h"
 
 namespace platform {
 
@@ -24,14 +23,8 @@ struct text_cookie {
 
 ssize_t text_write(void* c, const char* buf, size_t size) {
     auto* cookie = static_cast<text_cookie*>(c);
-    size_t start = 0;
-    for (size_t i = 0; i < size; ++i) {
-        if (buf[i] != '\n') continue;
-        if (std::fwrite(buf + start, 1, i - start, cookie->out) != i - start) return -1;
-        if (std::fwrite("\r\n", 1, 2, cookie->out) != 2) return -1;
-        start = i + 1;
-    }
-    if (std::fwrite(buf + start, 1, size - start, cookie->out) != size - start) return -1;
+    const std::string bytes = with_crlf(std::string(buf, size));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), cookie->out) != bytes.size()) return -1;
     return static_cast<ssize_t>(size);
 }
 
@@ -139,63 +132,5 @@ std::FILE* fopen_text(const std::string& name, const char* mode) {
 }
 
 std::string printer_destination() { return g_printer_destination; }
-
-atomic_text_file atomic_open(const std::string& path) {
-    atomic_text_file file;
-    file.final_path = path;
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return file;
-    // The new file gets the old one's permissions, or those of a new file.
-    struct stat st{};
-    mode_t mode;
-    if (stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    std::FILE* raw = fdopen(fd, "wb");
-    if (!raw) {
-        close(fd);
-        unlink(temp.c_str());
-        return file;
-    }
-    file.stream = wrap(raw, false);
-    if (!file.stream) {
-        unlink(temp.c_str());
-        return file;
-    }
-    file.temp_path = temp;
-    return file;
-}
-
-bool atomic_commit(atomic_text_file& file) {
-    if (!file.stream) return false;
-    bool ok = std::fflush(file.stream) == 0 && !std::ferror(file.stream);
-    ok = std::fclose(file.stream) == 0 && ok;
-    file.stream = nullptr;
-    if (ok) {
-        // The data reaches the disk before the name points at it.
-        const int fd = open(file.temp_path.c_str(), O_RDONLY);
-        if (fd >= 0) {
-            ok = fsync(fd) == 0;
-            close(fd);
-        }
-    }
-    ok = ok && std::rename(file.temp_path.c_str(), file.final_path.c_str()) == 0;
-    if (!ok) unlink(file.temp_path.c_str());
-    file.temp_path.clear();
-    return ok;
-}
-
-void atomic_abort(atomic_text_file& file) {
-    if (file.stream) std::fclose(file.stream);
-    file.stream = nullptr;
-    if (!file.temp_path.empty()) unlink(file.temp_path.c_str());
-    file.temp_path.clear();
-}
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Text-mode and atomic file output, and the printer port.
+// Text-mode file output and the printer port.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -21,20 +21,5 @@ std::string printer_destination();
 // The command that receives the printer's output on its standard input
 // ("" for the file LPT1.prn). By default lpr or lp when installed.
 void set_printer_command(const std::string& command);
-
-// A file that holds the user's work, written to a temporary file in the same
-// directory and renamed over the old one on commit, so a crash or a full disk
-// never leaves a half-written file. The stream is in text mode.
-struct atomic_text_file {
-    std::FILE* stream = nullptr;
-    std::string final_path;
-    std::string temp_path;
-};
-// nullptr stream on failure.
-atomic_text_file atomic_open(const std::string& path);
-// Flush, close and rename. false (and the old file untouched) on any error.
-bool atomic_commit(atomic_text_file& file);
-// Close and remove the temporary file.
-void atomic_abort(atomic_text_file& file);
 
 }  // namespace platform

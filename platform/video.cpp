@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core.h"
+#include "platform/display_list.h"
 #include "platform/fonts.h"
 #include "platform/graphics.h"
 
@@ -55,6 +56,7 @@ void set_video_mode(int mode) {
         std::memset(core::pixel_buffer(), 0, graphics_width * graphics_height);
         core::reset_graphics_cells();
     }
+    display_list::clear();
     g_cursor_x = g_cursor_y = 0;
 }
 
@@ -98,6 +100,7 @@ void bios_blank_window(int top, int left, int bottom, int right, std::uint8_t fi
         std::memset(pixels + py * graphics_width + left * 8, colour, (right - left + 1) * 8);
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) g_graphics_chars[y * text_columns + x] = ' ';
+    display_list::add_cell_blank(top, left, bottom, right, colour);
 }
 
 void bios_write_char(std::uint8_t character, std::uint8_t attr) {
@@ -119,6 +122,7 @@ void bios_write_char(std::uint8_t character, std::uint8_t attr) {
             row[b] = exclusive_or ? (row[b] ^ colour) : colour;
         }
     }
+    display_list::add_cell_char(g_cursor_x, g_cursor_y, character, colour, exclusive_or);
     core::drawn();
 }
 

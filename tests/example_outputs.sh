@@ -59,4 +59,11 @@ for f in "$top"/data/*.cc; do
   run_example "mirvan-$base" "$mirvan" "$base" "$mirvan_keys"
   run_example "mirvan-$base-plotter" "$mirvan" "$base" "$mirvan_keys" 25 3
 done
+# Every current of the cell on (entries 5 to 16 on lines 7 to 18), with each
+# method, and once with the linear IT driving force (entry 22 negative).
+all_currents=(7 6 8 0.05 9 2 10 0.5 11 0.1 12 0.05 13 0.05 14 0.5 15 0.5 16 0.05 17 0.2 18 0.2)
+for m in 1 2 3; do
+  run_example "mirvan-all-currents-$m" "$mirvan" tonic "$mirvan_keys" "${all_currents[@]}" 40 "$m"
+done
+run_example "mirvan-all-currents-linear-IT" "$mirvan" tonic "$mirvan_keys" "${all_currents[@]}" 24 -0.02
 echo "$(grep -c ' status ' "$out/manifest.txt") runs, $(grep -vc ' status ' "$out/manifest.txt") files: $out/manifest.txt"

@@ -114,9 +114,12 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     bool lm1 = false, lm2 = false;
     float Imin = 0;
 
+    // Steps i = 0 .. N, N + 1 samples (sample_count is the integer part of
+    // N + 1). tme is the running 32-bit sum of deltat, so it may end a
+    // rounding above or below swp_dur; counting steps instead of comparing
+    // tme with swp_dur keeps the end sample whichever way the sum rounds.
     float tme = 0.0f;
-    std::size_t i = 0;
-    while (tme <= swp_dur && i < sample_count) {
+    for (std::size_t i = 0; i < sample_count; ++i) {
         if (advance_epochs(ep, stim, protocol_size, j, swp_dur, tme)) deltaV = 1;
         float Vm = ep.Vm;
         if (Vm == 0.0f) Vm = 1e-5f;  // the constant-field term is 0/0 at 0 mV
@@ -195,7 +198,6 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             break;
         }
         tme = tme + deltat;
-        ++i;
     }
     return r;
 }

@@ -89,14 +89,14 @@ std::string trace_file_name(const std::string& output_name, int j) {
     return output_name.substr(0, output_name.find('.')) + sweep_letters(j) + ".prn";
 }
 
-bool write_trace_file(const std::string& name, float swp_dur, float deltat, const std::vector<float>& V1,
+bool write_trace_file(const std::string& name, float deltat, const std::vector<float>& V1,
                       const std::vector<float>& I, std::size_t samples) {
     std::FILE* fp = platform::fopen_text(name, "w");
     if (!fp) return false;
     std::fprintf(fp, "\"%s\"\n\n", name.c_str());
     std::fprintf(fp, "\"TIME(ms)\" \"CURRENT(pA)\" \"POTENTIAL(mV)\"\n");
     float t = 0.0f;
-    for (std::size_t index = 0; index < samples && index < V1.size() && index < I.size() && t <= swp_dur; ++index) {
+    for (std::size_t index = 0; index < samples && index < V1.size() && index < I.size(); ++index) {
         std::fprintf(fp, "%f %f %f\n", static_cast<double>(t), 1000.0 * I[index], static_cast<double>(V1[index]));
         t = t + deltat;
     }

@@ -35,9 +35,10 @@ std::string sweep_letters(int j);
 std::string trace_file_name(const std::string& output_name, int j);
 
 // Write one sweep's trace file: `samples` samples of the current (nA, written
-// in pA) and the potential (mV), times 0, deltat, ... (32-bit additions)
-// while not past swp_dur. false when the file cannot be created.
-bool write_trace_file(const std::string& name, float swp_dur, float deltat, const std::vector<float>& V1,
+// in pA) and the potential (mV), at times 0, deltat, ... (32-bit additions,
+// as the engine stepped: the end sample's time may lie a rounding past the
+// sweep duration). false when the file cannot be created.
+bool write_trace_file(const std::string& name, float deltat, const std::vector<float>& V1,
                       const std::vector<float>& I, std::size_t samples);
 
 }  // namespace voltage_clamp

@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
-#include "platform/textfile.h"
+#include "platform/file_io.h"
 #include "tui/text_scanner.h"
 
 namespace voltage_clamp {
@@ -128,17 +126,14 @@ void apply_parameter_file(const parameter_file& file, std::string& comment, prot
 }
 
 bool load_parameter_file(const std::string& path, parameter_file& out, std::string& error, bool& missing) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        missing = true;
+    const platform::file_contents file = platform::read_file(path);
+    missing = !file.ok();
+    if (!file.ok()) {
         error = "Parameter file not found!";
         return false;
     }
-    missing = false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
     std::string why;
-    if (!parse_parameter_file(ss.str(), out, why)) {
+    if (!parse_parameter_file(file.text, out, why)) {
         error = path + ": " + why;
         return false;
     }
@@ -146,14 +141,7 @@ bool load_parameter_file(const std::string& path, parameter_file& out, std::stri
 }
 
 bool save_parameter_file(const std::string& path, const std::string& comment, const protocol_vector& stim) {
-    platform::atomic_text_file f = platform::atomic_open(path);
-    if (!f.stream) return false;
-    std::string text = format_parameter_file(comment, stim);
-    if (std::fwrite(text.data(), 1, text.size(), f.stream) != text.size()) {
-        platform::atomic_abort(f);
-        return false;
-    }
-    return platform::atomic_commit(f);
+    return platform::write_file_atomically(path, format_parameter_file(comment, stim)).ok();
 }
 
 std::string tag_comment(const std::string& comment, const std::string& base_name) {

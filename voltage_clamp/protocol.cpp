@@ -53,7 +53,10 @@ void start_epochs(epoch_sequencer& s, const protocol_vector& stim, int size, int
 
 bool advance_epochs(epoch_sequencer& s, const protocol_vector& stim, int size, int j, float swp_dur, float tme) {
     int e = epoch_count(size);
-    if (!(tme > s.latency) || s.epoch + 1 >= e) return false;
+    // An epoch that would start at or after the sweep's end holds no time of
+    // the sweep: the end sample, whose 32-bit time may lie a rounding past
+    // swp_dur, stays in the epoch that ends there.
+    if (!(tme > s.latency) || s.epoch + 1 >= e || !(s.latency < swp_dur)) return false;
     s.previous_latency = s.latency;
     s.epoch += 1;
     s.Vm = epoch_potential(stim, s.epoch, j);

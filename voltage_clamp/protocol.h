@@ -37,7 +37,8 @@ struct epoch_sequencer {
 void start_epochs(epoch_sequencer& s, const protocol_vector& stim, int size, int j, float swp_dur);
 // At each time step: when tme is past the end of the epoch, enter the next
 // one; the last epoch, or one followed by an epoch of base duration 0, lasts
-// to the end of the sweep. true when the epoch changed.
+// to the end of the sweep; an epoch that starts at or after swp_dur is never
+// entered. true when the epoch changed.
 bool advance_epochs(epoch_sequencer& s, const protocol_vector& stim, int size, int j, float swp_dur, float tme);
 
 }  // namespace voltage_clamp

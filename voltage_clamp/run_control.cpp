@@ -119,7 +119,7 @@ bool run() {
         flag2 = 0;
         if (array[text_output] == 1.0f) {
             std::string name = trace_file_name(fileprefix, j);
-            if (!write_trace_file(name, swp_dur, deltat, V1, I, r.samples))
+            if (!write_trace_file(name, deltat, V1, I, r.samples))
                 tui::text_anymode(("Couldn't create the trace file " + name).substr(0, 79), 0, 4,
                                   static_cast<int>(array[current_colour]) & 15, 0);
         }

@@ -212,7 +212,7 @@ void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, c
     float level = V1[0];
     std::fprintf(fp2, "\nPU%.2f,%.2f;PD", X(0.0f), Yv(level));
     t = t + deltat;
-    for (std::size_t index = 1; index < n && t <= swp_dur; ++index) {
+    for (std::size_t index = 1; index < n; ++index) {
         if (V1[index] != level) {
             std::fprintf(fp2, "%.2f,%.2f,", X(t), Yv(level));
             std::fprintf(fp2, "%.2f,%.2f,", X(t), Yv(V1[index]));
@@ -228,7 +228,7 @@ void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, c
     const char* format = "\nPU%.2f,%.2f;PD";
     int k = 0;
     t = 0.0f;
-    for (std::size_t index = 0; index < n && t <= swp_dur; ++index) {
+    for (std::size_t index = 0; index < n; ++index) {
         std::fprintf(fp2, format, X(t), Yi(I[index]));
         format = "%.2f,%.2f,";
         if (k > 20) {

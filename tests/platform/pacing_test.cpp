@@ -78,4 +78,38 @@ TEST(Pacing, DrawingIsShownAndSlowFramesAreAskedForLessOften) {
     }
 }
 
+// A front-end that counts how often it is asked for its input events.
+class counting_frontend final : public platform::frontend {
+public:
+    explicit counting_frontend(int& pumps) : pumps_(pumps) {}
+    void present() override {}
+    void pump(bool) override { ++pumps_; }
+    void tone(unsigned) override {}
+    void suspend() override {}
+    void resume() override {}
+    void shutdown() override {}
+
+private:
+    int& pumps_;
+};
+
+// Key tests come fast during a run, so the clock is not read at each; when
+// they come slowly (a long step), the front-end is still asked for its
+// events at nearly every test. Only lower bounds of wall time matter here:
+// every slow test follows a sleep longer than two pump intervals.
+TEST(Pacing, SlowKeyTestsStillPumpAfterFastOnes) {
+    int pumps = 0;
+    platform::set_frontend(std::make_unique<counting_frontend>(pumps));
+    for (int i = 0; i < 100000; ++i) platform::key_waiting();
+    const int before = pumps;
+    constexpr int slow_tests = 60;
+    for (int i = 0; i < slow_tests; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(9));
+        platform::key_waiting();
+    }
+    platform::end_display();
+    // At most a few dozen tests go by before the first clock read notices.
+    EXPECT_GE(pumps - before, slow_tests - 32);
+}
+
 }  // namespace

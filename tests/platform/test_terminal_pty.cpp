@@ -115,7 +115,9 @@ TEST(TerminalImages, GraphicsScreenAsSixelOrKittyImage) {
         EXPECT_EQ(pty.take().find(c.begin), std::string::npos);
         fe->shutdown();
         const std::string end = pty.take();
-        if (*c.removal) EXPECT_NE(end.find(c.removal), std::string::npos);
+        if (*c.removal) {
+            EXPECT_NE(end.find(c.removal), std::string::npos);
+        }
         platform::closegraph();
         platform::set_video_mode(platform::mode_colour_text);
     }

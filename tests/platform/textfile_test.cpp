@@ -1,11 +1,8 @@
-// Text-mode output, the printer port and atomic replacement of files.
+// Text-mode output and the printer port.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,50 +77,6 @@ TEST_F(TextFiles, PrinterWithSpoolerPipesToIt) {
     EXPECT_EQ(contents("spooled.txt"), "PU0,0;\r\n");
     EXPECT_FALSE(std::filesystem::exists("LPT1.prn"));
     EXPECT_NE(printer_destination().find("spooler"), std::string::npos);
-}
-
-TEST_F(TextFiles, AtomicCommitReplacesAndAbortKeepsTheOldFile) {
-    std::ofstream("work.val") << "old";
-    chmod("work.val", 0640);
-    atomic_text_file f = atomic_open("work.val");
-    ASSERT_NE(f.stream, nullptr);
-    std::fputs("new\n", f.stream);
-    EXPECT_EQ(contents("work.val"), "old") << "nothing shows before the commit";
-    ASSERT_TRUE(atomic_commit(f));
-    EXPECT_EQ(contents("work.val"), "new\r\n");
-    struct stat st{};
-    stat("work.val", &st);
-    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replacement keeps the permissions";
-    f = atomic_open("work.val");
-    ASSERT_NE(f.stream, nullptr);
-    std::fputs("half", f.stream);
-    atomic_abort(f);
-    EXPECT_EQ(contents("work.val"), "new\r\n");
-    std::size_t n = 0;
-    for (auto& e : std::filesystem::directory_iterator(".")) n += e.is_regular_file();
-    EXPECT_EQ(n, 1u) << "no temporary file left behind";
-    EXPECT_EQ(atomic_open("no-such-dir/work.val").stream, nullptr);
-}
-
-TEST_F(TextFiles, AtomicCommitReportsAWriteError) {
-    // A disk that fills up: the file-size limit makes the writes fail.
-    std::ofstream("keep.val") << "old";
-    atomic_text_file f = atomic_open("keep.val");
-    ASSERT_NE(f.stream, nullptr);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    for (int i = 0; i < 1000; ++i) std::fputs("a line of the user's work\n", f.stream);
-    const bool committed = atomic_commit(f);
-    setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_FALSE(committed);
-    EXPECT_EQ(contents("keep.val"), "old");
-    std::size_t n = 0;
-    for (auto& e : std::filesystem::directory_iterator(".")) n += e.is_regular_file();
-    EXPECT_EQ(n, 1u) << "the temporary file is removed";
 }
 
 }  // namespace

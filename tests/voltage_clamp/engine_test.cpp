@@ -47,6 +47,9 @@ void record_marker(float Itotal, float, float tme) {
     markers.push_back(Itotal);
 }
 
+std::vector<float> sample_times;
+void record_sample_time(float, float, float tme) { sample_times.push_back(tme); }
+
 int polls = 0;
 int stop_after_ten() { return ++polls >= 10 ? 1 : 0; }
 
@@ -114,6 +117,74 @@ TEST_F(Fixture, PotassiumLeakAloneGivesFortyNanoamperesAtMinus47) {
     vc::sweep_result r = vc::run_sweep(stim, 0, {});
     ASSERT_EQ(r.samples, 101u);
     for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::I[i], 40.0f) << i;
+}
+
+// N steps of a 32-bit deltat sum to a little more or a little less than the
+// sweep duration; either way a sweep holds N + 1 samples, at the times of the
+// running 32-bit sum, and the end sample is seen by a marker at the sweep's
+// end and by the peak search.
+TEST_F(Fixture, EverySweepStoresNPlusOneSamplesWhicheverWayTheStepRounds) {
+    struct Case {
+        float duration;  // ms
+        float steps;
+        int rounding;  // the sum of `steps` time steps against the duration: 1 above, -1 below, 0 equal
+    } cases[] = {
+        {10.0f, 100, 1},
+        {20.0f, 400, -1},
+        {50.0f, 100, 0},
+        {80.0f, 1000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.duration) + " ms in " + std::to_string(c.steps) + " steps");
+        vc::array.fill(0.0f);
+        vc::array[steps] = c.steps;
+        vc::array[full_scale_current] = 100;
+        vc::array[full_scale_voltage] = 200;
+        vc::array[temperature] = 23.5f;
+        vc::array[g_K] = 1.0f;  // rises all through the step: its largest outward current is at the end
+        vc::array[peak_epoch] = 2;
+        vc::array[peak_polarity] = 1;
+        vc::array[marker1] = c.duration;
+        // The step only in the last 2 ms, then an epoch of duration 0 that
+        // starts at the sweep's end and so holds no sample.
+        stim = {c.duration - 2.0f, 0, -80, 0, 2.0f, 0, -10, 0, 0, 0, 40, 0, 1};
+        vc::protocol_size = 13;
+        vc::prepare_run(stim);
+        ASSERT_EQ(vc::swp_dur, c.duration);
+        const std::size_t N = static_cast<std::size_t>(c.steps);
+        ASSERT_EQ(vc::samples_per_sweep(), N + 1);
+
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < N; ++i) sum = sum + vc::deltat;
+        ASSERT_EQ((sum > c.duration) - (sum < c.duration), c.rounding) << "sum of the steps " << sum;
+
+        sample_times.clear();
+        markers.clear();
+        vc::sweep_hooks hooks;
+        hooks.sample = record_sample_time;
+        hooks.marker = record_marker;
+        vc::sweep_result r = vc::run_sweep(stim, 0, hooks);
+        EXPECT_FALSE(r.ended_early);
+        ASSERT_EQ(r.samples, N + 1);
+        ASSERT_EQ(sample_times.size(), N + 1);
+        float t = 0.0f;
+        for (std::size_t i = 0; i <= N; ++i, t = t + vc::deltat) ASSERT_EQ(sample_times[i], t) << i;
+        EXPECT_EQ(sample_times.back(), sum);
+
+        // The marker at the sweep's end: taken at the end sample when the sum
+        // reaches the duration, else (the sum a rounding short) never.
+        if (sum >= c.duration) {
+            ASSERT_EQ(markers.size(), 2u);
+            EXPECT_EQ(markers[0], sum);
+            EXPECT_EQ(markers[1], vc::I[N]);
+        } else {
+            EXPECT_TRUE(markers.empty());
+        }
+        EXPECT_EQ(r.timemin1, sum);
+        EXPECT_EQ(r.Imin, vc::I[N]);
+        EXPECT_GT(vc::I[N], vc::I[N - 1]);
+        EXPECT_EQ(vc::V1[N], -10.0f);
+    }
 }
 
 TEST_F(Fixture, ZeroMillivoltsIsRecordedAsATinyPotential) {

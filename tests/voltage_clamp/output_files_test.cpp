@@ -90,7 +90,7 @@ TEST_F(InTempDir, MeasurementTableLayout) {
 TEST_F(InTempDir, TraceFileHoldsTheComputedSamplesInTextMode) {
     std::vector<float> V = {-80, -80, -40, -40, 0};
     std::vector<float> I = {0.001f, 0.5f, -1.0f, 2.0f, 9.0f};
-    ASSERT_TRUE(vc::write_trace_file("run003A.prn", 2.0f, 0.5f, V, I, 4));
+    ASSERT_TRUE(vc::write_trace_file("run003A.prn", 0.5f, V, I, 4));
     EXPECT_EQ(slurp("run003A.prn"),
               "\"run003A.prn\"\r\n\r\n\"TIME(ms)\" \"CURRENT(pA)\" \"POTENTIAL(mV)\"\r\n"
               "0.000000 1.000000 -80.000000\r\n"

@@ -1,0 +1,292 @@
+// The display list of the current picture: recording with merging,
+// cancellation of repeated exclusive-or operations, and a size bound.
+#include "platform/display_list.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/graphics_internal.h"
+
+namespace platform {
+
+namespace {
+
+std::vector<draw_op> g_ops;
+std::vector<draw_point> g_points;
+std::string g_text;
+bool g_complete = true;
+
+// How far back an exclusive-or operation looks for its twin. Cursors and
+// rubber bands are undrawn soon after they are drawn; a longer search would
+// cost more than it finds.
+constexpr std::size_t cancel_window = 64;
+
+int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30)); }
+
+std::size_t bytes() { return g_ops.size() * sizeof(draw_op) + g_points.size() * sizeof(draw_point) + g_text.size(); }
+
+// Room for one more operation with the given points and characters; once the
+// bound is reached nothing more is kept until the next clear.
+bool room(std::size_t points, std::size_t chars) {
+    if (!g_complete) return false;
+    if (bytes() + sizeof(draw_op) + points * sizeof(draw_point) + chars > display_list_capacity) {
+        g_complete = false;
+        return false;
+    }
+    return true;
+}
+
+draw_op styled(draw_kind kind) {
+    const gfx::attributes& a = gfx::attr();
+    draw_op op{};
+    op.kind = kind;
+    op.colour = static_cast<std::uint8_t>(a.colour & 15);
+    op.fill = static_cast<std::uint8_t>(gfx::fill_value() & 15);
+    op.line_style = static_cast<std::uint8_t>(a.line_style);
+    op.thickness = static_cast<std::uint8_t>(a.thickness);
+    op.mode = static_cast<std::uint8_t>(a.write_mode);
+    op.line_pattern = a.line_pattern;
+    op.text_direction = static_cast<std::uint8_t>(a.text_direction);
+    op.text_size = static_cast<std::uint8_t>(a.text_size);
+    op.text_horizontal = static_cast<std::uint8_t>(a.text_horizontal);
+    op.text_vertical = static_cast<std::uint8_t>(a.text_vertical);
+    return op;
+}
+
+bool exclusive_or(const draw_op& op) {
+    switch (op.kind) {
+    case draw_kind::polyline:
+    case draw_kind::rectangle: return op.mode == XOR_PUT;
+    case draw_kind::pixel_run: return op.mode == op_xor;
+    case draw_kind::cell_text: return op.mode == XOR_PUT;
+    default: return false;
+    }
+}
+
+bool same(const draw_op& a, const draw_op& b) {
+    if (a.kind != b.kind || a.colour != b.colour || a.fill != b.fill || a.line_style != b.line_style ||
+        a.thickness != b.thickness || a.mode != b.mode || a.line_pattern != b.line_pattern || a.x != b.x ||
+        a.y != b.y || a.x2 != b.x2 || a.y2 != b.y2 || a.count != b.count)
+        return false;
+    if (a.kind == draw_kind::polyline)
+        return std::equal(g_points.begin() + a.first, g_points.begin() + a.first + a.count, g_points.begin() + b.first,
+                          [](draw_point p, draw_point q) { return p.x == q.x && p.y == q.y; });
+    if (a.kind == draw_kind::cell_text) return display_text(a) == display_text(b);
+    return true;
+}
+
+// The last operation is complete (no later call can extend it): when it is
+// an exclusive-or operation that repeats a recent identical one, the two
+// leave the screen as it was before the first, and both go.
+void settle() {
+    if (g_ops.empty() || !exclusive_or(g_ops.back())) return;
+    const std::size_t last = g_ops.size() - 1;
+    const std::size_t stop = last > cancel_window ? last - cancel_window : 0;
+    for (std::size_t k = last; k-- > stop;) {
+        if (!same(g_ops[k], g_ops[last])) continue;
+        g_ops.pop_back();
+        g_ops.erase(g_ops.begin() + static_cast<std::ptrdiff_t>(k));
+        return;
+    }
+}
+
+void push(const draw_op& op) {
+    settle();
+    g_ops.push_back(op);
+}
+
+// The last operation's points or characters end the pools, so it can grow.
+bool extendable_points(const draw_op& op) { return op.first + op.count == g_points.size(); }
+bool extendable_text(const draw_op& op) { return op.first + op.count == g_text.size(); }
+
+}  // namespace
+
+std::span<const draw_op> display_ops() {
+    settle();
+    return g_ops;
+}
+
+std::span<const draw_point> display_points(const draw_op& op) {
+    if (op.kind != draw_kind::polyline && op.kind != draw_kind::polygon) return {};
+    return std::span<const draw_point>(g_points).subspan(op.first, op.count);
+}
+
+std::string_view display_text(const draw_op& op) {
+    if (op.kind != draw_kind::text && op.kind != draw_kind::cell_text) return {};
+    return std::string_view(g_text).substr(op.first, op.count);
+}
+
+bool display_list_complete() { return g_complete; }
+std::size_t display_list_bytes() { return bytes(); }
+
+namespace display_list {
+
+void clear() {
+    g_ops.clear();
+    g_points.clear();
+    g_text.clear();
+    g_complete = true;
+}
+
+void add_line(long long x1, long long y1, long long x2, long long y2) {
+    const draw_point a{clamp_int(x1), clamp_int(y1)}, b{clamp_int(x2), clamp_int(y2)};
+    draw_op op = styled(draw_kind::polyline);
+    // A line that starts where the previous copied line of the same style
+    // ended continues it. Exclusive-or lines stay apart: their shared end
+    // points cancel on the screen.
+    if (!g_ops.empty() && op.mode == COPY_PUT) {
+        draw_op& last = g_ops.back();
+        if (last.kind == draw_kind::polyline && last.mode == COPY_PUT && last.colour == op.colour &&
+            last.line_style == op.line_style && last.line_pattern == op.line_pattern &&
+            last.thickness == op.thickness && last.count >= 2 && extendable_points(last)) {
+            const draw_point end = g_points.back();
+            if (end.x == a.x && end.y == a.y) {
+                if (!room(1, 0)) return;
+                g_points.push_back(b);
+                ++last.count;
+                return;
+            }
+        }
+    }
+    if (!room(2, 0)) return;
+    op.first = static_cast<std::uint32_t>(g_points.size());
+    op.count = 2;
+    push(op);
+    g_points.push_back(a);
+    g_points.push_back(b);
+}
+
+void add_polyline(int n, const int* points) {
+    if (n <= 0 || points == nullptr || !room(static_cast<std::size_t>(n), 0)) return;
+    draw_op op = styled(draw_kind::polyline);
+    op.first = static_cast<std::uint32_t>(g_points.size());
+    op.count = static_cast<std::uint32_t>(n);
+    push(op);
+    for (int k = 0; k < n; ++k) g_points.push_back({points[2 * k], points[2 * k + 1]});
+}
+
+void add_rectangle(int left, int top, int right, int bottom) {
+    if (!room(0, 0)) return;
+    draw_op op = styled(draw_kind::rectangle);
+    op.x = left, op.y = top, op.x2 = right, op.y2 = bottom;
+    push(op);
+}
+
+void add_bar(int left, int top, int right, int bottom) {
+    // An opaque fill of the whole screen hides everything before it.
+    if (std::min(left, right) <= 0 && std::max(left, right) >= graphics_width - 1 && std::min(top, bottom) <= 0 &&
+        std::max(top, bottom) >= graphics_height - 1)
+        clear();
+    if (!room(0, 0)) return;
+    draw_op op = styled(draw_kind::bar);
+    op.x = left, op.y = top, op.x2 = right, op.y2 = bottom;
+    push(op);
+}
+
+void add_polygon(int n, const int* points) {
+    if (n <= 0 || points == nullptr || !room(static_cast<std::size_t>(n), 0)) return;
+    draw_op op = styled(draw_kind::polygon);
+    op.mode = COPY_PUT;  // fill and outline are copied whatever the write mode
+    op.first = static_cast<std::uint32_t>(g_points.size());
+    op.count = static_cast<std::uint32_t>(n);
+    push(op);
+    for (int k = 0; k < n; ++k) g_points.push_back({points[2 * k], points[2 * k + 1]});
+}
+
+void add_ellipse(int x, int y, int start_angle, int end_angle, int xradius, int yradius, bool filled) {
+    if (!room(0, 0)) return;
+    draw_op op = styled(filled ? draw_kind::filled_ellipse : draw_kind::arc);
+    op.mode = COPY_PUT;
+    op.x = x, op.y = y, op.x2 = xradius, op.y2 = yradius;
+    op.start_angle = start_angle, op.end_angle = end_angle;
+    push(op);
+}
+
+void add_pixel(int x, int y, int colour, int raster_op) {
+    if (!gfx::on_screen(x, y)) return;
+    const std::uint8_t c = static_cast<std::uint8_t>(colour & 15);
+    const std::uint8_t mode = static_cast<std::uint8_t>(raster_op & 0x18);
+    if (!g_ops.empty()) {
+        draw_op& last = g_ops.back();
+        if (last.kind == draw_kind::pixel_run && last.y == y && last.colour == c && last.mode == mode) {
+            if (x == last.x2 + 1) {
+                last.x2 = x;
+                return;
+            }
+            if (x == last.x - 1) {
+                last.x = x;
+                return;
+            }
+        }
+    }
+    if (!room(0, 0)) return;
+    draw_op op{};
+    op.kind = draw_kind::pixel_run;
+    op.colour = c;
+    op.mode = mode;
+    op.x = op.x2 = x;
+    op.y = op.y2 = y;
+    push(op);
+}
+
+void add_text(int x, int y, std::string_view text) {
+    if (text.empty() || !room(0, text.size())) return;
+    draw_op op = styled(draw_kind::text);
+    op.x = x, op.y = y;
+    op.first = static_cast<std::uint32_t>(g_text.size());
+    op.count = static_cast<std::uint32_t>(text.size());
+    push(op);
+    g_text.append(text);
+}
+
+void add_cell_blank(int top, int left, int bottom, int right, int colour) {
+    if (top <= 0 && left <= 0 && bottom >= 24 && right >= 79) clear();
+    if (!room(0, 0)) return;
+    draw_op op{};
+    op.kind = draw_kind::cell_blank;
+    op.fill = static_cast<std::uint8_t>(colour & 15);
+    op.x = left, op.y = top, op.x2 = right, op.y2 = bottom;
+    push(op);
+}
+
+void add_cell_char(int column, int row, std::uint8_t character, int colour, bool exclusive_or_glyph) {
+    std::uint8_t mode = exclusive_or_glyph ? XOR_PUT : COPY_PUT;
+    std::uint8_t c = static_cast<std::uint8_t>(colour & 15), background = 0;
+    // A glyph combined by exclusive or into a cell that was just blanked is
+    // the glyph in (colour ^ background) on that background: opaque text.
+    if (exclusive_or_glyph && !g_ops.empty()) {
+        const draw_op& last = g_ops.back();
+        if (last.kind == draw_kind::cell_blank && last.x == column && last.x2 == column && last.y == row &&
+            last.y2 == row) {
+            mode = cell_text_opaque;
+            background = last.fill;
+            c = static_cast<std::uint8_t>(c ^ background);
+            g_ops.pop_back();
+        }
+    }
+    if (!g_ops.empty()) {
+        draw_op& last = g_ops.back();
+        if (last.kind == draw_kind::cell_text && last.mode == mode && last.colour == c && last.fill == background &&
+            last.y == row && last.x + static_cast<long long>(last.count) == column && extendable_text(last)) {
+            if (!room(0, 1)) return;
+            g_text.push_back(static_cast<char>(character));
+            ++last.count;
+            return;
+        }
+    }
+    if (!room(0, 1)) return;
+    draw_op op{};
+    op.kind = draw_kind::cell_text;
+    op.colour = c;
+    op.fill = background;
+    op.mode = mode;
+    op.x = column, op.y = row;
+    op.first = static_cast<std::uint32_t>(g_text.size());
+    op.count = 1;
+    push(op);
+    g_text.push_back(static_cast<char>(character));
+}
+
+}  // namespace display_list
+
+}  // namespace platform

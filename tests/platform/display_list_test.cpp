@@ -1,0 +1,183 @@
+// The display list: what each drawing call records, the merging that keeps
+// a long run small, exclusive-or cancellation, clears, and the size bound.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display_list.h"
+#include "platform/graphics.h"
+#include "platform/video.h"
+
+using namespace platform;
+
+namespace {
+
+class DisplayList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int d = DETECT, m = 0;
+        initgraph(d, m, "");
+    }
+    void TearDown() override { closegraph(); }
+    static std::vector<draw_kind> kinds() {
+        std::vector<draw_kind> k;
+        for (const draw_op& op : display_ops()) k.push_back(op.kind);
+        return k;
+    }
+};
+
+TEST_F(DisplayList, EachCallRecordsOneOperationWithItsAttributes) {
+    setcolor(4);
+    setlinestyle(DASHED_LINE, 0, THICK_WIDTH);
+    line(10, 20, 30, 40);
+    setfillstyle(SOLID_FILL, 2);
+    bar(50, 60, 70, 80);
+    const int tri[] = {100, 100, 150, 100, 120, 140};
+    fillpoly(3, tri);
+    drawpoly(3, tri);
+    rectangle(1, 2, 3, 4);
+    ellipse(300, 200, 0, 90, 40, 20);
+    fillellipse(400, 200, 10, 5);
+    circle(500, 100, 48);
+    settextstyle(DEFAULT_FONT, VERT_DIR, 2);
+    settextjustify(CENTER_TEXT, BOTTOM_TEXT);
+    outtextxy(320, 175, "mV");
+    putpixel(5, 6, 9);
+    const std::vector<draw_kind> expected = {draw_kind::polyline, draw_kind::bar,     draw_kind::polygon,
+                                             draw_kind::polyline, draw_kind::rectangle, draw_kind::arc,
+                                             draw_kind::filled_ellipse, draw_kind::arc, draw_kind::text,
+                                             draw_kind::pixel_run};
+    ASSERT_EQ(kinds(), expected);
+    const auto ops = display_ops();
+    EXPECT_EQ(ops[0].colour, 4);
+    EXPECT_EQ(ops[0].line_style, DASHED_LINE);
+    EXPECT_EQ(ops[0].thickness, THICK_WIDTH);
+    ASSERT_EQ(display_points(ops[0]).size(), 2u);
+    EXPECT_EQ(display_points(ops[0])[1].x, 30);
+    EXPECT_EQ(ops[1].fill, 2);
+    EXPECT_EQ(display_points(ops[2]).size(), 3u);  // the fill's outline is part of the polygon
+    EXPECT_EQ(ops[5].start_angle, 0);
+    EXPECT_EQ(ops[5].end_angle, 90);
+    EXPECT_EQ(ops[7].y2, 35);  // the circle's vertical radius on tall pixels
+    EXPECT_EQ(display_text(ops[8]), "mV");
+    EXPECT_EQ(ops[8].text_direction, VERT_DIR);
+    EXPECT_EQ(ops[8].text_size, 2);
+    EXPECT_EQ(ops[8].text_horizontal, CENTER_TEXT);
+    EXPECT_EQ(ops[8].text_vertical, BOTTOM_TEXT);
+    EXPECT_EQ(ops[9].colour, 9);
+    EXPECT_TRUE(display_list_complete());
+}
+
+TEST_F(DisplayList, ATraceDrawnASegmentPerStepIsOnePolyline) {
+    moveto(0, 100);
+    for (int i = 1; i <= 100000; ++i) lineto(i % 640, 100 + i % 7);
+    ASSERT_EQ(display_ops().size(), 1u);
+    EXPECT_EQ(display_points(display_ops()[0]).size(), 100001u);
+    // line() calls that join up merge the same way; a change of colour starts anew.
+    line(0, 0, 10, 10);
+    line(10, 10, 20, 0);
+    setcolor(3);
+    line(20, 0, 30, 10);
+    ASSERT_EQ(display_ops().size(), 3u);
+    EXPECT_EQ(display_points(display_ops()[1]).size(), 3u);
+}
+
+TEST_F(DisplayList, ExclusiveOrDrawnTwiceCancels) {
+    struct step {
+        const char* name;
+        void (*draw)();
+    };
+    const step cases[] = {
+        {"xor line", [] {
+             setwritemode(XOR_PUT);
+             line(10, 10, 100, 50);
+             setwritemode(COPY_PUT);
+         }},
+        {"xor pixels", [] {
+             for (int y = 0; y < 14; ++y)
+                 for (int x = 16; x < 24; ++x) put_pixel_op(x, y, 15, op_xor);
+         }},
+        {"xor rectangle", [] {
+             setwritemode(XOR_PUT);
+             rectangle(5, 5, 50, 50);
+             setwritemode(COPY_PUT);
+         }},
+    };
+    for (const step& c : cases) {
+        SCOPED_TRACE(c.name);
+        cleardevice();
+        line(0, 300, 600, 300);
+        c.draw();
+        EXPECT_GT(display_ops().size(), 1u);
+        c.draw();
+        EXPECT_EQ(display_ops().size(), 1u);
+        EXPECT_EQ(display_ops()[0].kind, draw_kind::polyline);
+    }
+}
+
+TEST_F(DisplayList, ClearsAndOpaqueFullScreenFillsDropThePicture) {
+    struct clearing {
+        const char* name;
+        void (*clear)();
+    };
+    const clearing cases[] = {
+        {"cleardevice", [] { cleardevice(); }},
+        {"initgraph", [] {
+             int d = DETECT, m = 0;
+             initgraph(d, m, "");
+         }},
+        {"video mode", [] { set_video_mode(mode_ega_graphics); }},
+        {"full-screen bar", [] {
+             setfillstyle(SOLID_FILL, 1);
+             bar(0, 0, getmaxx(), getmaxy());
+         }},
+        {"full-screen blank", [] { bios_blank_window(0, 0, 24, 79, 1); }},
+    };
+    for (const clearing& c : cases) {
+        SCOPED_TRACE(c.name);
+        line(1, 1, 50, 50);
+        outtextxy(10, 10, "x");
+        c.clear();
+        EXPECT_LE(display_ops().size(), 1u);
+        for (const draw_op& op : display_ops()) EXPECT_TRUE(op.kind == draw_kind::bar || op.kind == draw_kind::cell_blank);
+    }
+}
+
+TEST_F(DisplayList, BiosCharactersOnACellBackgroundAreOneOpaqueTextRun) {
+    // The text toolkit writes each character as a blanked cell and the glyph
+    // by exclusive or of foreground and background.
+    const std::string label = "Vm";
+    const int fore = 14, back = 1, row = 3, column = 10;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const int col = column + static_cast<int>(i);
+        bios_blank_window(row, col, row, col, back);
+        set_cursor_position(col, row);
+        bios_write_char(static_cast<std::uint8_t>(label[i]), static_cast<std::uint8_t>(((fore ^ back) & 0x7F) | 0x80));
+    }
+    ASSERT_EQ(display_ops().size(), 1u);
+    const draw_op& op = display_ops()[0];
+    EXPECT_EQ(op.kind, draw_kind::cell_text);
+    EXPECT_EQ(op.mode, cell_text_opaque);
+    EXPECT_EQ(op.colour, fore);
+    EXPECT_EQ(op.fill, back);
+    EXPECT_EQ(op.x, column);
+    EXPECT_EQ(op.y, row);
+    EXPECT_EQ(display_text(op), label);
+}
+
+TEST_F(DisplayList, PastItsBoundTheListSaysThePictureIsOnlyPixels) {
+    // Distinct lines that cannot merge, until the bound is passed.
+    const std::size_t n = display_list_capacity / sizeof(draw_op) + 10;
+    for (std::size_t i = 0; i < n; ++i) {
+        setcolor(static_cast<int>(i & 15));
+        line(static_cast<int>(i % 640), 0, 0, 349);
+    }
+    EXPECT_FALSE(display_list_complete());
+    EXPECT_LE(display_list_bytes(), display_list_capacity);
+    cleardevice();
+    EXPECT_TRUE(display_list_complete());
+    EXPECT_EQ(display_ops().size(), 0u);
+}
+
+}  // namespace
