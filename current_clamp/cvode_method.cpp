@@ -136,6 +136,21 @@ bool derivatives(const cell& c, const double* s, double* ds, record* fields) {
     return finite;
 }
 
+cell make_cell(const param_vector& a, const model::gate_table& table) {
+    using namespace param_index;
+    cell c;
+    c.a = &a;
+    c.table = &table;
+    c.ctx = model::current_clamp_context(a[temperature], a[H_shift], model::cc_calcium_floor);
+    c.fdrt = model::fdrt_of(a[temperature]);
+    c.shares = model::shares_of(table);
+    c.removal = std::fabs(double(a[calcium_removal]));
+    c.linear_IT = a[calcium_removal] < 0;
+    c.cap = double(membrane::A) / 100.0 / 1000.0;
+    for (int i = 0; i < cell_current_count; ++i) c.on[i] = a[cell_currents[i].strength] != 0;
+    return c;
+}
+
 int rhs(sunrealtype, N_Vector y, N_Vector ydot, void* user_data) {
     const cell& c = *static_cast<const cell*>(user_data);
     double s[state_size], ds[state_size];
@@ -186,6 +201,16 @@ struct solver {
 
 }  // namespace
 
+cell_state cell_derivatives(const param_vector& a, const model::gate_table& table, const cell_state& s, double Istim,
+                            record* fields) {
+    cell c = make_cell(a, table);
+    c.Istim = Istim;
+    c.live[c.n++] = 0;
+    cell_state ds{};
+    derivatives(c, s.data(), ds.data(), fields);
+    return ds;
+}
+
 run_outcome integrate_cvode(const param_vector& a, const model::gate_table& table, cvode_sink& sink,
                             const cvode_tolerances& tol, const cvode_limits& limits, cvode_statistics* statistics) {
     using namespace param_index;
@@ -193,15 +218,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     const double duration = a[param_index::duration];
     if (!(duration >= 0)) return out;  // the other methods take no step either
 
-    cell c;
-    c.a = &a;
-    c.table = &table;
-    c.ctx = model::current_clamp_context(a[temperature], a[H_shift], model::cc_calcium_floor);
-    c.fdrt = model::fdrt_of(a[temperature]);
-    c.shares = model::shares_of(table);
-    c.removal = std::fabs(double(a[calcium_removal]));
-    c.linear_IT = a[calcium_removal] < 0;
-    c.cap = double(membrane::A) / 100.0 / 1000.0;
+    cell c = make_cell(a, table);
 
     // Initial state: the potential of entry 19, every gate of a current that
     // is on at its steady state there, both pools at the floor.
@@ -210,7 +227,6 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     c.base[state_Ca] = c.base[state_CaT] = model::cc_calcium_floor;
     c.live[c.n++] = 0;
     for (int i = 0; i < cell_current_count; ++i) {
-        c.on[i] = a[cell_currents[i].strength] != 0;
         if (!c.on[i]) continue;
         const model::current_gates gates = model::gates_of(cell_currents[i].id);
         for (int j = 0; j < gates.count; ++j) {
@@ -408,18 +424,9 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
             t_lo = t;
 
             if (int key = sink.poll()) {
-                if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-                if (key == 27) key = 'R';
-                if (key == 'R') {
-                    out.end = run_end::stop_R;
-                    return out;
-                }
-                if (key == 'P') {
-                    out.end = run_end::stop_P;
-                    return out;
-                }
-                if (key == 'Q') {
-                    out.end = run_end::quit;
+                const run_end e = key_effect(key);
+                if (e != run_end::finished) {
+                    out.end = e;
                     return out;
                 }
             }

@@ -15,6 +15,7 @@
 // stored time is the time at which the state was taken, exactly; every
 // current and gate field is computed from that state.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "current_clamp/engine_core.h"
@@ -25,6 +26,15 @@ namespace current_clamp {
 
 // Entry 38 selects this method when it is 5 (truncated toward zero).
 bool selects_cvode(float method_entry);
+
+// The right-hand side of the cell: the time derivatives of a full state s
+// (state-element numbering; the gates of currents that are off and a pool
+// whose current is off have derivative 0) under the stimulus Istim (nA).
+// With `fields`, also the current fields and the capacitive current of a
+// record at s.
+using cell_state = std::array<double, state_size>;
+cell_state cell_derivatives(const param_vector& a, const model::gate_table& table, const cell_state& s, double Istim,
+                            record* fields = nullptr);
 
 // Tolerances of one run (CVODE's relative and absolute tolerances; the
 // absolute ones per kind of state element).
