@@ -29,9 +29,9 @@ Adaptation: Ca from IL turns on IAHP and IC; spikes slow
   14 Vm colour
   10 Current colour 1
   11 Current colour 2
-  15 Gate 1 (mL)
+  14 Gate 1 (mC)
   21 Gate 2 (mAHP)
-  14 Gate 3 (mC)
+  15 Gate 3 (mL)
   10 Gate 1 colour
   12 Gate 2 colour
   11 Gate 3 colour
@@ -43,7 +43,7 @@ scaling
     1    -1     1     1 nA Istim stim
     2    -2     0     0 nA Icap cap
     1     0     1     1 uM Ca pool
-    1    -1     1     1 nA IC CaK
+    6  -0.5     1     1 nA IC CaK
     1    -1     0     0 nA IH cat
     2    -2     0     0 nA IT Ca
     2    -2     0     0 nA IA trans
@@ -52,9 +52,9 @@ scaling
     2    -2     0     0 nA IK2 slow
    20   -20     0     1 nA IK dr
     1    -1     0     0 nA IM musc
-  0.5  -0.1     1     1 nA IAHP CaK
+    1  -0.1     1     1 nA IAHP CaK
     1    -1     0     0 nA INap pers
     1    -1     0     0 nA ITs Ca
-    1     0   1.5   1.5 1 gate value
-    1     0     1     1 1 gate value
-    1     0     1     1 1 gate value
+ 0.12     0   1.5   1.5 1 gate value
+ 0.12     0     1     1 1 gate value
+ 0.12     0     0     0 1 gate value

@@ -48,9 +48,9 @@ scaling
     2    -2     0     0 nA IT Ca
     2    -2     0     0 nA IA trans
     1    -1     0     0 nA IL Ca
-   20   -20     1     1 nA INa fast
+   40  -100     1     1 nA INa fast
     2    -2     0     0 nA IK2 slow
-   20   -20     1     1 nA IK dr
+  100   -20     1     1 nA IK dr
     1    -1     0     0 nA IM musc
     2    -2     0     0 nA IAHP CaK
     1    -1     0     0 nA INap pers

@@ -99,6 +99,10 @@ void setfillstyle(int pattern, int colour);
 void line(int x1, int y1, int x2, int y2);  // both end points drawn
 void moveto(int x, int y);
 void lineto(int x, int y);
+// line() and lineto() leave out a copy-mode line that would change no pixel
+// because it repeats a recent one (on by default). Off draws every line, for
+// comparing the screens.
+void leave_out_repeated_lines(bool on);
 int getx();
 int gety();
 void rectangle(int left, int top, int right, int bottom);

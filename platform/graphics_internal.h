@@ -33,11 +33,23 @@ inline bool on_screen(long long x, long long y) {
     return x >= 0 && x < graphics_width && y >= 0 && y < graphics_height;
 }
 
-// Set one pixel, clipped, in the given write mode (COPY_PUT or XOR_PUT).
-inline void plot(long long x, long long y, int colour, int write_mode) {
+// Every operation that writes screen pixels adds to this count (at least
+// once per operation), so that a repeated line can tell whether anything
+// but the lines it knows of wrote to the screen since it was last drawn.
+inline std::uint64_t pixel_writes = 0;
+
+// Set one pixel, clipped, in the given write mode (COPY_PUT or XOR_PUT),
+// without counting it: for operations that count themselves once.
+inline void set_pixel(long long x, long long y, int colour, int write_mode) {
     if (!on_screen(x, y)) return;
     std::uint8_t& p = pixels()[y * graphics_width + x];
     p = write_mode == XOR_PUT ? static_cast<std::uint8_t>((p ^ colour) & 15) : static_cast<std::uint8_t>(colour & 15);
+}
+
+// Set one pixel, clipped, and count the write.
+inline void plot(long long x, long long y, int colour, int write_mode) {
+    ++pixel_writes;
+    set_pixel(x, y, colour, write_mode);
 }
 
 // A horizontal run of pixels in row y from x1 to x2 inclusive (any order),
@@ -47,9 +59,9 @@ void span(long long x1, long long x2, long long y, int colour);
 // The pixel value the current fill style paints.
 int fill_value();
 
-// A line of the current style, thickness and write mode. skip_first and
-// skip_last leave out the end points, so that joined segments in XOR mode
-// do not cancel at their shared vertex.
+// A line of the current style, thickness and write mode, counted as one
+// pixel write. skip_first and skip_last leave out the end points, so that
+// joined segments in XOR mode do not cancel at their shared vertex.
 void styled_line(long long x1, long long y1, long long x2, long long y2, bool skip_first = false,
                  bool skip_last = false);
 

@@ -39,21 +39,30 @@ void raster(long long x1, long long y1, long long x2, long long y2, bool skip_fi
     if (lo > hi) return;
     // Minor offset at step i: floor((2 i amin + amaj) / (2 amaj)), kept as a
     // quotient and remainder that each step advances by 2 amin (at most one
-    // carry, since amin <= amaj). The first value needs 128 bits for lines
-    // longer than 2^31 pixels.
-    const __int128 den = 2 * static_cast<__int128>(std::max(amaj, 1LL));
-    const __int128 num = 2 * static_cast<__int128>(lo) * amin + amaj;
-    long long q = static_cast<long long>(num / den);
-    long long r = static_cast<long long>(num % den);
-    const long long d = static_cast<long long>(den), step = 2 * amin;
+    // carry, since amin <= amaj). A line that starts on the screen begins at
+    // offset 0 with remainder amaj; a clipped one needs a division, in 64
+    // bits while 2 lo amin + amaj fits (amaj below 2^31 - 1), else in 128.
+    const long long d = 2 * std::max(amaj, 1LL), step = 2 * amin;
+    long long q = 0, r = amaj;
+    if (lo != 0) {
+        if (amaj < INT_MAX) {
+            const long long num = 2 * lo * amin + amaj;
+            q = num / d;
+            r = num % d;
+        } else {
+            const __int128 num = 2 * static_cast<__int128>(lo) * amin + amaj;
+            q = static_cast<long long>(num / d);
+            r = static_cast<long long>(num % d);
+        }
+    }
     for (long long i = lo; i <= hi; ++i) {
         if ((a.line_pattern >> (15 - (i & 15))) & 1) {
             const long long major = major0 + smajor * i;
             const long long minor = minor0 + sminor * q;
             if (x_major)
-                plot(major, minor, a.colour, a.write_mode);
+                set_pixel(major, minor, a.colour, a.write_mode);
             else
-                plot(minor, major, a.colour, a.write_mode);
+                set_pixel(minor, major, a.colour, a.write_mode);
         }
         r += step;
         if (r >= d) {
@@ -66,6 +75,7 @@ void raster(long long x1, long long y1, long long x2, long long y2, bool skip_fi
 }  // namespace
 
 void styled_line(long long x1, long long y1, long long x2, long long y2, bool skip_first, bool skip_last) {
+    ++pixel_writes;
     if (attr().thickness != THICK_WIDTH) {
         raster(x1, y1, x2, y2, skip_first, skip_last);
         return;
@@ -80,11 +90,90 @@ void styled_line(long long x1, long long y1, long long x2, long long y2, bool sk
     }
 }
 
+namespace {
+
+// The last few lines drawn by line() and lineto() in copy mode. A line that
+// repeats one of them, with nothing written to the screen since but the
+// lines that followed it, and those either in the same colour or apart from
+// it, would set its pixels to the value they hold: it is left out. A run
+// that draws a trace per step repeats its last segment many times over
+// within one pixel column.
+struct drawn_line {
+    long long x1, y1, x2, y2;
+    int colour;
+    std::uint16_t pattern;
+    int thickness;
+    long long left, top, right, bottom;  // every pixel the line can touch
+    std::uint64_t writes_after;          // pixel_writes once it was drawn
+};
+constexpr int remembered_lines = 4;
+drawn_line g_lines[remembered_lines];
+int g_newest = 0;  // index of the newest line
+int g_remembered = 0;
+bool g_leave_out_repeats = true;
+
+drawn_line described(long long x1, long long y1, long long x2, long long y2) {
+    const attributes& a = attr();
+    const long long margin = a.thickness == THICK_WIDTH ? 1 : 0;
+    return {x1,
+            y1,
+            x2,
+            y2,
+            a.colour & 15,
+            a.line_pattern,
+            a.thickness,
+            std::min(x1, x2) - margin,
+            std::min(y1, y2) - margin,
+            std::max(x1, x2) + margin,
+            std::max(y1, y2) + margin,
+            0};
+}
+
+bool same_line(const drawn_line& a, const drawn_line& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.colour == b.colour &&
+           a.pattern == b.pattern && a.thickness == b.thickness;
+}
+
+bool apart(const drawn_line& a, const drawn_line& b) {
+    return a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
+}
+
+// Would drawing l change no pixel? Walks back from the newest line.
+bool repeats_unchanged(const drawn_line& l) {
+    for (int later = 0; later < g_remembered; ++later) {
+        const drawn_line& e = g_lines[(g_newest - later + remembered_lines) % remembered_lines];
+        if (same_line(e, l)) return pixel_writes - e.writes_after == static_cast<std::uint64_t>(later);
+        // e came after any older copy of l: it must have left l's pixels alone.
+        if (e.colour != l.colour && !apart(e, l)) return false;
+    }
+    return false;
+}
+
+// Draws the line unless it is a repeat that changes nothing; false when it
+// was left out (and so is not recorded either).
+bool draw_line(long long x1, long long y1, long long x2, long long y2) {
+    if (!g_leave_out_repeats || attr().write_mode != COPY_PUT) {
+        styled_line(x1, y1, x2, y2);
+        return true;
+    }
+    drawn_line l = described(x1, y1, x2, y2);
+    if (repeats_unchanged(l)) return false;
+    styled_line(x1, y1, x2, y2);
+    l.writes_after = pixel_writes;
+    g_newest = (g_newest + 1) % remembered_lines;
+    g_lines[g_newest] = l;
+    if (g_remembered < remembered_lines) ++g_remembered;
+    return true;
+}
+
+}  // namespace
+
 }  // namespace gfx
 
+void leave_out_repeated_lines(bool on) { gfx::g_leave_out_repeats = on; }
+
 void line(int x1, int y1, int x2, int y2) {
-    gfx::styled_line(x1, y1, x2, y2);
-    display_list::add_line(x1, y1, x2, y2);
+    if (gfx::draw_line(x1, y1, x2, y2)) display_list::add_line(x1, y1, x2, y2);
     core::drawn();
 }
 
@@ -94,8 +183,7 @@ void moveto(int x, int y) {
 }
 
 void lineto(int x, int y) {
-    gfx::styled_line(gfx::attr().x, gfx::attr().y, x, y);
-    display_list::add_line(gfx::attr().x, gfx::attr().y, x, y);
+    if (gfx::draw_line(gfx::attr().x, gfx::attr().y, x, y)) display_list::add_line(gfx::attr().x, gfx::attr().y, x, y);
     moveto(x, y);
     core::drawn();
 }

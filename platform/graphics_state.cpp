@@ -32,7 +32,10 @@ constexpr std::uint16_t style_patterns[4] = {
 }  // namespace
 
 namespace core {
-std::uint8_t* pixel_buffer() { return gfx::screen_pixels; }
+std::uint8_t* pixel_buffer() {
+    ++gfx::pixel_writes;  // the caller writes through it
+    return gfx::screen_pixels;
+}
 const std::uint8_t* palette() { return g_palette; }
 void reset_palette() {
     for (int i = 0; i < 16; ++i) g_palette[i] = static_cast<std::uint8_t>(i);
@@ -49,6 +52,7 @@ void span(long long x1, long long x2, long long y, int colour) {
     x1 = std::max(x1, 0LL);
     x2 = std::min(x2, static_cast<long long>(graphics_width - 1));
     if (x1 > x2) return;
+    ++pixel_writes;
     std::memset(gfx::screen_pixels + y * graphics_width + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
 }
 
@@ -86,6 +90,7 @@ void initgraph(int& driver, int& mode, const std::string& /*path*/) {
     g_attr = gfx::attributes{};
     core::reset_palette();
     std::memset(gfx::screen_pixels, 0, sizeof gfx::screen_pixels);
+    ++gfx::pixel_writes;
     display_list::clear();
     g_result = grOk;
 }
@@ -120,6 +125,7 @@ bool graphics_open() { return g_open; }
 
 void cleardevice() {
     std::memset(gfx::screen_pixels, 0, sizeof gfx::screen_pixels);
+    ++gfx::pixel_writes;
     core::reset_graphics_cells();
     display_list::clear();
     g_attr.x = g_attr.y = 0;
@@ -172,6 +178,7 @@ int getpixel(int x, int y) { return gfx::on_screen(x, y) ? gfx::screen_pixels[y 
 
 void put_pixel_op(int x, int y, int colour, int op) {
     if (!gfx::on_screen(x, y)) return;
+    ++gfx::pixel_writes;
     std::uint8_t& p = gfx::screen_pixels[y * graphics_width + x];
     const std::uint8_t c = static_cast<std::uint8_t>(colour & 15);
     // The function-select register takes the operation from bits 3 and 4;

@@ -2,31 +2,25 @@
 #include "platform/keyscript.h"
 
 #include <cctype>
-#include <cstdlib>
+
+#include "platform/keydecode_pc.h"
 
 namespace platform {
 
 namespace {
 
+// The keys a script names, by the name without modifiers.
 struct named_key {
     const char* name;
-    int code;
+    pc_key key;
 };
 
-// Keys with no character are 256 + their PC scan code.
 constexpr named_key named_keys[] = {
-    {"enter", 13}, {"esc", 27}, {"backspace", 8}, {"tab", 9}, {"space", 32},
-    {"up", 256 + 72}, {"down", 256 + 80}, {"left", 256 + 75}, {"right", 256 + 77},
-    {"home", 256 + 71}, {"end", 256 + 79}, {"pgup", 256 + 73}, {"pgdn", 256 + 81},
-    {"ins", 256 + 82}, {"del", 256 + 83}, {"f11", 256 + 133}, {"f12", 256 + 134},
-    {"ctrl+home", 256 + 119}, {"ctrl+end", 256 + 117}, {"ctrl+left", 256 + 115},
-    {"ctrl+right", 256 + 116}, {"ctrl+pgup", 256 + 132}, {"ctrl+pgdn", 256 + 118},
-    {"shift+tab", 256 + 15},
+    {"enter", pc_key::enter}, {"esc", pc_key::escape}, {"backspace", pc_key::backspace}, {"tab", pc_key::tab},
+    {"up", pc_key::up},       {"down", pc_key::down},  {"left", pc_key::left},           {"right", pc_key::right},
+    {"home", pc_key::home},   {"end", pc_key::end},    {"pgup", pc_key::page_up},        {"pgdn", pc_key::page_down},
+    {"ins", pc_key::insert},  {"del", pc_key::del},
 };
-
-// Scan codes of the letter keys A .. Z, for Alt+letter.
-constexpr int letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 std::string lower(const std::string& s) {
     std::string r = s;
@@ -34,15 +28,21 @@ std::string lower(const std::string& s) {
     return r;
 }
 
-// "f1" .. "f10" after an optional prefix: the function key number, or 0.
-int function_number(const std::string& s, std::size_t at) {
-    if (s.size() < at + 2 || s[at] != 'f') return 0;
-    const std::string digits = s.substr(at + 1);
-    if (digits.empty() || digits.size() > 2 || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
-        (digits.size() == 2 && !std::isdigit(static_cast<unsigned char>(digits[1]))) || digits[0] == '0')
-        return 0;
-    const int n = std::atoi(digits.c_str());
-    return n >= 1 && n <= 10 ? n : 0;
+// "f1" .. "f12": the function key, or pc_key::none.
+pc_key function_key_named(const std::string& s) {
+    if (s.size() < 2 || s.size() > 3 || s[0] != 'f' || s[1] == '0') return pc_key::none;
+    int n = 0;
+    for (std::size_t k = 1; k < s.size(); ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return pc_key::none;
+        n = n * 10 + (s[k] - '0');
+    }
+    return function_key(n);
+}
+
+pc_key key_named(const std::string& s) {
+    for (const named_key& k : named_keys)
+        if (s == k.name) return k.key;
+    return function_key_named(s);
 }
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -54,21 +54,29 @@ int key_code_from_name(const std::string& name) {
         const unsigned char c = static_cast<unsigned char>(name[0]);
         return c >= 32 && c < 127 ? c : -1;
     }
-    const std::string n = lower(name);
-    for (const named_key& k : named_keys)
-        if (n == k.name) return k.code;
-    if (int f = function_number(n, 0)) return 256 + 58 + f;  // F1 = 59
-    if (starts_with(n, "shift+"))
-        if (int f = function_number(n, 6)) return 256 + 83 + f;  // Shift+F1 = 84
-    if (starts_with(n, "ctrl+")) {
-        if (int f = function_number(n, 5)) return 256 + 93 + f;  // Ctrl+F1 = 94
-        if (n.size() == 6 && n[5] >= 'a' && n[5] <= 'z') return n[5] - 'a' + 1;
+    std::string n = lower(name);
+    if (n == "space") return ' ';
+    unsigned mods = 0;
+    if (starts_with(n, "shift+")) {
+        mods = mod_shift;
+        n.erase(0, 6);
+    } else if (starts_with(n, "ctrl+")) {
+        mods = mod_ctrl;
+        n.erase(0, 5);
+    } else if (starts_with(n, "alt+")) {
+        mods = mod_alt;
+        n.erase(0, 4);
     }
-    if (starts_with(n, "alt+")) {
-        if (int f = function_number(n, 4)) return 256 + 103 + f;  // Alt+F1 = 104
-        if (n.size() == 5 && n[4] >= 'a' && n[4] <= 'z') return 256 + letter_scan[n[4] - 'a'];
+    // Ctrl or Alt with a letter: the code of that combination on the keyboard.
+    if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') {
+        if (mods == mod_ctrl) return pc_ctrl_code(static_cast<char32_t>(n[0]));
+        if (mods == mod_alt) return pc_alt_code(static_cast<char32_t>(n[0]));
+        return -1;
     }
-    return -1;
+    const pc_key key = key_named(n);
+    if (key == pc_key::none) return -1;
+    const int code = pc_key_code(key, mods);
+    return code > 0 ? code : -1;
 }
 
 bool parse_key_script(const std::string& text, const std::string& origin, std::vector<script_item>& items,

@@ -3,9 +3,9 @@
 // Tokens are separated by blanks or line breaks; "#" starts a comment that
 // runs to the end of the line. A token is a key name (F1 .. F12, Enter, Esc,
 // Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, Backspace, Tab,
-// Space, Ctrl+A .. Ctrl+Z, Ctrl+Home, Ctrl+End, Ctrl+Left, Ctrl+Right,
-// Ctrl+PgUp, Ctrl+PgDn, Shift+Tab, Shift+F1 .. Shift+F10, Ctrl+F1 ..
-// Ctrl+F10, Alt+F1 .. Alt+F10, Alt+A .. Alt+Z; names in any case), a single
+// Space; any of them but Space after one of Shift+, Ctrl+ or Alt+ when the
+// combination gives a code on the PC keyboard, such as Ctrl+PgUp or Alt+F9;
+// Ctrl+A .. Ctrl+Z and Alt+A .. Alt+Z; names in any case), a single
 // character that stands for itself, a quoted text that types each of its
 // characters (\" and \\ inside it), or a directive:
 //   @poll N KEY    KEY becomes visible after N further tests for a waiting key

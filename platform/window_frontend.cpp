@@ -8,6 +8,7 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/keydecode_pc.h"
 #include "platform/keydecode_window.h"
 #include "platform/video.h"
 #include "platform/window_render.h"
@@ -224,7 +225,7 @@ void window_frontend::handle(const SDL_Event& e) {
             // request with Alt held is that key, which the programs use,
             // not a request to end.
             if (SDL_GetModState() & KMOD_ALT) {
-                key(363);
+                key(pc_key_code(pc_key::f4, mod_alt));
                 break;
             }
             end_program_from_frontend();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -230,6 +231,105 @@ TEST_F(Lines, PixelOperations) {
         EXPECT_EQ(getpixel(x, y), 0);
     }
     EXPECT_EQ(snapshot(), before);
+}
+
+// The pixels of a solid thin line by the rule the rasteriser promises, in
+// 128-bit arithmetic throughout: step i of the major axis lies at minor
+// offset floor((2 i amin + amaj) / (2 amaj)) from the start.
+pixel_set exact_pixels(long long x1, long long y1, long long x2, long long y2) {
+    pixel_set s;
+    const long long adx = std::llabs(x2 - x1), ady = std::llabs(y2 - y1);
+    const bool x_major = adx >= ady;
+    const long long amaj = x_major ? adx : ady, amin = x_major ? ady : adx;
+    const long long smaj = (x_major ? x2 < x1 : y2 < y1) ? -1 : 1, smin = (x_major ? y2 < y1 : x2 < x1) ? -1 : 1;
+    const long long major0 = x_major ? x1 : y1, minor0 = x_major ? y1 : x1;
+    const long long limit = x_major ? graphics_width : graphics_height;
+    for (long long m = 0; m < limit; ++m) {
+        const long long i = (m - major0) * smaj;
+        if (i < 0 || i > amaj) continue;
+        const __int128 q = (2 * static_cast<__int128>(i) * amin + amaj) / (2 * static_cast<__int128>(std::max(amaj, 1LL)));
+        const long long minor = minor0 + smin * static_cast<long long>(q);
+        const long long x = x_major ? m : minor, y = x_major ? minor : m;
+        if (x >= 0 && x < graphics_width && y >= 0 && y < graphics_height) s.insert({int(x), int(y)});
+    }
+    return s;
+}
+
+// Short lines on the screen, lines that start or end off it (a division in
+// 64 bits) and lines longer than 2^31 pixels (in 128 bits) all follow the rule.
+TEST_F(Lines, EveryLineFollowsTheRoundingRuleWhateverItsLength) {
+    std::mt19937 rng(14);
+    const struct {
+        const char* what;
+        int range;
+        int count;
+    } kinds[] = {{"on the screen", 700, 300}, {"clipped", 5000, 300}, {"far", 1 << 28, 200}};
+    for (const auto& k : kinds) {
+        std::uniform_int_distribution<int> pick(-k.range / 4, k.range);
+        for (int n = 0; n < k.count; ++n) {
+            const segment c{pick(rng), pick(rng), pick(rng), pick(rng)};
+            cleardevice();
+            line(c.x1, c.y1, c.x2, c.y2);
+            ASSERT_EQ(lit(), exact_pixels(c.x1, c.y1, c.x2, c.y2))
+                << k.what << ": " << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+        }
+    }
+    const segment longest[] = {{INT_MIN, 0, INT_MAX, 349}, {INT_MAX, INT_MIN, -7, 200}, {300, INT_MIN, 310, INT_MAX}};
+    for (const segment& c : longest) {
+        cleardevice();
+        line(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(lit(), exact_pixels(c.x1, c.y1, c.x2, c.y2)) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+    }
+}
+
+// Repeated lines are left out only where that changes no pixel: random
+// sequences of short segments in few colours (so that many repeat), with
+// crossing traces, bars, single pixels, text, exclusive-or lines and style
+// changes between them, give the same screen as drawing every line.
+TEST_F(Lines, LeavingOutRepeatedLinesChangesNoPixel) {
+    auto draw_sequence = [](unsigned seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> small(0, 3), coin(0, 99), colour(1, 3);
+        int x[2] = {100, 100}, y[2] = {120, 124};
+        for (int step = 0; step < 4000; ++step) {
+            const int t = step & 1;  // two traces, drawn in turn
+            const int nx = x[t] + (small(rng) == 0 ? 1 : 0), ny = y[t] + small(rng) - 1 - (small(rng) == 0 ? 1 : 0);
+            setcolor(t == 0 ? 14 : colour(rng));
+            line(x[t], y[t], nx, ny);
+            x[t] = nx;
+            y[t] = ny;
+            const int other = coin(rng);
+            if (other == 0) {
+                setfillstyle(SOLID_FILL, colour(rng));
+                bar(x[t] - 2, y[t] - 2, x[t] + 1, y[t] + 1);
+            } else if (other == 1) {
+                putpixel(x[t], y[t], colour(rng));
+            } else if (other == 2) {
+                setwritemode(XOR_PUT);
+                line(x[t] - 3, y[t], x[t] + 3, y[t]);
+                setwritemode(COPY_PUT);
+            } else if (other == 3) {
+                setlinestyle(coin(rng) < 50 ? DOTTED_LINE : SOLID_LINE, 0, coin(rng) < 50 ? THICK_WIDTH : NORM_WIDTH);
+            } else if (other == 4) {
+                outtextxy(x[t], y[t], "x");
+            } else if (other == 5) {
+                moveto(x[t], y[t]);
+                lineto(x[1 - t], y[1 - t]);
+            }
+        }
+    };
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        cleardevice();
+        setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+        leave_out_repeated_lines(false);
+        draw_sequence(seed);
+        const auto every_line = snapshot();
+        cleardevice();
+        setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+        leave_out_repeated_lines(true);
+        draw_sequence(seed);
+        ASSERT_EQ(snapshot(), every_line) << "seed " << seed;
+    }
 }
 
 }  // namespace
