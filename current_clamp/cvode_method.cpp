@@ -86,8 +86,6 @@ bool derivatives(const cell& c, const double* s, double* ds, record* fields) {
     const double Ca_o = model::cc_Ca_o;
     const model::reversal_potentials& E = model::cc_reversal;
 
-    model::gate_values_double x{};
-    for (int k = 1; k <= model::gate_count; ++k) x[std::size_t(k)] = s[k];
     for (int i = 0; i < state_size; ++i) ds[i] = 0;
 
     double Itotal = double(a[g_Kleak]) * (V - double(E.EK)) + double(a[g_Naleak]) * (V - double(E.ENa)) - c.Istim;
@@ -102,14 +100,14 @@ bool derivatives(const cell& c, const double* s, double* ds, record* fields) {
             const model::gate_value_double g = model::evaluate_gate_double(k, V, Ca, *c.table, c.ctx);
             ds[k] = (g.inf - s[k]) / g.tau;
         }
-        const double g = double(a[cur.strength]) * model::gate_factor(cur.id, x, c.shares);  // uS
+        const double g = model::cc_conductance(cur.id, a[cur.strength], s, c.shares);  // uS
         double drive;  // mV, or the constant-field term
         switch (cur.id) {
         case model::IT_id:
-            drive = c.linear_IT ? V - model::ECa_T_double(Ca_o, CaT) : model::permnorm_double(V, c.fdrt, CaT, Ca_o);
+            drive = c.linear_IT ? V - model::ECa_T_double(Ca_o, CaT) : model::constant_field_double(V, CaT, Ca_o, c.fdrt);
             break;
         case model::ITs_id:
-        case model::IL_id: drive = model::permnorm_double(V, c.fdrt, Ca, Ca_o); break;
+        case model::IL_id: drive = model::constant_field_double(V, Ca, Ca_o, c.fdrt); break;
         default: drive = V - double(model::reversal_potential(cur.id, E)); break;
         }
         const double I = g * drive;  // nA
@@ -122,9 +120,8 @@ bool derivatives(const cell& c, const double* s, double* ds, record* fields) {
 
     // The pools fill by the inward current of their channel and empty by
     // removal toward 0, held up by the floor.
-    const double volume = double(membrane::A) * membrane::shell_depth;  // cubic micrometres
     auto pool_rate = [&](double level, double I) {
-        double r = -membrane::influx_factor * I / volume - c.removal * floored(level);
+        const double r = model::calcium_pool_rate(floored(level), I, c.removal);
         return level <= double(model::cc_calcium_floor) && r < 0 ? 0.0 : r;
     };
     if (c.on[IL_entry]) ds[state_Ca] = pool_rate(s[state_Ca], IL);
@@ -146,7 +143,7 @@ cell make_cell(const param_vector& a, const model::gate_table& table) {
     c.shares = model::shares_of(table);
     c.removal = std::fabs(double(a[calcium_removal]));
     c.linear_IT = a[calcium_removal] < 0;
-    c.cap = double(membrane::A) / 100.0 / 1000.0;
+    c.cap = double(model::cc_area) / 100.0 / 1000.0;
     for (int i = 0; i < cell_current_count; ++i) c.on[i] = a[cell_currents[i].strength] != 0;
     return c;
 }

@@ -3,6 +3,11 @@
 // steps under an adaptive time step, with the methods "Euler" (one stage),
 // "2 step" (Heun) and "Runge-Kutta" (four stages).
 //
+// The physics (reversal potentials, calcium constants, the constant-field
+// term and its slope, every current's composition, the pools) is
+// model/currents.h; this engine applies it in its own binding order, with the
+// parameter layout of this program, and owns the step (step_control.h).
+//
 // This is the inner loop of every run. Per attempt it allocates nothing,
 // does no I/O and no string work and calls no virtual function; the caller's
 // sink is a template parameter, so storing a point and the one keyboard test
@@ -10,7 +15,11 @@
 //
 // Numbers: the state, the step, the currents, conductances and their sums are
 // 32-bit floats; each expression is evaluated in double from its float
-// operands and rounded where it is stored; every exponential is double.
+// operands and rounded where it is stored; every exponential is double. Two
+// rounding choices: each current is computed from its conductance in double,
+// before the conductance is rounded to 32 bits for the total conductance; and
+// the IK2 share fractk2a = 1 - (row 7, column F) is rounded to 32 bits (as
+// the IA share, a table value, is 32-bit already).
 // The simulated time t and the time of the next stored point are doubles (a
 // float t loses most of a small step late in a long run); t is stored as a
 // float in field 0 of each record.
@@ -22,6 +31,7 @@
 #include "current_clamp/result_file.h"
 #include "current_clamp/scheme.h"
 #include "current_clamp/step_control.h"
+#include "model/currents.h"
 #include "model/gate_table.h"
 #include "model/kinetics.h"
 
@@ -33,48 +43,12 @@ constexpr int state_size = 24;
 constexpr int state_Ca = 22;
 constexpr int state_CaT = 23;
 
-// Constants of the membrane and the calcium pools.
-namespace membrane {
-constexpr float EK = -105.0f;   // mV: IK, IM, IA, IC, AHP, potassium leak
-constexpr float EK2 = -80.0f;   // mV: IK2
-constexpr float ENa = 41.0f;    // mV: INa, INap, sodium leak
-constexpr float EH = -40.0f;    // mV: IH
-constexpr float Ca_o = 0.002f;  // mol/l
-constexpr float zs = 2.0f;
-constexpr float f = 96480.0f;   // C/mol
-constexpr float R = 8.314f;     // J/(mol K)
-constexpr float A = 29000.0f;   // membrane area, square micrometres
-// The pools' formula writes the depth as the literal 0.1, a double.
-constexpr double shell_depth = 0.1;     // micrometres
-constexpr double influx_factor = 0.00518;  // 1/(2F) in nA, cubic micrometres, mol/l, ms
-constexpr float calcium_floor = 5e-8f;  // mol/l, also the initial value of both pools
-constexpr double slope_step = 0.5;      // mV
-}  // namespace membrane
-
-
 // Relaxation step from x toward x_inf with time constant tau over dt:
 // x + F (x_inf - x), F = dt / tau below dtdivtau, else 1 - exp(-dt / tau).
 inline float relax(float x, float x_inf, float tau, float dt) {
     double r = double(dt) / double(tau);
     double F = r < double(step_control::dtdivtau) ? r : 1.0 - std::exp(-r);
     return float(double(x) + F * (double(x_inf) - double(x)));
-}
-
-// Constant-field factor at V (mV) for internal calcium c (mol/l). At V = 0
-// exactly the expression is 0/0; its limit zs f (c - Ca_o) / 1000 is used.
-inline double constant_field(double V, float c, float fdrt) {
-    using namespace membrane;
-    double z = double(zs) * V / 1000.0 * double(fdrt);
-    if (z == 0.0) return double(zs) * double(f) * (double(c) - double(Ca_o)) / 1000.0;
-    double e = std::exp(-z);
-    return double(zs) * z * double(f) * (double(c) - double(Ca_o) * e) / (1.0 - e) / 1000.0;
-}
-
-// Slope conductance of a constant-field current of scale g whose factor at
-// Vm is phi0: (phi(Vm + 0.5) - phi0) g / 0.5.
-inline float slope_conductance(float Vm, float c, float fdrt, float phi0, float g) {
-    double phi1 = constant_field(double(Vm) + membrane::slope_step, c, fdrt);
-    return float((phi1 - double(phi0)) * double(g) / membrane::slope_step);
 }
 
 // Why a run ended.
@@ -96,8 +70,7 @@ struct run_constants {
     const model::gate_table* table = nullptr;
     model::gate_context ctx;  // temperature factors, s_T 0, s_H the IH shift
     float fdrt = 0;           // 1/V
-    float fracta1 = 0;        // weight of the first IA component (row 8 column F)
-    float fractk2a = 0;       // weight of the first IK2 component (1 - row 7 column F)
+    model::current_shares shares{};  // fa = fractk2a (IK2), f1 = fracta1 (IA)
     float removal = 0;        // |entry 22|, 1/ms
     bool linear_IT = false;   // entry 22 < 0
     float cap = 0;            // nF
@@ -109,23 +82,16 @@ inline run_constants make_run_constants(const param_vector& a, const model::gate
     using namespace param_index;
     run_constants k;
     k.table = &table;
-    k.ctx = model::current_clamp_context(a[temperature], a[H_shift], membrane::calcium_floor);
-    k.fdrt = float(double(membrane::f) / (double(membrane::R) * (double(a[temperature]) + 273.0)));
-    k.fracta1 = table[8][model::pF];
-    k.fractk2a = float(1.0 - double(table[7][model::pF]));
+    k.ctx = model::current_clamp_context(a[temperature], a[H_shift], model::cc_calcium_floor);
+    k.fdrt = model::fdrt_of(a[temperature]);
+    k.shares = model::shares_of(table);
     k.removal = std::fabs(a[calcium_removal]);
     k.linear_IT = a[calcium_removal] < 0;
-    k.cap = float(double(membrane::A) / 100.0 / 1000.0);
+    k.cap = float(double(model::cc_area) / 100.0 / 1000.0);
     for (int i = g_Na; i <= g_AHP; ++i) k.on[i] = a[i] != 0;
     k.calcium_factors = k.on[g_T] || k.on[g_Ts] || k.on[g_L];
     return k;
 }
-
-// Values one stage leaves for the step: the total conductance and current.
-struct stage_sums {
-    float gtotal;
-    float Itotal;
-};
 
 // One stage at working point w: every active current and both pools in their
 // binding order; writes the stage result yr (gates, pools, potential) and the
@@ -135,7 +101,8 @@ struct stage_sums {
 inline bool evaluate_stage(const param_vector& a, const run_constants& k, const float* y0, const float* w,
                            float* yr, float dt, float Istim, record& plotnums, float& IT) {
     using namespace param_index;
-    using namespace membrane;
+    using model::cc_reversal;
+    using model::current_id;
     const model::gate_table& table = *k.table;
     model::gate_context ctx = k.ctx;
     const float Vm = w[0];
@@ -145,63 +112,69 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
         model::gate_value g = model::evaluate_gate(gate, Vm, table, ctx);
         yr[gate] = relax(w[gate], g.inf, g.tau, dt);
     };
+    // The conductance of current c from the stage results of its gates,
+    // in double (the current is computed from it before it is rounded).
+    auto conductance = [&](current_id c, int entry) { return model::cc_conductance(c, a[entry], yr, k.shares); };
     float gtotal = float(double(a[g_Kleak]) + double(a[g_Naleak]));
-    float Itotal =
-        float(double(a[g_Kleak]) * (V - EK) + double(a[g_Naleak]) * (V - ENa) - double(Istim));
+    float Itotal = float(double(a[g_Kleak]) * model::driving_force(Vm, cc_reversal.EK) +
+                         double(a[g_Naleak]) * model::driving_force(Vm, cc_reversal.ENa) - double(Istim));
     plotnums[field::IL] = 0;
     float IL = 0;
 
-    // Adds an ohmic current g (V - E) to the sums and to its field.
-    auto ohmic = [&](double gd, float E, int fld) {
-        float g = float(gd);
-        float I = float(gd * (V - double(E)));  // nA
+    // Adds an ohmic current to the sums and to its field.
+    auto ohmic = [&](current_id c, int entry, int fld) {
+        const double gd = conductance(c, entry);
+        float I = float(gd * model::ohmic_driving_force(c, Vm, cc_reversal));  // nA
         plotnums[fld] = I;
         Itotal = float(double(Itotal) + double(I));
-        gtotal = float(double(gtotal) + double(g));
+        gtotal = float(double(gtotal) + double(float(gd)));
+    };
+    // Adds a constant-field current of term phi (32-bit) to the sums and
+    // its slope conductance to the total conductance; returns the current.
+    auto constant_field = [&](current_id c, int entry, float phi, float Ca, int fld) {
+        const double gd = conductance(c, entry);
+        const float I = float(gd * double(phi));  // nA
+        plotnums[fld] = I;
+        Itotal = float(double(Itotal) + double(I));
+        gtotal = float(double(gtotal) +
+                       double(model::slope_conductance(Vm, Ca, model::cc_Ca_o, k.fdrt, phi, float(gd))));
+        return I;
     };
 
     if (k.on[g_Na]) {
         step(1);
         step(2);
-        double m = yr[1];
-        ohmic(double(a[g_Na]) * (m * m * m) * double(yr[2]), ENa, field::INa);
+        ohmic(model::INa_id, g_Na, field::INa);
     }
     if (k.on[g_Nap]) {
         step(18);
-        ohmic(double(a[g_Nap]) * double(yr[18]), ENa, field::INap);
+        ohmic(model::INap_id, g_Nap, field::INap);
     }
     if (k.on[g_K]) {
         step(3);
-        double n = yr[3];
-        ohmic(double(a[g_K]) * (n * n * n * n), EK, field::IK);
+        ohmic(model::IK_id, g_K, field::IK);
     }
     if (k.on[g_M]) {
         step(17);
-        ohmic(double(a[g_M]) * double(yr[17]), EK, field::IM);
+        ohmic(model::IM_id, g_M, field::IM);
     }
     if (k.on[g_K2]) {
         step(4);
         step(5);
         step(6);
         step(7);
-        double fa = k.fractk2a;
-        ohmic(double(a[g_K2]) * (fa * double(yr[4]) * double(yr[6]) + (1.0 - fa) * double(yr[5]) * double(yr[7])),
-              EK2, field::IK2);
+        ohmic(model::IK2_id, g_K2, field::IK2);
     }
     if (k.on[g_A]) {
         step(8);
         step(9);
         step(10);
         step(11);
-        double f1 = k.fracta1;
-        double m1 = yr[8], m2 = yr[9];
-        ohmic(double(a[g_A]) *
-                  (f1 * (m1 * m1 * m1 * m1) * double(yr[10]) + (1.0 - f1) * (m2 * m2 * m2 * m2) * double(yr[11])),
-              EK, field::IA);
+        ohmic(model::IA_id, g_A, field::IA);
     }
     if (k.on[g_H]) {
         step(16);  // the context carries the shift of the IH gate
-        ohmic(double(a[g_H]) * double(yr[16]), EH, field::IH);
+        ohmic(model::IH_id, g_H, field::IH);
     }
 
     // Calcium factors, from the accepted state (not the working point). Only
@@ -210,72 +183,50 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     const float Ca_iT = y0[state_CaT];
     float ECa_T = 0, permnormT = 0, permnorm = 0;
     if (k.calcium_factors) {
-        ECa_T = float(30.0 * std::log10(double(Ca_o) / double(Ca_iT)));  // mV
-        permnormT = float(constant_field(V, Ca_iT, k.fdrt));
-        permnorm = float(constant_field(V, Ca_i, k.fdrt));
+        ECa_T = model::ECa_T(model::cc_Ca_o, Ca_iT);  // mV
+        permnormT = float(model::constant_field(V, Ca_iT, model::cc_Ca_o, k.fdrt));
+        permnorm = float(model::constant_field(V, Ca_i, model::cc_Ca_o, k.fdrt));
     }
 
     if (k.on[g_T]) {
         step(12);
         step(13);
-        double m = yr[12];
-        double gd = double(a[g_T]) * (m * m) * double(yr[13]);
-        float g = float(gd);
         if (k.linear_IT) {
-            IT = float(gd * (V - double(ECa_T)));
-            gtotal = float(double(gtotal) + double(g));
+            const double gd = conductance(model::IT_id, g_T);
+            IT = float(gd * model::driving_force(Vm, ECa_T));
+            plotnums[field::IT] = IT;
+            Itotal = float(double(Itotal) + double(IT));
+            gtotal = float(double(gtotal) + double(float(gd)));
         } else {
-            IT = float(gd * double(permnormT));
-            gtotal = float(double(gtotal) + double(slope_conductance(Vm, Ca_iT, k.fdrt, permnormT, g)));
+            IT = constant_field(model::IT_id, g_T, permnormT, Ca_iT, field::IT);
         }
-        plotnums[field::IT] = IT;
-        Itotal = float(double(Itotal) + double(IT));
     }
     if (k.on[g_Ts]) {
         step(19);
         step(20);
-        double m = yr[19];
-        double gd = double(a[g_Ts]) * (m * m) * double(yr[20]);
-        float g = float(gd);
-        float I = float(gd * double(permnorm));
-        plotnums[field::ITs] = I;
-        Itotal = float(double(Itotal) + double(I));
-        gtotal = float(double(gtotal) + double(slope_conductance(Vm, Ca_i, k.fdrt, permnorm, g)));
+        constant_field(model::ITs_id, g_Ts, permnorm, Ca_i, field::ITs);
     }
     if (k.on[g_L]) {
         step(15);
-        double m = yr[15];
-        double gd = double(a[g_L]) * (m * m);
-        float g = float(gd);
-        IL = float(gd * double(permnorm));
-        plotnums[field::IL] = IL;
-        Itotal = float(double(Itotal) + double(IL));
-        gtotal = float(double(gtotal) + double(slope_conductance(Vm, Ca_i, k.fdrt, permnorm, g)));
+        IL = constant_field(model::IL_id, g_L, permnorm, Ca_i, field::IL);
     }
 
-    // Calcium pools: a plain Euler increment of influx and removal, floored;
-    // not in the steady-state pass, where both keep their initial value.
+    // Calcium pools: not in the steady-state pass, where both keep their
+    // initial value.
     if (!(dt > step_control::steady_state_limit)) {
-        const double volume = double(A) * shell_depth;  // cubic micrometres
-        const double removal = k.removal;
-        float ca = float(double(w[state_Ca]) +
-                         double(dt) * (-influx_factor * double(IL) / volume - removal * double(w[state_Ca])));
-        yr[state_Ca] = ca < calcium_floor ? calcium_floor : ca;
-        float caT = float(double(w[state_CaT]) +
-                          double(dt) * (-influx_factor * double(IT) / volume - removal * double(w[state_CaT])));
-        yr[state_CaT] = caT < calcium_floor ? calcium_floor : caT;
+        yr[state_Ca] = model::calcium_pool_step(w[state_Ca], dt, IL, k.removal);
+        yr[state_CaT] = model::calcium_pool_step(w[state_CaT], dt, IT, k.removal);
     }
 
     // The calcium-activated gates see the main pool of the working point.
     ctx.Ca_i = w[state_Ca];
     if (k.on[g_C]) {
         step(14);
-        ohmic(double(a[g_C]) * double(yr[14]), EK, field::IC);
+        ohmic(model::IC_id, g_C, field::IC);
     }
     if (k.on[g_AHP]) {
         step(21);
-        double m = yr[21];
-        ohmic(double(a[g_AHP]) * (m * m), EK, field::IAHP);
+        ohmic(model::AHP_id, g_AHP, field::IAHP);
     }
 
     if (gtotal == 0.0f) return false;
@@ -477,7 +428,7 @@ run_outcome integrate(const param_vector& a, const model::gate_table& table, Sin
     s.y(0)[0] = a[initial_Vm];
     s.Vm = a[initial_Vm];
     s.plotnums[field::Vm] = a[initial_Vm];
-    for (int row : {0, 1, 5}) s.gates[row][state_Ca] = s.gates[row][state_CaT] = membrane::calcium_floor;
+    for (int row : {0, 1, 5}) s.gates[row][state_Ca] = s.gates[row][state_CaT] = model::cc_calcium_floor;
 
     const double duration = a[param_index::duration];
     const step_events events{a[stim_start], a[stim_end], duration};

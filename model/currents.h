@@ -1,12 +1,16 @@
-// The ionic currents built from the gates: composition, exponents, shares,
-// driving forces, the constant-field term of the calcium currents and the
-// total membrane current.
+// The membrane physics of both programs: the ionic currents built from the
+// gates (composition, exponents, shares), reversal potentials, driving
+// forces, the constant-field term of the calcium currents with its slope
+// conductance, and the calcium constants and pools of the current-clamp
+// program. Each program applies them in its own order and owns only its
+// parameter layout (voltage_clamp/currents.h, current_clamp/engine_core.h).
 //
 // Units: mV, nA (outward positive), microsiemens; concentrations mol/l.
 // A strength of exactly 0 switches a current off: its gates are not
 // evaluated and its value is 0.
 #pragma once
 #include <array>
+#include <cmath>
 
 #include "model/gate_table.h"
 #include "model/kinetics.h"
@@ -24,6 +28,17 @@ constexpr float vc_Ca_o = 0.003f;        // voltage clamp
 constexpr float cc_Ca_o = 0.002f;        // current clamp
 constexpr float cc_calcium_floor = 5e-8f;  // current clamp pools start and floor
 
+// The current-clamp membrane and its submembrane shell, which holds both
+// calcium pools. The depth and the influx factor are doubles: the pools'
+// formula uses them as double literals.
+constexpr float cc_area = 29000.0f;           // square micrometres
+constexpr double cc_shell_depth = 0.1;        // micrometres
+constexpr double cc_influx_factor = 0.00518;  // 1/(2F) in nA, cubic micrometres, mol/l, ms
+// Factor of the T-type calcium potential 30 * log10(Ca_o / Ca_iT), mV.
+constexpr double cc_T_potential_factor = 30.0;
+// Potential step of the finite-difference slope conductance, mV.
+constexpr double slope_step = 0.5;
+
 // The voltage-gated and calcium-activated currents (the leaks have no gates).
 enum current_id : int { INa_id, INap_id, IK_id, IK2_id, IT_id, ITs_id, IL_id, IC_id, IA_id, IM_id, IH_id, AHP_id };
 constexpr int current_count = 12;
@@ -35,14 +50,6 @@ struct current_gates {
 // The gates of a current (INa: 1 2; INap: 18; IK: 3; IK2: 4 5 6 7; IT: 12 13;
 // ITs: 19 20; IL: 15; IC: 14; IA: 8 9 10 11; IM: 17; IH: 16; AHP: 21).
 current_gates gates_of(current_id c);
-
-// Strength parameter index of a current in the voltage-clamp parameter set
-// (INa 5 ... IH 15); -1 for the AHP current, which that program lacks.
-int vc_strength_index(current_id c);
-constexpr int vc_IKleak_index = 16;
-constexpr int vc_INaleak_index = 17;
-constexpr int vc_temperature_index = 18;
-constexpr int vc_linear_IT_index = 27;  // negative: IT with a linear driving force
 
 // Activation exponent of a gate's current, for the gate-curve plot: 3 for
 // row 1; 4 for rows 3, 8, 9; 2 for rows 12, 15, 19; 1 for every other gate.
@@ -59,21 +66,52 @@ void evaluate_current_gates(current_id c, float V, const gate_table& table, cons
 
 // fdrt = f / (R * (T + 273.0)), 1/V.
 float fdrt_of(float T);
-// Constant-field term at V (mV): with z = zs * V / 1000 * fdrt,
-// zs * z * f * (Ca_i - Ca_o * exp(-z)) / (1 - exp(-z)) / 1000.
-// At V = 0 exactly, where the expression is 0/0, the limit
-// zs * f * (Ca_i - Ca_o) / 1000.
+// Constant-field term at V (mV) for internal calcium Ca_i (mol/l): with
+// z = zs * V / 1000 * fdrt, zs * z * f * (Ca_i - Ca_o * exp(-z)) / (1 - exp(-z))
+// / 1000, in double. Where z is 0 (V = 0 exactly), the expression is 0/0; its
+// limit zs * f * (Ca_i - Ca_o) / 1000 is used.
+// The double-precision method passes unrounded concentrations; the 32-bit
+// callers' values are promoted exactly, so both get the same expression.
+inline double constant_field_double(double V, double Ca_i, double Ca_o, double fdrt) {
+    const double z = static_cast<double>(zs) * V / 1000.0 * fdrt;
+    if (z == 0.0) return static_cast<double>(zs) * f * (Ca_i - Ca_o) / 1000.0;
+    const double e = std::exp(-z);
+    return static_cast<double>(zs) * z * f * (Ca_i - Ca_o * e) / (1.0 - e) / 1000.0;
+}
+inline double constant_field(double V, float Ca_i, float Ca_o, float fdrt) {
+    return constant_field_double(V, Ca_i, Ca_o, fdrt);
+}
+// The same as a 32-bit value.
 float permnorm(float V, float fdrt, float Ca_i, float Ca_o);
-// The same term in double precision throughout (for the double-precision
-// method), with the same limit at V = 0.
-double permnorm_double(double V, double fdrt, double Ca_i, double Ca_o);
+// Slope conductance of a constant-field current of scale g whose 32-bit term
+// at Vm is phi0: (phi(Vm + 0.5) - phi0) g / 0.5, so that in the potential's
+// steady state and time constant it acts like a linear current of that slope.
+inline float slope_conductance(float Vm, float Ca_i, float Ca_o, float fdrt, float phi0, float g) {
+    const double phi1 = constant_field(static_cast<double>(Vm) + slope_step, Ca_i, Ca_o, fdrt);
+    return static_cast<float>((phi1 - phi0) * g / slope_step);
+}
 // Calcium equilibrium potential (mV), natural-logarithm form of the
 // voltage-clamp program: (1 / fdrt) / zs * ln(Ca_o / Ca_i) * 1000.
 float ECa(float fdrt, float Ca_i, float Ca_o);
 // T-type calcium potential of the current-clamp program (mV):
 // 30 * log10(Ca_o / Ca_iT).
-float ECa_T(float Ca_o, float Ca_iT);
-double ECa_T_double(double Ca_o, double Ca_iT);
+inline double ECa_T_double(double Ca_o, double Ca_iT) { return cc_T_potential_factor * std::log10(Ca_o / Ca_iT); }
+inline float ECa_T(float Ca_o, float Ca_iT) { return static_cast<float>(ECa_T_double(Ca_o, Ca_iT)); }
+
+// One step of a current-clamp calcium pool of concentration c (mol/l) over dt
+// (ms) fed by the calcium current I (nA, inward negative) and emptied at the
+// rate `removal` (1/ms): a plain Euler increment
+// c + dt (-influx I / (area depth) - removal c), held up by the floor.
+// The rate of change of a pool, -influx I / (area depth) - removal c
+// (mol/l per ms), also the right-hand side of the double-precision method.
+inline double calcium_pool_rate(double c, double I, double removal) {
+    const double volume = static_cast<double>(cc_area) * cc_shell_depth;  // cubic micrometres
+    return -cc_influx_factor * I / volume - removal * c;
+}
+inline float calcium_pool_step(float c, float dt, float I, double removal) {
+    const float next = static_cast<float>(c + static_cast<double>(dt) * calcium_pool_rate(c, I, removal));
+    return next < cc_calcium_floor ? cc_calcium_floor : next;
+}
 
 // Reversal potentials (mV).
 struct reversal_potentials {
@@ -95,25 +133,78 @@ struct current_shares {
 current_shares shares_of(const gate_table& table);
 
 // The gate factor of a current from gate variables x (indexed by gate
-// number): INa m1^3 m2; INap m18; IK m3^4; IK2 fa m4 m6 + (1 - fa) m5 m7;
-// IT m12^2 m13; ITs m19^2 m20; IL m15 m15; IC m14; IA f1 m8^4 m10 +
-// (1 - f1) m9^4 m11; IM m17; IH m16; AHP m21^2. Integer powers are repeated
-// multiplication.
-double gate_factor(current_id c, const gate_values& x, const current_shares& s);
-// The same from gate variables in double precision.
-using gate_values_double = std::array<double, table_rows>;
-double gate_factor(current_id c, const gate_values_double& x, const current_shares& s);
-// Conductance of an ohmic current, or the scale of a constant-field one:
-// strength * gate factor, as a 32-bit value.
+// number) as an activation and an inactivation term: INa m1^3 and m2; INap
+// m18; IK m3^4; IK2 fa m4 m6 + (1 - fa) m5 m7; IT m12^2 and m13; ITs m19^2
+// and m20; IL m15 m15; IC m14; IA f1 m8^4 m10 + (1 - f1) m9^4 m11; IM m17;
+// IH m16; AHP m21^2; the inactivation term is 1 where none is named.
+// Integer powers are repeated multiplication.
+struct gate_terms {
+    double activation;
+    double inactivation;
+};
+inline double repeated_product(double x, int n) {  // x^n as the toolkit's power forms it
+    double r = 1.0;
+    for (int i = 0; i < n; ++i) r *= x;
+    return r;
+}
+template <class Real>  // float gate variables, or double in the double-precision method
+inline gate_terms gate_terms_of(current_id c, const Real* x, const current_shares& s) {
+    auto m = [&](int gate) { return static_cast<double>(x[gate]); };
+    switch (c) {
+    case INa_id: return {repeated_product(m(g_mNa), 3), m(g_hNa)};
+    case INap_id: return {m(g_mNap), 1.0};
+    case IK_id: return {repeated_product(m(g_mK), 4), 1.0};
+    case IK2_id: return {s.fa * m(g_mK2) * m(g_hK2) + (1.0 - s.fa) * m(g_mK2B) * m(g_hK2B), 1.0};
+    case IT_id: return {repeated_product(m(g_mT), 2), m(g_hT)};
+    case ITs_id: return {repeated_product(m(g_mTs), 2), m(g_hTs)};
+    case IL_id: return {m(g_mL) * m(g_mL), 1.0};
+    case IC_id: return {m(g_mC), 1.0};
+    case IA_id:
+        return {s.f1 * repeated_product(m(g_mA), 4) * m(g_hA) + (1.0 - s.f1) * repeated_product(m(g_mA2), 4) * m(g_hA2),
+                1.0};
+    case IM_id: return {m(g_mM), 1.0};
+    case IH_id: return {m(g_mH), 1.0};
+    case AHP_id: return {repeated_product(m(g_mAHP), 2), 1.0};
+    }
+    return {0.0, 1.0};
+}
+// The gate factor, activation * inactivation. Inline: the voltage-clamp
+// engine forms it for every current at every step.
+inline double gate_factor(current_id c, const gate_values& x, const current_shares& s) {
+    const gate_terms t = gate_terms_of(c, x.data(), s);
+    return t.activation * t.inactivation;
+}
+// Conductance of an ohmic current, or the scale of a constant-field one, in
+// the voltage-clamp program: strength * gate factor, as a 32-bit value.
 float conductance(current_id c, float strength, const gate_values& x, const current_shares& s);
+// The same in the current-clamp program, kept in double for the current:
+// strength * activation * inactivation, multiplied from the left (the
+// association differs from strength * gate factor in the last bit).
+template <class Real>
+inline double cc_conductance(current_id c, float strength, const Real* x, const current_shares& s) {
+    const gate_terms t = gate_terms_of(c, x, s);
+    return static_cast<double>(strength) * t.activation * t.inactivation;
+}
 // Ohmic driving force V - E of a current (mV), with E its reversal potential
 // in `e`, kept in double: it is an intermediate of the current, and V - E
 // is not a 32-bit value for every V (1e-5 mV + 87 mV is not). Not meaningful
 // for IT, ITs and IL, whose driving force is a constant-field term or V - ECa.
-double ohmic_driving_force(current_id c, float V, const reversal_potentials& e);
 // The reversal potential of an ohmic current: ENa for INa and INap, EK2 for
 // IK2, EH for IH, EK for the others.
-float reversal_potential(current_id c, const reversal_potentials& e);
+inline float reversal_potential(current_id c, const reversal_potentials& e) {
+    switch (c) {
+    case INa_id:
+    case INap_id: return e.ENa;
+    case IK2_id: return e.EK2;
+    case IH_id: return e.EH;
+    default: return e.EK;
+    }
+}
+inline double ohmic_driving_force(current_id c, float V, const reversal_potentials& e) {
+    return static_cast<double>(V) - reversal_potential(c, e);
+}
+// V - E for any reversal potential E, in double (mV).
+inline double driving_force(float V, float E) { return static_cast<double>(V) - E; }
 // strength * gate factor * driving force, as a 32-bit value; 0 when the
 // strength is exactly 0. Pass an ohmic drive as the double from
 // ohmic_driving_force; the calcium terms are 32-bit values already.
@@ -128,32 +219,6 @@ struct calcium_drives {
     float P_L;
 };
 calcium_drives vc_calcium_drives(float V, float fdrt, float Ca_i, float Ca_o, bool linear_IT);
-
-// The thirteen currents of the voltage-clamp set and their sum (nA).
-struct vc_currents {
-    float INa = 0, INap = 0, IK = 0, IK2 = 0, IT = 0, ITs = 0, IL = 0, IC = 0, IA = 0, IM = 0, IH = 0;
-    float IKleak = 0, INaleak = 0;
-    float Itotal = 0;
-};
-// Itotal = INa + INap + IK + IK2 + IA + IM + IC + IT + ITs + IL + IH + IKleak
-// + INaleak, summed in this order in 32-bit floats.
-float total_current(const vc_currents& I);
-
-using parameter_vector = std::array<float, 48>;
-
-// The voltage-clamp currents at V from gate variables x and the parameter
-// vector (strengths 5..17, parameter 27 for the IT driving force); leaks and
-// Itotal included. Currents whose strength is 0 stay 0.
-vc_currents compute_vc_currents(float V, const parameter_vector& params, const gate_values& x,
-                                const gate_table& table, float fdrt);
-
-// The steady-state current set at V: for every current that is on, evaluate
-// its gates (evaluate_current_gates) and set them to their steady state in
-// x (inf and tau are stored too); then compute_vc_currents. Gates of
-// currents that are off are neither evaluated nor changed.
-vc_currents vc_steady_state_currents(float V, const parameter_vector& params, const gate_table& table,
-                                     const gate_context& ctx, float fdrt, gate_values& x, gate_values& inf,
-                                     gate_values& tau);
 
 // The AHP current of the current-clamp program:
 // strength * m21^2 * (V - EK), EK = -105 mV.

@@ -7,14 +7,8 @@
 
 namespace platform::core {
 
-class headless_frontend;
-
 // The installed front-end, or nullptr.
 frontend* active_frontend();
-// The installed front-end when it is driven by a key script: it counts the
-// tests for a waiting key (its @poll delays are measured in tests), so
-// key_waiting() tells it about each one.
-headless_frontend* active_headless();
 
 // A front-end that puts the terminal into a mode of its own registers how
 // to hand it back from a signal handler (a crash, or a signal that ends the

@@ -27,7 +27,7 @@ public:
 
     // One test for a waiting key with the queue empty: counts down a @poll
     // at the head of the script and queues its key when the count is used up.
-    void key_tested();
+    void key_tested() override;
 
 private:
     void save(const script_item& item);

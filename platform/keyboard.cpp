@@ -10,7 +10,6 @@
 #include <deque>
 
 #include "platform/core.h"
-#include "platform/headless.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -74,8 +73,8 @@ void service_frontend() {
 }  // namespace core
 
 bool key_waiting() {
-    if (core::headless_frontend* h = core::active_headless()) {
-        if (g_keys.empty()) h->key_tested();
+    if (g_keys.empty()) {
+        if (frontend* fe = core::active_frontend()) fe->key_tested();
     }
     core::service_frontend();
     return !g_keys.empty();

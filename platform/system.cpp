@@ -29,7 +29,6 @@ namespace {
 // Owned through a raw pointer so that no static destructor runs after the
 // atexit handler has shut it down.
 frontend* g_frontend = nullptr;
-core::headless_frontend* g_headless = nullptr;
 ui_kind g_ui = ui_kind::headless;
 bool g_handlers_installed = false;
 void (*volatile g_signal_restore)() = nullptr;
@@ -110,7 +109,6 @@ bool has_display() {
 namespace core {
 
 frontend* active_frontend() { return g_frontend; }
-headless_frontend* active_headless() { return g_headless; }
 
 void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
 
@@ -142,7 +140,6 @@ void set_frontend(std::unique_ptr<frontend> fe) {
         delete g_frontend;
     }
     g_frontend = fe.release();
-    g_headless = dynamic_cast<core::headless_frontend*>(g_frontend);
     install_handlers();
 }
 
@@ -163,7 +160,6 @@ void end_display() {
     frontend* fe = g_frontend;
     if (!fe) return;
     g_frontend = nullptr;
-    g_headless = nullptr;
     fe->shutdown();
     delete fe;
 }

@@ -52,6 +52,14 @@ for f in "$top"/data/*.vc; do
   run_example "zeltro-$base-table" "$zeltro" "$base" "$zeltro_keys" 24 3 27 2
 done
 
+# Every current of the set on (entries 5 to 17 on lines 7 to 19) over a
+# family that passes through 0 mV, with trace files, with the table, and
+# once with the linear IT driving force (entry 27 negative).
+zeltro_all=(7 10 8 0.2 9 3 10 1 11 0.5 12 0.3 13 0.2 14 0.5 15 1 16 0.3 17 0.3 18 0.05 19 0.02)
+run_example "zeltro-all-currents-traces" "$zeltro" nafamily "$zeltro_keys" "${zeltro_all[@]}" 24 3 27 1
+run_example "zeltro-all-currents-table" "$zeltro" nafamily "$zeltro_keys" "${zeltro_all[@]}" 24 3 27 2
+run_example "zeltro-all-currents-linear-IT" "$zeltro" nafamily "$zeltro_keys" "${zeltro_all[@]}" 27 1 29 -1
+
 # MIRVAN: parameter i is on line i + 2; 23 plotter (3: cc.plt).
 mirvan_keys='F10 @shot plot.png Esc @text menu.txt Esc'
 for f in "$top"/data/*.cc; do

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "model/currents.h"
+#include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
 #include "tui/leave.h"
 
@@ -35,20 +36,51 @@ bool has_activation_exponent(model::current_id c) {
            c == model::IK_id || c == model::IL_id;
 }
 
-float& current_slot(model::vc_currents& I, model::current_id c) {
+float vc_currents::*current_slot(model::current_id c) {
     switch (c) {
-        case model::INa_id: return I.INa;
-        case model::INap_id: return I.INap;
-        case model::IK_id: return I.IK;
-        case model::IK2_id: return I.IK2;
-        case model::IT_id: return I.IT;
-        case model::ITs_id: return I.ITs;
-        case model::IL_id: return I.IL;
-        case model::IC_id: return I.IC;
-        case model::IA_id: return I.IA;
-        case model::IM_id: return I.IM;
-        default: return I.IH;
+        case model::INa_id: return &vc_currents::INa;
+        case model::INap_id: return &vc_currents::INap;
+        case model::IK_id: return &vc_currents::IK;
+        case model::IK2_id: return &vc_currents::IK2;
+        case model::IT_id: return &vc_currents::IT;
+        case model::ITs_id: return &vc_currents::ITs;
+        case model::IL_id: return &vc_currents::IL;
+        case model::IC_id: return &vc_currents::IC;
+        case model::IA_id: return &vc_currents::IA;
+        case model::IM_id: return &vc_currents::IM;
+        default: return &vc_currents::IH;
     }
+}
+
+// A current that is on in this run, with what its steps need, resolved once
+// at the run start: which current, its strength, its gates and where its
+// value goes.
+struct active_current {
+    model::current_id id;
+    float strength;
+    model::current_gates gates;
+    float vc_currents::*slot;
+};
+std::array<active_current, std::size(evaluation_order)> active{};
+std::size_t active_count = 0;
+// The gate numbers of every active current, in evaluation order.
+std::array<int, model::table_rows> active_gates{};
+std::size_t active_gate_count = 0;
+float IKleak_strength = 0, INaleak_strength = 0;  // uS
+bool linear_IT = false;  // IT with the driving force V - ECa
+
+void resolve_currents() {
+    active_count = active_gate_count = 0;
+    for (model::current_id c : evaluation_order) {
+        const float strength = array[vc_strength_index(c)];
+        if (strength == 0.0f) continue;  // off: never evaluated, stays 0
+        const model::current_gates g = model::gates_of(c);
+        active[active_count++] = {c, strength, g, current_slot(c)};
+        for (int k = 0; k < g.count; ++k) active_gates[active_gate_count++] = g.gate[k];
+    }
+    IKleak_strength = array[param_index::g_Kleak];
+    INaleak_strength = array[param_index::g_Naleak];
+    linear_IT = array[param_index::marker1] < 0.0f;  // marker 1 time negative
 }
 
 }  // namespace
@@ -91,6 +123,7 @@ void prepare_run(const protocol_vector& stim) {
     ctx = model::voltage_clamp_context(array[temperature]);
     fdrt = model::fdrt_of(array[temperature]);
     shares = model::shares_of(model::vmodels);
+    resolve_currents();
 }
 
 std::size_t samples_per_sweep() { return sample_count; }
@@ -102,11 +135,16 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
 
     model::gate_values x{}, inf{}, tau{};
     std::array<double, model::table_rows> decay{};  // exp(-deltat / tau) per gate
-    model::vc_currents currents;
-    float P_T = 0, P_Ts = 0, P_L = 0;
+    // Driving force of each active current at Vm (mV): V - E in double for
+    // the ohmic ones, the 32-bit calcium terms for IT, ITs and IL.
+    std::array<double, std::size(evaluation_order)> drive{};
+    vc_currents currents;
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
-    const bool linear_IT = array[marker1] < 0.0f;
     const int selected_gate = static_cast<int>(array[curve_gate]);
+    const float marker1_time = array[marker1], marker2_time = array[marker2];
+    const float peak_epoch_number = array[peak_epoch], polarity = array[peak_polarity];
+    float* const V1_out = V1.data();
+    float* const I_out = I.data();
 
     epoch_sequencer ep;
     start_epochs(ep, stim, protocol_size, j, swp_dur);
@@ -119,20 +157,22 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     // rounding above or below swp_dur; counting steps instead of comparing
     // tme with swp_dur keeps the end sample whichever way the sum rounds.
     float tme = 0.0f;
+    float Vm = 0.0f;
     for (std::size_t i = 0; i < sample_count; ++i) {
         if (advance_epochs(ep, stim, protocol_size, j, swp_dur, tme)) deltaV = 1;
-        float Vm = ep.Vm;
-        if (Vm == 0.0f) Vm = 1e-5f;  // the constant-field term is 0/0 at 0 mV
 
-        for (model::current_id c : evaluation_order) {
-            const float strength = array[model::vc_strength_index(c)];
-            if (strength == 0.0f) continue;
-            const model::current_gates g = model::gates_of(c);
-            if (deltaV != 0) {
-                model::evaluate_current_gates(c, Vm, model::vmodels, ctx, inf, tau);
-                if (has_activation_exponent(c)) mpower = static_cast<float>(model::activation_exponent(c));
-                for (int k = 0; k < g.count; ++k) {
-                    int gate = g.gate[k];
+        // Everything that depends on the potential alone, only when it
+        // changes: steady states, time constants, relaxation factors,
+        // driving forces and the leaks.
+        if (deltaV != 0) {
+            Vm = ep.Vm;
+            if (Vm == 0.0f) Vm = 1e-5f;  // the constant-field term is 0/0 at 0 mV
+            for (std::size_t k = 0; k < active_count; ++k) {
+                const active_current& c = active[k];
+                model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, inf, tau);
+                if (has_activation_exponent(c.id)) mpower = static_cast<float>(model::activation_exponent(c.id));
+                for (int n = 0; n < c.gates.count; ++n) {
+                    const int gate = c.gates.gate[n];
                     decay[gate] = std::exp(-static_cast<double>(deltat) / static_cast<double>(tau[gate]));
                     if (gate == selected_gate && j < max_sweeps) {
                         vv[j] = Vm;
@@ -141,47 +181,41 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
                     }
                     if (deltaV == -1) x[gate] = inf[gate];
                 }
-                if (c == model::IT_id) P_T = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
-                if (c == model::ITs_id) P_Ts = model::permnorm(Vm, fdrt, Ca_i, Ca_o);
-                if (c == model::IL_id) P_L = model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+                if (c.id == model::IT_id)
+                    drive[k] = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+                else if (c.id == model::ITs_id || c.id == model::IL_id)
+                    drive[k] = model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+                else
+                    drive[k] = model::ohmic_driving_force(c.id, Vm, model::vc_reversal);
             }
-            // Exact relaxation over one step at a constant potential.
-            for (int k = 0; k < g.count; ++k) {
-                int gate = g.gate[k];
-                x[gate] = static_cast<float>(inf[gate] - (static_cast<double>(inf[gate]) - x[gate]) * decay[gate]);
-            }
-            // The ohmic driving force stays in double until the current is
-            // rounded; the calcium terms are 32-bit values.
-            double drive;
-            if (c == model::IT_id)
-                drive = P_T;
-            else if (c == model::ITs_id)
-                drive = P_Ts;
-            else if (c == model::IL_id)
-                drive = P_L;
-            else
-                drive = model::ohmic_driving_force(c, Vm, model::vc_reversal);
-            current_slot(currents, c) = model::ionic_current(c, strength, x, shares, drive);
+            currents.IKleak = static_cast<float>(static_cast<double>(IKleak_strength) *
+                                                 (static_cast<double>(Vm) - model::vc_reversal.EK));  // nA
+            currents.INaleak = static_cast<float>(static_cast<double>(INaleak_strength) *
+                                                  (static_cast<double>(Vm) - model::vc_reversal.ENa));  // nA
+            deltaV = 0;
         }
-        deltaV = 0;
 
-        currents.IKleak = static_cast<float>(static_cast<double>(array[g_Kleak]) *
-                                             (static_cast<double>(Vm) - model::vc_reversal.EK));  // nA
-        currents.INaleak = static_cast<float>(static_cast<double>(array[g_Naleak]) *
-                                              (static_cast<double>(Vm) - model::vc_reversal.ENa));  // nA
-        const float Itotal = model::total_current(currents);
-        currents.Itotal = Itotal;
+        // Exact relaxation over one step at a constant potential.
+        for (std::size_t n = 0; n < active_gate_count; ++n) {
+            const int gate = active_gates[n];
+            x[gate] = static_cast<float>(inf[gate] - (static_cast<double>(inf[gate]) - x[gate]) * decay[gate]);
+        }
+        for (std::size_t k = 0; k < active_count; ++k) {
+            const active_current& c = active[k];
+            currents.*c.slot =
+                static_cast<float>(c.strength * model::gate_factor(c.id, x, shares) * drive[k]);  // nA
+        }
+        const float Itotal = total_current(currents);
 
-        if (!lm1 && array[marker1] > 0.0f && tme >= array[marker1]) {
+        if (!lm1 && marker1_time > 0.0f && tme >= marker1_time) {
             lm1 = true;
             if (hooks.marker) hooks.marker(Itotal, Vm, tme);
         }
-        if (!lm2 && array[marker2] > 0.0f && tme >= array[marker2]) {
+        if (!lm2 && marker2_time > 0.0f && tme >= marker2_time) {
             lm2 = true;
             if (hooks.marker) hooks.marker(Itotal, Vm, tme);
         }
-        if (static_cast<float>(ep.epoch + 1) == array[peak_epoch] &&
-            Itotal * array[peak_polarity] > Imin * array[peak_polarity]) {
+        if (static_cast<float>(ep.epoch + 1) == peak_epoch_number && Itotal * polarity > Imin * polarity) {
             Imin = Itotal;
             r.Imin = Itotal;
             r.Vmin = Vm;
@@ -189,8 +223,8 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             r.timemin = tme - ep.previous_latency;
         }
 
-        V1[i] = Vm;
-        I[i] = Itotal;
+        V1_out[i] = Vm;
+        I_out[i] = Itotal;
         r.samples = i + 1;
         if (hooks.sample) hooks.sample(Vm, Itotal, tme);
         if (hooks.poll && hooks.poll() != 0) {

@@ -5,7 +5,7 @@
 
 namespace voltage_clamp {
 
-constexpr const char* zeltro_version = "2.0";
+constexpr const char* zeltro_version = PROGRAM_VERSION;
 
 // The main loop, after the platform has started. argv holds the program's
 // own arguments: with exactly one, it is the parameter file's base name.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "model/currents.h"
+#include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
 #include "model/kinetics.h"
 
@@ -47,11 +48,11 @@ void BM_vc_current_set(benchmark::State& state) {
     const model::gate_table t = shipped_table();
     const model::gate_context ctx = model::voltage_clamp_context(23.5f);
     const float fdrt = model::fdrt_of(23.5f);
-    model::parameter_vector p{};
+    voltage_clamp::parameter_vector p{};
     for (int i = 5; i <= 17; ++i) p[static_cast<std::size_t>(i)] = 0.1f;
     model::gate_values x{}, inf{}, tau{};
     for (auto _ : state) {
-        const model::vc_currents I = model::vc_steady_state_currents(-35.0f, p, t, ctx, fdrt, x, inf, tau);
+        const voltage_clamp::vc_currents I = voltage_clamp::vc_steady_state_currents(-35.0f, p, t, ctx, fdrt, x, inf, tau);
         benchmark::DoNotOptimize(I);
         benchmark::ClobberMemory();
     }
@@ -63,12 +64,12 @@ BENCHMARK(BM_vc_current_set);
 void BM_vc_currents_from_gates(benchmark::State& state) {
     const model::gate_table t = shipped_table();
     const float fdrt = model::fdrt_of(23.5f);
-    model::parameter_vector p{};
+    voltage_clamp::parameter_vector p{};
     for (int i = 5; i <= 17; ++i) p[static_cast<std::size_t>(i)] = 0.1f;
     model::gate_values x{};
     for (int k = 1; k <= 21; ++k) x[static_cast<std::size_t>(k)] = 0.04f * k;
     for (auto _ : state) {
-        const model::vc_currents I = model::compute_vc_currents(-35.0f, p, x, t, fdrt);
+        const voltage_clamp::vc_currents I = voltage_clamp::compute_vc_currents(-35.0f, p, x, t, fdrt);
         benchmark::DoNotOptimize(I);
         benchmark::ClobberMemory();
     }

@@ -325,18 +325,6 @@ TEST(Engine, MethodOutsideTheThreeKeepsThePotentialWhileTimeAdvances) {
     }
 }
 
-TEST(Engine, ConstantFieldFactorIsFiniteAtZeroAndContinuous) {
-    const float fdrt = float(96480.0 / (8.314 * (23.5 + 273.0)));
-    for (float c : {5e-8f, 1e-6f}) {
-        double at0 = cc::constant_field(0.0, c, fdrt);
-        EXPECT_TRUE(std::isfinite(at0));
-        EXPECT_NEAR(at0, cc::constant_field(1e-6, c, fdrt), 1e-6 * std::fabs(at0) + 1e-9);
-        EXPECT_NEAR(at0, cc::constant_field(-1e-6, c, fdrt), 1e-6 * std::fabs(at0) + 1e-9);
-        float phi = float(cc::constant_field(-0.5, c, fdrt));
-        EXPECT_TRUE(std::isfinite(cc::slope_conductance(-0.5f, c, fdrt, phi, 1.0f)));
-    }
-}
-
 TEST(Engine, FirstRecordHoldsTheCurrentsOfTheSteadyStatePass) {
     // The steady-state pass forms each conductance from the gates after its
     // relaxation step, which lands every gate on its steady state; so the

@@ -25,16 +25,6 @@ real ref_permnorm(real V, real fdrt, real Ca_i, real Ca_o) {
     const real z = 2.0L * V / 1000.0L * fdrt;
     return 2.0L * z * 96480.0L * (Ca_i - Ca_o * std::exp(-z)) / -std::expm1(-z) / 1000.0L;
 }
-real ref_ECa(real fdrt) { return 1000.0L * std::log(static_cast<real>(0.003f) / static_cast<real>(1e-8f)) / (2.0L * fdrt); }
-
-model::parameter_vector all_on() {
-    model::parameter_vector p{};
-    const float g[] = {2.0f, 0.05f, 1.5f, 0.3f, 0.02f, 0.01f, 0.015f, 0.4f, 0.8f, 0.25f, 0.1f, 0.02f, 0.005f};
-    for (int i = 0; i < 13; ++i) p[static_cast<std::size_t>(5 + i)] = g[i];
-    p[18] = 23.5f;
-    return p;
-}
-
 // Gate values between 0 and 1 that differ from gate to gate.
 gate_values some_gates(float seed) {
     gate_values x{};
@@ -61,172 +51,6 @@ TEST(Currents, DrivingForceTerms) {
     }
 }
 
-// The double-precision forms of the gate factor, the constant-field term and
-// the T-type calcium potential: the same expressions, no 32-bit rounding.
-TEST(Currents, DoublePrecisionFormsAgreeWithTheIndependentOnes) {
-    const gate_values x = some_gates(0.05f);
-    model::gate_values_double xd{};
-    for (std::size_t k = 0; k < x.size(); ++k) xd[k] = x[k];
-    const model::current_shares s{0.6f, 0.4f};
-    for (int c = 0; c < model::current_count; ++c) {
-        const auto id = static_cast<model::current_id>(c);
-        EXPECT_EQ(model::gate_factor(id, xd, s), model::gate_factor(id, x, s)) << "current " << c;
-    }
-    for (float T : {6.0f, 23.5f, 36.0f}) {
-        const float fd = model::fdrt_of(T);
-        for (double V : {-120.0, -50.0, -0.3, 1e-7, 0.3, 20.0, 60.0}) {
-            const real want = ref_permnorm(V, fd, 5e-8L, 0.002L);
-            // Near 0 mV the term is a quotient of two small differences.
-            const double rel = std::fabs(V) < 1.0 ? 1e-6 : 1e-12;
-            EXPECT_NEAR(model::permnorm_double(V, fd, 5e-8, 0.002), double(want), rel * std::fabs(double(want)))
-                << V << " " << T;
-        }
-        EXPECT_DOUBLE_EQ(model::permnorm_double(0.0, fd, 5e-8, 0.002), 2.0 * 96480.0 * (5e-8 - 0.002) / 1000.0);
-    }
-    EXPECT_NEAR(model::ECa_T_double(0.002, 5e-8), 30.0 * std::log10(40000.0), 1e-12);
-}
-
-TEST(Currents, VoltageClampSetAgreesWithAnIndependentEvaluation) {
-    const model::gate_table t = test_support::table_of(test_support::shipped_records());
-    const real fa = 1.0L - t[7][5], f1 = t[8][5];
-    for (float T : {6.0f, 23.5f, 35.0f}) {
-        const float fdrt = model::fdrt_of(T);
-        for (bool linear_IT : {false, true}) {
-            model::parameter_vector p = all_on();
-            p[27] = linear_IT ? -1.0f : 5.0f;
-            for (float V = -115.0f; V <= 55.0f; V += 10.0f) {
-                const gate_values x = some_gates(V / 1000.0f + 0.05f);
-                auto m = [&](int k) { return static_cast<real>(x[static_cast<std::size_t>(k)]); };
-                auto g = [&](int i) { return static_cast<real>(p[static_cast<std::size_t>(i)]); };
-                const real P = ref_permnorm(V, fdrt, static_cast<float>(1e-8f), static_cast<float>(0.003f));
-                const real PT = linear_IT ? V - ref_ECa(fdrt) : P;
-                const real want[] = {
-                    g(5) * m(1) * m(1) * m(1) * m(2) * (V - 41),
-                    g(6) * m(18) * (V - 41),
-                    g(7) * m(3) * m(3) * m(3) * m(3) * (V + 87),
-                    g(8) * (fa * m(4) * m(6) + (1 - fa) * m(5) * m(7)) * (V + 87),
-                    g(13) * (f1 * std::pow(m(8), 4) * m(10) + (1 - f1) * std::pow(m(9), 4) * m(11)) * (V + 87),
-                    g(14) * m(17) * (V + 87),
-                    g(12) * m(14) * (V + 87),
-                    g(9) * m(12) * m(12) * m(13) * PT,
-                    g(10) * m(19) * m(19) * m(20) * P,
-                    g(11) * m(15) * m(15) * P,
-                    g(15) * m(16) * (V + 40),
-                    g(16) * (V + 87),
-                    g(17) * (V - 41),
-                };
-                const model::vc_currents I = model::compute_vc_currents(V, p, x, t, fdrt);
-                const float got[] = {I.INa, I.INap, I.IK, I.IK2, I.IA, I.IM, I.IC, I.IT, I.ITs, I.IL, I.IH, I.IKleak, I.INaleak};
-                real total = 0, scale = 0;
-                for (int i = 0; i < 13; ++i) {
-                    EXPECT_TRUE(near_float(got[i], want[i], std::fabs(want[i]))) << "current " << i << " V " << V << " T " << T;
-                    total += want[i];
-                    scale += std::fabs(want[i]);
-                }
-                EXPECT_TRUE(near_float(I.Itotal, total, scale)) << "Itotal at V " << V << " T " << T;
-            }
-        }
-    }
-}
-
-TEST(Currents, TotalIsSummedInItsOrderIn32Bits) {
-    model::vc_currents I;
-    I.INa = 1e8f;
-    I.INap = 3.0f;   // lost against 1e8 in 32 bits
-    I.IK = -1e8f;
-    I.IT = 2.0f;
-    I.INaleak = 0.25f;
-    EXPECT_EQ(model::total_current(I), 2.25f);
-    I = {};
-    I.IA = 1e8f;
-    I.IKleak = 3.0f;  // IKleak comes after IA ...
-    I.INap = -1e8f;   // ... and INap before it
-    EXPECT_EQ(model::total_current(I), 3.0f);
-}
-
-TEST(Currents, OhmicCurrentsAreRoundedToThirtyTwoBitsOnlyOnce) {
-    // With every gate open the gate factor is exactly 1, so each ohmic current
-    // is strength * (V - E) rounded once. V - E itself is not a 32-bit value
-    // at these potentials (1e-5 mV is the clamp's stand-in for 0 mV).
-    const model::gate_table t = test_support::table_of(test_support::shipped_records());
-    gate_values open{};
-    open.fill(1.0f);
-    struct ohmic_case {
-        const char* name;
-        int strength;
-        double E;
-        float model::vc_currents::*current;
-    };
-    const ohmic_case cases[] = {
-        {"INa", 5, 41.0, &model::vc_currents::INa},   {"INap", 6, 41.0, &model::vc_currents::INap},
-        {"IK", 7, -87.0, &model::vc_currents::IK},    {"IK2", 8, -87.0, &model::vc_currents::IK2},
-        {"IC", 12, -87.0, &model::vc_currents::IC},   {"IA", 13, -87.0, &model::vc_currents::IA},
-        {"IM", 14, -87.0, &model::vc_currents::IM},   {"IH", 15, -40.0, &model::vc_currents::IH},
-        {"IKleak", 16, -87.0, &model::vc_currents::IKleak}, {"INaleak", 17, 41.0, &model::vc_currents::INaleak},
-    };
-    for (const ohmic_case& c : cases) {
-        for (float V : {1e-5f, 12.34f, -47.3f}) {
-            model::parameter_vector p{};
-            p[static_cast<std::size_t>(c.strength)] = 10.0f;
-            const model::vc_currents I = model::compute_vc_currents(V, p, open, t, model::fdrt_of(23.5f));
-            EXPECT_EQ(I.*c.current, static_cast<float>(10.0 * (static_cast<double>(V) - c.E))) << c.name << " at V " << V;
-        }
-    }
-}
-
-TEST(Currents, StrengthZeroSwitchesACurrentAndItsGatesOff) {
-    // A table of zeros makes every gate evaluation 0/0: a current whose gates
-    // were evaluated would carry NaN into Itotal.
-    const model::gate_table zeros{};
-    const float fdrt = model::fdrt_of(23.5f);
-    const gate_values sentinel = some_gates(0.5f);
-    for (float V = -120.0f; V <= 60.0f; V += 15.0f) {
-        gate_values x = sentinel, inf{}, tau{};
-        const model::vc_currents I = model::vc_steady_state_currents(
-            V == 0.0f ? 1e-5f : V, model::parameter_vector{}, zeros, model::voltage_clamp_context(23.5f), fdrt, x, inf, tau);
-        EXPECT_EQ(I.Itotal, 0.0f) << V;
-        EXPECT_EQ(x, sentinel) << V;
-    }
-    // Only the potassium leak at 1: 40 nA at -47 mV.
-    model::parameter_vector p{};
-    p[model::vc_IKleak_index] = 1.0f;
-    gate_values x{}, inf{}, tau{};
-    EXPECT_EQ(model::vc_steady_state_currents(-47.0f, p, zeros, model::voltage_clamp_context(23.5f), fdrt, x, inf, tau).Itotal,
-              40.0f);
-}
-
-TEST(Currents, SteadyStateSetEvaluatesOnlyTheGatesOfCurrentsThatAreOn) {
-    const model::gate_table t = test_support::table_of(test_support::shipped_records());
-    const model::gate_context ctx = model::voltage_clamp_context(23.5f);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct on_case {
-        int strength;
-        std::vector<int> gates;
-    };
-    const on_case cases[] = {{5, {1, 2}}, {6, {18}}, {7, {3}}, {8, {4, 5, 6, 7}}, {9, {12, 13}}, {10, {19, 20}},
-                             {11, {15}},  {12, {14}}, {13, {8, 9, 10, 11}}, {14, {17}}, {15, {16}}};
-    for (const on_case& c : cases) {
-        model::parameter_vector p{};
-        p[static_cast<std::size_t>(c.strength)] = 1.0f;
-        gate_values x, inf, tau;
-        x.fill(nan);
-        inf.fill(nan);
-        tau.fill(nan);
-        const model::vc_currents I = model::vc_steady_state_currents(-30.0f, p, t, ctx, model::fdrt_of(23.5f), x, inf, tau);
-        EXPECT_TRUE(std::isfinite(I.Itotal) && I.Itotal != 0.0f) << "strength " << c.strength;
-        for (int k = 1; k <= 21; ++k) {
-            const bool used = std::find(c.gates.begin(), c.gates.end(), k) != c.gates.end();
-            const model::gate_value v = model::evaluate_gate(k, -30.0f, t, ctx);
-            if (used) {
-                EXPECT_EQ(x[static_cast<std::size_t>(k)], v.inf) << "strength " << c.strength << " gate " << k;
-                EXPECT_EQ(tau[static_cast<std::size_t>(k)], v.tau) << "strength " << c.strength << " gate " << k;
-            } else {
-                EXPECT_TRUE(std::isnan(x[static_cast<std::size_t>(k)])) << "strength " << c.strength << " gate " << k;
-            }
-        }
-    }
-}
-
 TEST(Currents, SharesSelectOneComponent) {
     model::gate_table t{};
     const gate_values x = some_gates(0.2f);
@@ -239,20 +63,6 @@ TEST(Currents, SharesSelectOneComponent) {
                     static_cast<float>(m(8) * m(8) * m(8) * m(8) * m(10)));
 }
 
-TEST(Currents, LinearITUsesTheCalciumEquilibriumPotential) {
-    const model::gate_table t = test_support::table_of(test_support::shipped_records());
-    const float fdrt = model::fdrt_of(23.5f);
-    model::parameter_vector p{};
-    p[9] = 0.5f;
-    p[27] = -1.0f;
-    const gate_values x = some_gates(0.1f);
-    const double ECa = model::ECa(fdrt, model::vc_Ca_i, model::vc_Ca_o);
-    for (float V : {-80.0f, -20.0f, 30.0f}) {
-        const double m12 = x[12], m13 = x[13];
-        EXPECT_FLOAT_EQ(model::compute_vc_currents(V, p, x, t, fdrt).IT, static_cast<float>(0.5 * m12 * m12 * m13 * (V - ECa)));
-    }
-}
-
 TEST(Currents, CurrentClampForms) {
     EXPECT_FLOAT_EQ(model::AHP_current(0.2f, 0.5f, -65.0f), 0.2f * 0.25f * 40.0f);
     EXPECT_EQ(model::AHP_current(0.0f, std::numeric_limits<float>::quiet_NaN(), -65.0f), 0.0f);
@@ -261,6 +71,111 @@ TEST(Currents, CurrentClampForms) {
     EXPECT_EQ(model::ohmic_driving_force(model::IH_id, -65.0f, model::cc_reversal), -25.0f);
     EXPECT_EQ(model::ohmic_driving_force(model::INap_id, -65.0f, model::cc_reversal), -106.0f);
     EXPECT_EQ(model::ohmic_driving_force(model::IC_id, -65.0f, model::vc_reversal), 22.0f);
+}
+
+TEST(Currents, ConstantFieldTermIsFiniteAtZeroAndContinuous) {
+    const float fdrt = model::fdrt_of(23.5f);
+    for (float c : {5e-8f, 1e-6f}) {
+        const double at0 = model::constant_field(0.0, c, model::cc_Ca_o, fdrt);
+        EXPECT_EQ(at0, 2.0 * 96480.0 * (double(c) - double(0.002f)) / 1000.0);
+        EXPECT_NEAR(at0, model::constant_field(1e-6, c, model::cc_Ca_o, fdrt), 1e-6 * std::fabs(at0) + 1e-9);
+        EXPECT_NEAR(at0, model::constant_field(-1e-6, c, model::cc_Ca_o, fdrt), 1e-6 * std::fabs(at0) + 1e-9);
+        const float phi = static_cast<float>(model::constant_field(-0.5, c, model::cc_Ca_o, fdrt));
+        EXPECT_TRUE(std::isfinite(model::slope_conductance(-0.5f, c, model::cc_Ca_o, fdrt, phi, 1.0f)));
+    }
+}
+
+TEST(Currents, SlopeConductanceIsTheFiniteDifferenceOverHalfAMillivolt) {
+    const float fdrt = model::fdrt_of(23.5f);
+    for (float V : {-70.0f, -20.0f, 15.0f}) {
+        const real phi0 = ref_permnorm(V, fdrt, 5e-8f, 0.002f), phi1 = ref_permnorm(V + 0.5L, fdrt, 5e-8f, 0.002f);
+        const float phi = model::permnorm(V, fdrt, 5e-8f, model::cc_Ca_o);
+        const real want = (phi1 - phi) * 2.0L / 0.5L;
+        EXPECT_TRUE(near_float(model::slope_conductance(V, 5e-8f, model::cc_Ca_o, fdrt, phi, 2.0f), want,
+                               std::fabs(want) + std::fabs(phi0)))
+            << V;
+    }
+}
+
+TEST(Currents, CalciumPoolStepFillsEmptiesAndHoldsTheFloor) {
+    // Volume 29000 um^2 * 0.1 um; influx 0.00518 per nA.
+    struct row {
+        const char* what;
+        float c, dt, I;
+        double removal;
+        double want;
+    } cases[] = {
+        {"an inward current fills", 1e-6f, 0.1f, -2.0f, 0.0, 1e-6 + 0.1 * 0.00518 * 2.0 / 2900.0},
+        {"removal empties", 1e-6f, 0.1f, 0.0f, 0.05, 1e-6 * (1.0 - 0.1 * 0.05)},
+        {"both", 1e-6f, 0.2f, -1.0f, 0.02, 1e-6 + 0.2 * (0.00518 / 2900.0 - 0.02 * 1e-6)},
+        {"held at the floor", 5e-8f, 1.0f, 0.0f, 0.5, 5e-8},
+        {"an outward current cannot go below the floor", 6e-8f, 1.0f, 5.0f, 0.0, 5e-8},
+    };
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FLOAT_EQ(model::calcium_pool_step(c.c, c.dt, c.I, c.removal), static_cast<float>(c.want));
+    }
+    EXPECT_EQ(model::calcium_pool_step(5e-8f, 1.0f, 0.0f, 0.5), 5e-8f) << "the floor is exact";
+}
+
+TEST(Currents, CurrentClampConductancesMultiplyFromTheLeft) {
+    // strength * activation * inactivation, multiplied left to right, and
+    // with the shares of the table.
+    model::gate_table t{};
+    t[7][model::pF] = 0.3f;
+    t[8][model::pF] = 0.6f;
+    const model::current_shares s = model::shares_of(t);
+    EXPECT_EQ(s.fa, 0.7f) << "fractk2a = 1 - row 7 column F, as a 32-bit value";
+    EXPECT_EQ(s.f1, 0.6f);
+    const gate_values x = some_gates(0.3f);
+    auto m = [&](int k) { return static_cast<double>(x[static_cast<std::size_t>(k)]); };
+    const double g = double(1.7f);
+    struct row {
+        model::current_id c;
+        double want;
+    } cases[] = {
+        {model::INa_id, g * (m(1) * m(1) * m(1)) * m(2)},
+        {model::IK_id, g * (m(3) * m(3) * m(3) * m(3))},
+        {model::IK2_id, g * (double(0.7f) * m(4) * m(6) + (1.0 - double(0.7f)) * m(5) * m(7))},
+        {model::IA_id, g * (double(0.6f) * (m(8) * m(8) * m(8) * m(8)) * m(10) +
+                            (1.0 - double(0.6f)) * (m(9) * m(9) * m(9) * m(9)) * m(11))},
+        {model::IT_id, g * (m(12) * m(12)) * m(13)},
+        {model::ITs_id, g * (m(19) * m(19)) * m(20)},
+        {model::IL_id, g * (m(15) * m(15))},
+        {model::AHP_id, g * (m(21) * m(21))},
+        {model::IC_id, g * m(14)},
+        {model::IH_id, g * m(16)},
+        {model::IM_id, g * m(17)},
+        {model::INap_id, g * m(18)},
+    };
+    for (const row& c : cases) EXPECT_EQ(model::cc_conductance(c.c, 1.7f, x.data(), s), c.want) << c.c;
+}
+
+// The double-precision forms of the conductance, the constant-field term,
+// the T-type calcium potential and the pool rate: the same expressions, no
+// 32-bit rounding.
+TEST(Currents, DoublePrecisionFormsAgreeWithTheIndependentOnes) {
+    const gate_values x = some_gates(0.05f);
+    std::array<double, model::table_rows> xd{};
+    for (std::size_t k = 0; k < x.size(); ++k) xd[k] = x[k];
+    const model::current_shares s{0.6f, 0.4f};
+    for (int c = 0; c < model::current_count; ++c) {
+        const auto id = static_cast<model::current_id>(c);
+        EXPECT_EQ(model::cc_conductance(id, 0.7f, xd.data(), s), model::cc_conductance(id, 0.7f, x.data(), s)) << c;
+    }
+    for (float T : {6.0f, 23.5f, 36.0f}) {
+        const float fd = model::fdrt_of(T);
+        for (double V : {-120.0, -50.0, -0.3, 1e-7, 0.3, 20.0, 60.0}) {
+            const real want = ref_permnorm(V, fd, 5e-8L, 0.002L);
+            // Near 0 mV the term is a quotient of two small differences.
+            const double rel = std::fabs(V) < 1.0 ? 1e-6 : 1e-12;
+            EXPECT_NEAR(model::constant_field_double(V, 5e-8, 0.002, fd), double(want), rel * std::fabs(double(want)))
+                << V << " " << T;
+        }
+        EXPECT_DOUBLE_EQ(model::constant_field_double(0.0, 5e-8, 0.002, fd), 2.0 * 96480.0 * (5e-8 - 0.002) / 1000.0);
+    }
+    EXPECT_NEAR(model::ECa_T_double(0.002, 5e-8), 30.0 * std::log10(40000.0), 1e-12);
+    EXPECT_DOUBLE_EQ(model::calcium_pool_rate(1e-6, -0.1, 0.02), 0.00518 * 0.1 / (29000.0 * 0.1) - 0.02 * 1e-6);
 }
 
 TEST(Currents, ActivationExponents) {

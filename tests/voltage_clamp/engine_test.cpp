@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/currents.h"
+#include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
 #include "voltage_clamp/engine.h"
 
@@ -305,12 +306,12 @@ TEST_F(Fixture, SamplesAtAConstantPotentialEqualTheModelsSteadyStateCurrents) {
         vc::protocol_size = 5;
         vc::prepare_run(stim);
         vc::sweep_result r = vc::run_sweep(stim, 0, {});
-        model::parameter_vector params{};
+        vc::parameter_vector params{};
         for (int i = 0; i < vc::max_params; ++i) params[i] = vc::array[i];
         model::gate_values x{}, inf{}, tau{};
         const float Vm = V == 0.0f ? 1e-5f : V;
         const float expected =
-            model::vc_steady_state_currents(Vm, params, model::vmodels, ctx, fdrt, x, inf, tau).Itotal;
+            vc::vc_steady_state_currents(Vm, params, model::vmodels, ctx, fdrt, x, inf, tau).Itotal;
         for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::I[i], expected) << "V " << V << " sample " << i;
     }
 }
