@@ -67,6 +67,10 @@ struct cell {
     // values (gates of currents that are off 0, a pool without its current
     // at the floor); the right-hand side fills in the live ones.
     double base[state_size]{};
+    // Scratch of the right-hand side: the full state and its derivatives
+    // (elements that are not live keep their values and derivative 0).
+    double s[state_size]{};
+    double ds[state_size]{};
 };
 
 // The concentration a pool acts with: never below the floor.
@@ -86,7 +90,6 @@ bool derivatives(const cell& c, const double* s, double* ds, record* fields) {
     const double Ca_o = model::cc_Ca_o;
     const model::reversal_potentials& E = model::cc_reversal;
 
-    for (int i = 0; i < state_size; ++i) ds[i] = 0;
 
     double Itotal = double(a[g_Kleak]) * (V - double(E.EK)) + double(a[g_Naleak]) * (V - double(E.ENa)) - c.Istim;
     double IL = 0, IT = 0;
@@ -149,14 +152,12 @@ cell make_cell(const param_vector& a, const model::gate_table& table) {
 }
 
 int rhs(sunrealtype, N_Vector y, N_Vector ydot, void* user_data) {
-    const cell& c = *static_cast<const cell*>(user_data);
-    double s[state_size], ds[state_size];
-    std::copy(c.base, c.base + state_size, s);
+    cell& c = *static_cast<cell*>(user_data);
     const double* yv = N_VGetArrayPointer(y);
-    for (int i = 0; i < c.n; ++i) s[c.live[i]] = yv[i];
-    const bool finite = derivatives(c, s, ds, nullptr);
+    for (int i = 0; i < c.n; ++i) c.s[c.live[i]] = yv[i];
+    const bool finite = derivatives(c, c.s, c.ds, nullptr);
     double* dv = N_VGetArrayPointer(ydot);
-    for (int i = 0; i < c.n; ++i) dv[i] = ds[c.live[i]];
+    for (int i = 0; i < c.n; ++i) dv[i] = c.ds[c.live[i]];
     return finite ? 0 : 1;  // 1: recoverable, CVODE retries with a smaller step
 }
 
@@ -234,6 +235,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     }
     if (c.on[IL_entry]) c.live[c.n++] = state_Ca;
     if (c.on[IT_entry]) c.live[c.n++] = state_CaT;
+    std::copy(c.base, c.base + state_size, c.s);
 
     const double t_start = a[stim_start], t_end = a[stim_end];
     const double store_dV = a[param_index::store_dV];
@@ -259,7 +261,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     // Stores the point of full state st at time t; false on a write error.
     auto store = [&](const double* st, double t) {
         record plotnums{};
-        double ds[state_size];
+        double ds[state_size] = {};
         derivatives(c, st, ds, &plotnums);
         plotnums[field::t] = float(t);
         plotnums[field::Vm] = float(st[0]);
@@ -303,6 +305,8 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
         sv.dky = N_VNew_Serial(c.n, sv.ctx);
         sv.J = SUNDenseMatrix(c.n, c.n, sv.ctx);
         if (!sv.y || !sv.dky || !sv.J) return setup_failed(0);
+        N_VEnableFusedOps_Serial(sv.y, SUNTRUE);
+        N_VEnableFusedOps_Serial(sv.dky, SUNTRUE);
         sv.LS = SUNLinSol_Dense(sv.y, sv.J, sv.ctx);
         sv.mem = CVodeCreate(CV_BDF, sv.ctx);
         if (!sv.LS || !sv.mem) return setup_failed(0);
@@ -363,6 +367,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
                 for (int i = 0; i < c.n; ++i) st[c.live[i]] = d[i];
             };
             auto V_at = [&](double tq) {
+                if (tq == t) return y[0];
                 CVodeGetDky(sv.mem, tq, 0, sv.dky);
                 return N_VGetArrayPointer(sv.dky)[0];
             };
@@ -379,7 +384,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
                     // narrowed down on the interpolating polynomial; the
                     // point is taken where the rule holds.
                     auto excess = [&](double tq) { return std::fabs(V_at(tq) - oldVm) - store_dV; };
-                    constexpr int samples = 4;
+                    constexpr int samples = 2;
                     double lo = t_lo, hi = t_hi;
                     bool found = false;
                     for (int j = 1; j <= samples && !found; ++j) {
