@@ -8,12 +8,22 @@
 #include "current_clamp/trace_plot.h"
 #include "model/gate_table.h"
 #include "platform/keyboard.h"
+#include "tui/key_help.h"
+#include "tui/keys.h"
 #include "tui/leave.h"
 #include "tui/timing.h"
 
 namespace current_clamp {
 
 namespace {
+
+// The keys of the run screen, for the help box of F1.
+constexpr tui::key_help run_keys[] = {
+    {"R Esc", "stop the run, back to the menu"},
+    {"P", "stop the run and draw what was computed"},
+    {"Q", "quit the program"},
+    {"F1", "this help"},
+};
 
 // Stores each point in the result file and draws it; the keyboard test is a
 // look at the platform's in-memory queue.
@@ -24,7 +34,13 @@ struct program_sink {
         plot_v(Vm, float(t));
         return true;
     }
-    int poll() { return platform::key_waiting() ? platform::read_key() : 0; }
+    int poll() {
+        if (!platform::key_waiting()) return 0;
+        const int key = platform::read_key();
+        if (key != tui::key_f1) return key;
+        tui::show_key_help(run_keys);
+        return 0;
+    }
 };
 
 struct program_cvode_sink final : cvode_sink {

@@ -128,6 +128,15 @@ void clear() {
     g_complete = true;
 }
 
+saved_list save() { return saved_list{g_ops, g_points, g_text, g_complete}; }
+
+void restore(saved_list saved) {
+    g_ops = std::move(saved.ops);
+    g_points = std::move(saved.points);
+    g_text = std::move(saved.text);
+    g_complete = saved.complete;
+}
+
 void add_line(long long x1, long long y1, long long x2, long long y2) {
     const draw_point a{clamp_int(x1), clamp_int(y1)}, b{clamp_int(x2), clamp_int(y2)};
     draw_op op = styled(draw_kind::polyline);

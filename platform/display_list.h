@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,17 @@ std::size_t display_list_bytes();
 // graphics are open.
 namespace display_list {
 void clear();
+// The whole list as it stands, and putting it back: for drawing that is
+// undone pixel for pixel afterwards (a box shown over the picture and then
+// removed), so that the list again says how the picture on screen was drawn.
+struct saved_list {
+    std::vector<draw_op> ops;
+    std::vector<draw_point> points;
+    std::string text;
+    bool complete = true;
+};
+saved_list save();
+void restore(saved_list saved);
 void add_line(long long x1, long long y1, long long x2, long long y2);  // in the current attributes
 void add_polyline(int n, const int* points);
 void add_rectangle(int left, int top, int right, int bottom);

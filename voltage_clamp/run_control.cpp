@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/shell.h"
+#include "tui/key_help.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
 #include "tui/screen.h"
@@ -31,6 +32,50 @@ bool sstep = false;
 int lkey = 0;
 bool restart_requested = false;
 
+// The keys of each screen that waits for them, for the help box of F1.
+constexpr tui::key_help menu_keys[] = {
+    {"Up Down", "previous or next parameter"},
+    {"Left Right", "parameter in the other column"},
+    {"Home End", "first or last parameter"},
+    {"Enter", "take the value, next parameter"},
+    {"digits . - E", "type a new value (replaces the field)"},
+    {"F2", "edit the value in place instead"},
+    {"Ins Del Backspace", "insert mode, delete a character"},
+    {"F3", "edit the comment line"},
+    {"F4", "read a parameter file (file chooser)"},
+    {"F5", "save the parameters under a name"},
+    {"F6", "edit the voltage protocol"},
+    {"Alt+F4", "edit the gate model table"},
+    {"F9", "run one sweep at a time"},
+    {"F10", "save as param.vc and run every sweep"},
+    {"Esc Q", "quit (Esc first undoes an edit)"},
+    {"F1", "this help"},
+};
+constexpr tui::key_help sweep_keys[] = {
+    {"N", "end this sweep, go on with the next"},
+    {"R", "stop the run, back to the menu"},
+    {"Q", "quit the program"},
+    {"F9", "pause after this sweep"},
+    {"F10", "no pause after the sweeps"},
+    {"F1", "this help"},
+};
+constexpr tui::key_help pause_keys[] = {
+    {"F9", "run the next sweep"},
+    {"F10", "run the remaining sweeps without pausing"},
+    {"R", "stop the run, back to the menu"},
+    {"Q", "quit the program"},
+    {"F1", "this help"},
+};
+constexpr tui::key_help curve_wait_keys[] = {
+    {"any key", "show the gate curves of the run"},
+    {"F1", "this help"},
+};
+constexpr tui::key_help end_keys[] = {
+    {"Q (upper case)", "quit the program"},
+    {"any other key", "back to the menu"},
+    {"F1", "this help"},
+};
+
 [[noreturn]] void quit_program() {
     platform::closegraph();
     tui::cls(0, 0, 79, 24, 0);
@@ -42,6 +87,10 @@ bool restart_requested = false;
 int run_key() {
     if (!platform::key_waiting()) return 0;
     int key = tui::retkey();
+    if (key == tui::key_f1) {
+        tui::show_key_help(sweep_keys);
+        return 0;
+    }
     lkey = key;
     if (sstep && key == tui::key_f10) sstep = false;
     if (key == tui::key_f9) sstep = true;
@@ -59,7 +108,7 @@ int run_key() {
 // R back to the menu, Q end the program.
 void single_step_pause() {
     while (lkey != tui::key_f9) {
-        int key = tui::retkey();
+        int key = tui::retkey_with_help(pause_keys);
         if (key == tui::key_f10) {
             sstep = false;
             break;
@@ -129,7 +178,7 @@ bool run() {
 
     const int gate = static_cast<int>(array[curve_gate]);
     if (array[curve_gate] > 0.0f && vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size)) {
-        if (!restart_requested) tui::retkey();
+        if (!restart_requested) tui::retkey_with_help(curve_wait_keys);
         // Only the sweeps that ran have entries in the gate-curve store.
         int n = started < max_sweeps ? started : max_sweeps;
         x_y_graph2(vv.data(), tauv.data(), infv.data(), n, gate, static_cast<float>(model::activation_exponent(gate)));
@@ -143,6 +192,10 @@ bool run() {
 
     if (!restart_requested) {
         int key = platform::read_key();
+        while (key == tui::key_f1) {
+            tui::show_key_help(end_keys);
+            key = platform::read_key();
+        }
         if (key == 'Q') quit_program();
     }
     platform::closegraph();
@@ -221,6 +274,7 @@ int zeltro_main(int argc, char** argv) {
                 model::edit_models();
                 redraw = true;
                 break;
+            case tui::key_f1: tui::show_key_help(menu_keys); break;
             default: break;
         }
         if (!redraw && num_params > 0 && menu_page_of(menu_pos) != shown_page) draw_parameters(menu_pos);
