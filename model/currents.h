@@ -142,11 +142,6 @@ struct gate_terms {
     double activation;
     double inactivation;
 };
-inline double repeated_product(double x, int n) {  // x^n as the toolkit's power forms it
-    double r = 1.0;
-    for (int i = 0; i < n; ++i) r *= x;
-    return r;
-}
 template <class Real>  // float gate variables, or double in the double-precision method
 inline gate_terms gate_terms_of(current_id c, const Real* x, const current_shares& s) {
     auto m = [&](int gate) { return static_cast<double>(x[gate]); };
