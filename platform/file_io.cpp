@@ -48,6 +48,12 @@ std::string not_a_file_reason(int fd, file_kind kind) {
     if (S_ISREG(st.st_mode)) return "";
     if (S_ISFIFO(st.st_mode)) return kind == file_kind::regular_or_pipe ? "" : "is a FIFO, not a file";
     if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (S_ISCHR(st.st_mode) && kind == file_kind::regular_or_pipe) {
+        // The empty device is an empty script (standard input from /dev/null).
+        struct stat null_device{};
+        if (::stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) && st.st_rdev == null_device.st_rdev)
+            return "";
+    }
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a file";
     if (S_ISSOCK(st.st_mode)) return "is a socket, not a file";
     return "is not a regular file";

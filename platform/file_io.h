@@ -26,7 +26,7 @@ constexpr std::size_t key_script_limit = std::size_t(16) << 20;     // 16 MB
 
 // What a reader takes: a regular file only (a directory, a device or a FIFO
 // would never end or never hold the format), or also a pipe (a key script
-// from a shell's <(...)).
+// from a shell's <(...), or the empty device /dev/null).
 enum class file_kind { regular, regular_or_pipe };
 
 // Read a whole file as bytes (no line-end translation). Anything but a

@@ -167,6 +167,11 @@ void start_headless(const std::string& key_script) {
 }
 
 void start(int& argc, char** argv, const std::string& program_name, const std::string& version) {
+    start(argc, argv, program_name, version, program_options{});
+}
+
+void start(int& argc, char** argv, const std::string& program_name, const std::string& version,
+           const program_options& program) {
     // Before any front-end starts, so that ours are the handlers it finds
     // (ncurses puts in its own only where it finds none).
     install_handlers();
@@ -193,8 +198,9 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
                 "                                 (default: an image where the terminal is known\n"
                 "                                 to show one, else symbols)\n"
                 "  --help                         this text\n"
-                "  --version                      the version\n",
-                program_name.c_str());
+                "  --version                      the version\n"
+                "%s",
+                program_name.c_str(), program.help.c_str());
             std::exit(0);
         } else if (a == "--version") {
             std::printf("%s %s\n", program_name.c_str(), version.c_str());
@@ -211,6 +217,9 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
             graphics = v;
             if (graphics != "symbols" && graphics != "sixel" && graphics != "kitty")
                 usage_error(program_name, "unknown graphics mode \"" + graphics + "\"");
+        } else if (std::find(program.names.begin(), program.names.end(), a.substr(0, a.find('='))) !=
+                   program.names.end()) {
+            argv[kept++] = argv[i];
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             usage_error(program_name, "unknown option \"" + a + "\"");
         } else {
@@ -233,9 +242,14 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
         script = file.text;
     }
     if (ui.empty() && have_keys) ui = "headless";
+    if (ui.empty() && program.unattended) {
+        g_ui = ui_kind::headless;
+        set_frontend(core::make_scripted_frontend("", "no key script (unattended run)", nullptr));
+        return;
+    }
 
     std::unique_ptr<frontend> display;
-    std::string why;
+    std::string why, no_window;
     if (ui == "window" || (ui.empty() && has_display())) {
         display = make_window_frontend(why);
         if (display) {
@@ -243,6 +257,8 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
         } else if (ui == "window") {
             std::fprintf(stderr, "%s: cannot open the window: %s\n", program_name.c_str(), why.c_str());
             std::exit(1);
+        } else {
+            no_window = why;
         }
     }
     if (!display && (ui == "terminal" || (ui.empty() && isatty(0) && isatty(1)))) {
@@ -254,13 +270,20 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
             std::exit(1);
         }
     }
+    // One line when the window the environment asked for could not open, so
+    // that a program that goes on elsewhere is not a mystery.
+    if (!no_window.empty())
+        std::fprintf(stderr, "%s: cannot open the window: %s; %s\n", program_name.c_str(), no_window.c_str(),
+                     display ? "using the terminal" : "going on without a display");
     if (display && !have_keys) {
         set_frontend(std::move(display));
         return;
     }
     if (!display) {
         g_ui = ui_kind::headless;
-        if (!have_keys) {
+        if (!have_keys && program.unattended) {
+            keys_file = "no key script (unattended run)";
+        } else if (!have_keys) {
             keys_file = "standard input";
             const file_contents input = read_standard_input(key_script_limit);
             if (!input.ok()) {

@@ -92,6 +92,8 @@ TEST_F(FileIo, ReadFileTakesOnlyRegularFilesWithinTheLimit) {
         {"zero.vc", file_kind::regular_or_pipe, key_script_limit, "is a device, not a file"},
         {"fifo.val", file_kind::regular, parameter_file_limit, "is a FIFO, not a file"},
         {pipe_path, file_kind::regular_or_pipe, key_script_limit, ""},
+        {"/dev/null", file_kind::regular_or_pipe, key_script_limit, ""},
+        {"/dev/null", file_kind::regular, parameter_file_limit, "is a device, not a file"},
     };
     for (const kind_case& c : cases) {
         SCOPED_TRACE(c.path);
