@@ -56,7 +56,7 @@ inline float relax(float x, float x_inf, float tau, float dt) {
 // Why a run ended.
 enum class run_end { finished, stop_R, stop_P, quit, fault };
 
-enum class run_fault { none, zero_conductance, not_finite, step_underflow, write_error, too_many_points };
+enum class run_fault { none, zero_conductance, not_finite, step_underflow, write_error, too_many_points, solver };
 
 struct run_outcome {
     run_end end = run_end::finished;
@@ -64,6 +64,7 @@ struct run_outcome {
     double fault_time = 0;     // ms, t when the fault was found
     std::int64_t attempts = 0; // attempted steps, the steady-state pass included
     std::int64_t stored = 0;   // records stored
+    const char* cause = "";    // run_fault::solver: what the solver reported (a static text)
 };
 
 // What a run needs besides the parameter vector, fixed for the whole run.

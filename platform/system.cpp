@@ -251,7 +251,7 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
     }
 
     std::unique_ptr<frontend> display;
-    std::string why;
+    std::string why, no_window;
     if (ui == "window" || (ui.empty() && has_display())) {
         display = make_window_frontend(why);
         if (display) {
@@ -259,6 +259,8 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
         } else if (ui == "window") {
             std::fprintf(stderr, "%s: cannot open the window: %s\n", program_name.c_str(), why.c_str());
             std::exit(1);
+        } else {
+            no_window = why;
         }
     }
     if (!display && (ui == "terminal" || (ui.empty() && isatty(0) && isatty(1)))) {
@@ -270,6 +272,11 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
             std::exit(1);
         }
     }
+    // One line when the window the environment asked for could not open, so
+    // that a program that goes on elsewhere is not a mystery.
+    if (!no_window.empty())
+        std::fprintf(stderr, "%s: cannot open the window: %s; %s\n", program_name.c_str(), no_window.c_str(),
+                     display ? "using the terminal" : "going on without a display");
     if (display && !have_keys) {
         set_frontend(std::move(display));
         return;
