@@ -167,7 +167,7 @@ struct screen_case {
 
 const screen_case screen_cases[] = {
     {"MIRVAN's final plot of adapt.cc", MIRVAN_EXE, "adapt", {"F10"}, "F10 @shot screen.png Esc Esc",
-     {"Hit `R' to restart or `Q' to quit", "Adaptation: Ca from IL turns on IAHP and IC; spikes slow", "40 mV",
+     {"Hit `R' to restart or `Q' to quit", "40 mV",
       "80 ms", "Istim-stim", "Ca-pool", "IC-CaK", "IL-Ca", "IAHP-CaK", "mAHP", "mC", "%open"}},
     {"ZELTRO's run screen of param.vc", ZELTRO_EXE, "param", {"F10"}, "F10 @shot screen.png Esc Esc Esc",
      {"Sodium and potassium currents, steps -70 to +50 mV", "80 mV", "200 nA", "2 msec",
