@@ -196,16 +196,25 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
             cell = {braille_blank + dots, ink, paper};
         }
     }
-    // The texts as characters; blanks leave the dots beneath them.
+    // The texts as characters. A blank between two characters is a blank
+    // cell, so that a label drawn across a line ("80 ms" on its scale bar)
+    // reads as one; characters drawn over since, and blanks at the ends,
+    // leave the dots beneath them.
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const placement& p = places[i];
         if (!p.placed) continue;
         const screen_text& t = texts[i];
-        for (std::size_t k = 0; k < t.chars.size(); ++k) {
+        const auto first_shown = std::find(p.shown.begin(), p.shown.end(), true) - p.shown.begin();
+        const auto last_shown = p.shown.rend() - std::find(p.shown.rbegin(), p.shown.rend(), true) - 1;
+        for (auto k = first_shown; k <= last_shown; ++k) {
             const int column = p.first + static_cast<int>(k);
-            if (column < 0 || column >= columns || !p.shown[k]) continue;
+            const std::uint8_t code = static_cast<std::uint8_t>(t.chars[static_cast<std::size_t>(k)]);
+            if (column < 0 || column >= columns) continue;
             symbol_cell& cell = cells[static_cast<std::size_t>(p.row) * columns + column];
-            cell = {cp437_unicode[static_cast<std::uint8_t>(t.chars[k])], palette[t.colour & 15] & 15, cell.bg};
+            if (p.shown[static_cast<std::size_t>(k)])
+                cell = {cp437_unicode[code], palette[t.colour & 15] & 15, cell.bg};
+            else if (blank_code(code))
+                cell = {U' ', cell.bg, cell.bg};
         }
     }
     return cells;

@@ -185,7 +185,7 @@ TEST_F(LineArt, TextsBecomeCharactersInTheNearestCells) {
 }
 
 // A character drawn over since it was written stays dots; a text whose row
-// is taken goes to the row next to it.
+// is taken goes to the row next to it; a blank inside a text is blank.
 TEST_F(LineArt, OverdrawnCharactersStayDotsAndTextsShareNoRow) {
     setcolor(14);
     outtextxy(80, 70, "AB");
@@ -214,6 +214,15 @@ TEST_F(LineArt, OverdrawnCharactersStayDotsAndTextsShareNoRow) {
     }
     EXPECT_EQ(rows[1], "first ");
     EXPECT_EQ(rows[2], "second");
+
+    // A label across a line: its blank is a blank cell, the line goes on
+    // as dots beyond it.
+    cleardevice();
+    outtextxy(80, 140, "80 ms");
+    line(80, 143, 200, 143);
+    const std::vector<symbol_cell> label = render(80, 25);
+    EXPECT_EQ(row_text(label, 80, 10, 10, 5), "80 ms");
+    EXPECT_GT(label[10 * 80 + 16].symbol, braille_blank);
 }
 
 }  // namespace
