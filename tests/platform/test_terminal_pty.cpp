@@ -27,12 +27,13 @@ class pseudo_terminal {
 public:
     // answer: what the terminal says when asked for its primary device
     // attributes ("" says nothing).
-    explicit pseudo_terminal(std::string answer = "") : answer_(std::move(answer)) {
+    // columns x rows cells of 10 x 20 pixels.
+    explicit pseudo_terminal(std::string answer = "", int columns = 80, int rows = 25) : answer_(std::move(answer)) {
         winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        size.ws_xpixel = 800;
-        size.ws_ypixel = 500;
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_xpixel = static_cast<unsigned short>(columns * 10);
+        size.ws_ypixel = static_cast<unsigned short>(rows * 20);
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
         in_ = fdopen(dup(slave_), "r");
         out_ = fdopen(dup(slave_), "w");
@@ -231,6 +232,32 @@ TEST(TerminalImages, DeviceAttributesListingSixel) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.answer)));
         EXPECT_EQ(platform::attributes_show_sixel(c.answer), c.sixel);
     }
+}
+
+// A sixel picture is kept within 1000 x 1000 pixels, the largest xterm shows
+// by default (it shows nothing for a larger one).
+TEST(TerminalImages, LargeTerminalGetsASixelPictureTerminalsShow) {
+    setenv("TERM", "xterm-256color", 1);
+    pseudo_terminal pty("", 160, 50);
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    std::string why;
+    auto fe = platform::make_terminal_frontend_on(pty.in(), pty.out(), "sixel", why);
+    ASSERT_NE(fe, nullptr) << why;
+    int driver = platform::DETECT, mode = 0;
+    platform::initgraph(driver, mode, "");
+    platform::line(0, 0, 639, 349);
+    fe->present();
+    const std::string picture = pty.take();
+    fe->shutdown();
+    platform::closegraph();
+    platform::set_video_mode(platform::mode_colour_text);
+    const std::size_t raster = picture.find('"', picture.find("\x1bP"));
+    ASSERT_NE(raster, std::string::npos);
+    int pan = 0, pad = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(picture.c_str() + raster, "\"%d;%d;%d;%d", &pan, &pad, &width, &height), 4);
+    EXPECT_LE(width, 1000);
+    EXPECT_GT(width, 900);
+    EXPECT_LE(height, 1000);
 }
 
 }  // namespace
