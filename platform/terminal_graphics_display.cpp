@@ -48,30 +48,26 @@ void terminal_frontend::present_graphics() {
             cell_width = size.ws_xpixel / size.ws_col;
             cell_height = size.ws_ypixel / size.ws_row;
         }
+        // Nothing may scroll: a sixel picture that reaches the last row moves
+        // the cursor below it, scrolling the screen up a row (sixel display
+        // mode, which would not, is not kept to the screen's bottom alike by
+        // terminals). Such a picture is drawn one row shorter, the whole
+        // picture over the other rows. A kitty image is told not to move the
+        // cursor.
+        const int image_rows = graphics_ == graphics_output::sixel && oy + rows >= LINES ? rows - 1 : rows;
         std::string image = renderer_.image(graphics_, pixels, graphics_width, graphics_height, palette, columns,
-                                            rows, cell_width, cell_height);
-        // Nothing may scroll: a picture that reaches the last row would move
-        // the cursor below it, scrolling the screen up a row. A kitty image
-        // is told not to move the cursor; a sixel image that reaches the
-        // bottom goes in sixel display mode, which draws it from the top left
-        // corner without moving the cursor.
-        std::string before, after;
-        int at_x = ox, at_y = oy;
+                                            image_rows, cell_width, cell_height);
         if (graphics_ == graphics_output::kitty) {
             const std::string command = "\x1b_Ga=T,";
             if (const std::size_t at = image.find(command); at != std::string::npos)
                 image.insert(at + command.size(), "C=1,");
-        } else if (oy + rows >= LINES) {
-            before = "\x1b[?80h";
-            after = "\x1b[?80l";
-            at_x = at_y = 0;
         }
         // Put the cursor where the image goes with ncurses, so that it
         // knows where the cursor is once the image is written around it.
-        move(at_y, at_x);
+        move(oy, ox);
         wnoutrefresh(stdscr);
         doupdate();
-        write_raw("\x1b" "7" + before + image + after + "\x1b" "8");
+        write_raw("\x1b" "7" + image + "\x1b" "8");
         image_on_screen_ = true;
     }
     full_ = false;

@@ -23,12 +23,9 @@ int summarise(const program_batch& program, const std::string& dir, const std::v
     std::string error;
     const std::string csv = (fs::path(dir) / summary_file).string();
     if (!write_table(csv, t, error)) return fault(program.name, error);
-    std::size_t done = 0, failed = 0, stopped = 0;
-    for (const point_record& p : points) {
-        done += p.outcome.status == point_outcome::state::done;
-        failed += p.outcome.status == point_outcome::state::failed;
-        stopped += p.outcome.status != point_outcome::state::done && p.outcome.status != point_outcome::state::failed;
-    }
+    std::size_t count[4] = {};
+    for (const point_record& p : points) ++count[static_cast<int>(p.outcome.status)];
+    const std::size_t not_run = count[0], done = count[1], failed = count[2], stopped = count[3];
     std::string figure_note;
     if (done > 0) {
         if (write_summary_figure(dir, t, program.plot, style, error))
@@ -36,11 +33,11 @@ int summarise(const program_batch& program, const std::string& dir, const std::v
         else
             figure_note = " (no figure: " + error + ")";
     }
-    std::printf("%s: %zu points: %zu done, %zu failed, %zu %s; %s%s\n", program.name.c_str(), points.size(), done,
-                failed, stopped, interrupted ? "stopped" : "not run", csv.c_str(), figure_note.c_str());
+    std::printf("%s: %zu points: %zu done, %zu failed, %zu stopped, %zu not run; %s%s\n", program.name.c_str(),
+                points.size(), done, failed, stopped, not_run, csv.c_str(), figure_note.c_str());
     std::fflush(stdout);
     if (interrupted) return 130;
-    return failed + stopped > 0 ? 1 : 0;
+    return failed + stopped + not_run > 0 ? 1 : 0;
 }
 
 request point_request(const request& r, const std::vector<assignment>& point) {

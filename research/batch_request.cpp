@@ -45,6 +45,11 @@ bool split_entry(const std::string& option, const std::string& text, int& index,
 
 std::string value_text(double v) {
     char buf[32];
+    // Whole numbers in full, never in exponent form (folder names stay plain).
+    if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", v == 0 ? 0.0 : v);
+        return buf;
+    }
     for (int digits = 1; digits <= 7; ++digits) {
         std::snprintf(buf, sizeof buf, "%.*g", digits, v);
         if (std::fabs(std::strtod(buf, nullptr) - v) <= 1e-9 * std::max(1.0, std::fabs(v))) break;

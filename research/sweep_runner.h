@@ -7,7 +7,7 @@
 namespace research {
 
 struct point_outcome {
-    enum class state { not_run, done, failed, stopped };
+    enum class state { not_run, done, failed, stopped };  // in this order: summaries count by it
     state status = state::not_run;
     int exit_status = 0;
     std::string message;  // the point's last line on standard error when it failed

@@ -79,7 +79,8 @@ int run_one_batch(const research::request& r) {
     parameter_file file;
     std::string error, comment;
     bool missing = false;
-    if (!load_parameter_file(r.base + ".vc", file, error, missing)) return fault(program_name, error);
+    if (!load_parameter_file(r.base + ".vc", file, error, missing))
+        return fault(program_name, missing ? "cannot read " + r.base + ".vc (" + error + ")" : error);
     protocol_vector stim{};
     apply_parameter_file(file, comment, stim);
     for (const research::assignment& s : r.sets) {
