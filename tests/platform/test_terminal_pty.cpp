@@ -153,4 +153,30 @@ TEST(TerminalImages, DeviceAttributesListingSixel) {
     }
 }
 
+// A sixel picture is kept within 1000 x 1000 pixels, the largest xterm shows
+// by default (it shows nothing for a larger one).
+TEST(TerminalImages, LargeTerminalGetsASixelPictureTerminalsShow) {
+    setenv("TERM", "xterm-256color", 1);
+    pseudo_terminal pty("", 160, 50);
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    std::string why;
+    auto fe = platform::make_terminal_frontend_on(pty.in(), pty.out(), "sixel", why);
+    ASSERT_NE(fe, nullptr) << why;
+    int driver = platform::DETECT, mode = 0;
+    platform::initgraph(driver, mode, "");
+    platform::line(0, 0, 639, 349);
+    fe->present();
+    const std::string picture = pty.take();
+    fe->shutdown();
+    platform::closegraph();
+    platform::set_video_mode(platform::mode_colour_text);
+    const std::size_t raster = picture.find('"', picture.find("\x1bP"));
+    ASSERT_NE(raster, std::string::npos);
+    int pan = 0, pad = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(picture.c_str() + raster, "\"%d;%d;%d;%d", &pan, &pad, &width, &height), 4);
+    EXPECT_LE(width, 1000);
+    EXPECT_GT(width, 900);
+    EXPECT_LE(height, 1000);
+}
+
 }  // namespace

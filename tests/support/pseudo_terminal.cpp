@@ -8,12 +8,12 @@
 
 namespace test_support {
 
-pseudo_terminal::pseudo_terminal(std::string answer) : answer_(std::move(answer)) {
+pseudo_terminal::pseudo_terminal(std::string answer, int columns, int rows) : answer_(std::move(answer)) {
     winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    size.ws_xpixel = 800;
-    size.ws_ypixel = 500;
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(columns * 10);
+    size.ws_ypixel = static_cast<unsigned short>(rows * 20);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     in_ = fdopen(dup(slave_), "r");
     out_ = fdopen(dup(slave_), "w");

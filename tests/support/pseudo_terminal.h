@@ -1,5 +1,5 @@
-// A pseudo-terminal of 80 x 25 cells of 10 x 20 pixels for the terminal
-// front-end; a thread collects what is written to it.
+// A pseudo-terminal of cells of 10 x 20 pixels (80 x 25 unless told) for the
+// terminal front-end; a thread collects what is written to it.
 #pragma once
 #include <atomic>
 #include <cstdio>
@@ -12,8 +12,8 @@ namespace test_support {
 class pseudo_terminal {
 public:
     // answer: what the terminal says when asked for its primary device
-    // attributes ("" says nothing).
-    explicit pseudo_terminal(std::string answer = "");
+    // attributes ("" says nothing); columns x rows cells.
+    explicit pseudo_terminal(std::string answer = "", int columns = 80, int rows = 25);
     ~pseudo_terminal();
     pseudo_terminal(const pseudo_terminal&) = delete;
     pseudo_terminal& operator=(const pseudo_terminal&) = delete;
