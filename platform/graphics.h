@@ -77,8 +77,12 @@ inline int pixel_coord(double v) {
 }
 
 // A count that grows with every operation that writes screen pixels: two
-// equal readings mean that nothing was drawn in between.
-std::uint64_t screen_writes();
+// equal readings mean that nothing was drawn in between. Inline: a run reads
+// it at every step.
+namespace gfx {
+inline std::uint64_t pixel_writes = 0;  // written by the graphics layer only
+}
+inline std::uint64_t screen_writes() { return gfx::pixel_writes; }
 
 // Start graphics. driver DETECT picks EGA / EGAHI; on return driver and mode
 // hold the chosen values, or driver holds a negative result code. The path is

@@ -59,8 +59,6 @@ void span(long long x1, long long x2, long long y, int colour) {
 int fill_value() { return g_attr.fill_pattern == EMPTY_FILL ? 0 : g_attr.fill_colour; }
 }  // namespace gfx
 
-std::uint64_t screen_writes() { return gfx::pixel_writes; }
-
 void initgraph(int& driver, int& mode, const std::string& /*path*/) {
     if (driver == DETECT) {
         driver = EGA;

@@ -28,8 +28,8 @@ namespace {
 
 // Owned through a raw pointer so that no static destructor runs after the
 // atexit handler has shut it down.
-frontend* g_frontend = nullptr;
-core::headless_frontend* g_headless = nullptr;
+frontend*& g_frontend = core::installed_frontend;
+core::headless_frontend*& g_headless = core::installed_headless;
 ui_kind g_ui = ui_kind::headless;
 bool g_handlers_installed = false;
 void (*volatile g_signal_restore)() = nullptr;
@@ -108,9 +108,6 @@ bool has_display() {
 }  // namespace
 
 namespace core {
-
-frontend* active_frontend() { return g_frontend; }
-headless_frontend* active_headless() { return g_headless; }
 
 void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
 
