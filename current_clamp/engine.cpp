@@ -4,15 +4,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "current_clamp/cvode_method.h"
 #include "current_clamp/trace_plot.h"
 #include "model/gate_table.h"
 #include "platform/keyboard.h"
+#include "tui/key_help.h"
+#include "tui/keys.h"
 #include "tui/leave.h"
 #include "tui/timing.h"
 
 namespace current_clamp {
 
 namespace {
+
+// The keys of the run screen, for the help box of F1.
+constexpr tui::key_help run_keys[] = {
+    {"R Esc", "stop the run, back to the menu"},
+    {"P", "stop the run and draw what was computed"},
+    {"Q", "quit the program"},
+    {"F1", "this help"},
+};
 
 // Stores each point in the result file and draws it; the keyboard test is a
 // look at the platform's in-memory queue.
@@ -23,7 +34,20 @@ struct program_sink {
         plot_v(Vm, float(t));
         return true;
     }
-    int poll() { return platform::key_waiting() ? platform::read_key() : 0; }
+    int poll() {
+        if (!platform::key_waiting()) return 0;
+        const int key = platform::read_key();
+        if (key != tui::key_f1) return key;
+        tui::show_key_help(run_keys);
+        return 0;
+    }
+};
+
+struct program_cvode_sink final : cvode_sink {
+    program_sink& sink;
+    explicit program_cvode_sink(program_sink& s) : sink(s) {}
+    bool store(const record& plotnums, float Vm, double t) override { return sink.store(plotnums, Vm, t); }
+    int poll() override { return sink.poll(); }
 };
 
 std::string format_time(double t) {
@@ -49,6 +73,8 @@ std::string fault_message(const run_outcome& outcome) {
                    " points stored (check entries 24, 25)";
         case run_fault::write_error:
             return "Run stopped" + at + ": " + result_file_name + ": " + std::strerror(errno);
+        case run_fault::solver:
+            return "Run stopped" + at + ": CVODE: " + outcome.cause;
         case run_fault::none:
             break;
     }
@@ -74,7 +100,13 @@ run_report run_simulation(param_vector& array, const std::string& comments, cons
         return report;
     }
     program_sink sink{file};
-    run_outcome outcome = integrate(array, model::vmodels, sink);
+    run_outcome outcome;
+    if (selects_cvode(array[param_index::method])) {
+        program_cvode_sink cvode{sink};
+        outcome = integrate_cvode(array, model::vmodels, cvode, cvode_tolerances_for(array[param_index::allowed_change]));
+    } else {
+        outcome = integrate(array, model::vmodels, sink);
+    }
     bool close_failed = std::fclose(file) != 0;
     report.endtime = tui::sys_time();
 

@@ -24,8 +24,10 @@
 // float t loses most of a small step late in a long run); t is stored as a
 // float in field 0 of each record.
 #pragma once
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "current_clamp/parameters.h"
 #include "current_clamp/result_file.h"
@@ -54,7 +56,7 @@ inline float relax(float x, float x_inf, float tau, float dt) {
 // Why a run ended.
 enum class run_end { finished, stop_R, stop_P, quit, fault };
 
-enum class run_fault { none, zero_conductance, not_finite, step_underflow, write_error, too_many_points };
+enum class run_fault { none, zero_conductance, not_finite, step_underflow, write_error, too_many_points, solver };
 
 struct run_outcome {
     run_end end = run_end::finished;
@@ -62,6 +64,7 @@ struct run_outcome {
     double fault_time = 0;     // ms, t when the fault was found
     std::int64_t attempts = 0; // attempted steps, the steady-state pass included
     std::int64_t stored = 0;   // records stored
+    const char* cause = "";    // run_fault::solver: what the solver reported (a static text)
 };
 
 // What a run needs besides the parameter vector, fixed for the whole run.
@@ -75,6 +78,21 @@ struct run_constants {
     float cap = 0;            // nF
     bool on[max_params]{};    // conductance entry non-zero
     bool calcium_factors = false;  // IT, ITs or IL on
+    // A pool whose current is off stays at the floor in every state vector
+    // (its step from the floor with no influx lands on the floor again), so
+    // it is neither stepped nor part of the live elements.
+    bool main_pool_live = true;  // IL on (or a removal rate that is not a number)
+    bool T_pool_live = true;     // IT on (or the same)
+    // The live state elements: the potential, the gates of the currents that
+    // are on and the live pools, in increasing order. Every other element is
+    // the same in all six state vectors for the whole run (0 for a gate, the
+    // floor for a pool), so copies, means, the proposal and the change scan
+    // go over these only.
+    int live[state_size]{};
+    int live_count = 0;
+    // The state element stored in fields 16, 17, 18 (entries 30, 31, 32), or
+    // -1 when the entry names none.
+    int selected[3] = {-1, -1, -1};
 };
 
 inline run_constants make_run_constants(const param_vector& a, const model::gate_table& table) {
@@ -89,8 +107,50 @@ inline run_constants make_run_constants(const param_vector& a, const model::gate
     k.cap = float(double(model::cc_area) / 100.0 / 1000.0);
     for (int i = g_Na; i <= g_AHP; ++i) k.on[i] = a[i] != 0;
     k.calcium_factors = k.on[g_T] || k.on[g_Ts] || k.on[g_L];
+    k.main_pool_live = k.on[g_L] || std::isnan(k.removal);
+    k.T_pool_live = k.on[g_T] || std::isnan(k.removal);
+
+    bool live[state_size] = {};
+    live[0] = true;
+    // The conductance entry of each current and its id in model/.
+    const struct {
+        int entry;
+        model::current_id id;
+    } currents[] = {{g_Na, model::INa_id}, {g_Nap, model::INap_id}, {g_K, model::IK_id}, {g_K2, model::IK2_id},
+                    {g_T, model::IT_id},   {g_Ts, model::ITs_id},   {g_L, model::IL_id}, {g_C, model::IC_id},
+                    {g_A, model::IA_id},   {g_H, model::IH_id},     {g_M, model::IM_id}, {g_AHP, model::AHP_id}};
+    for (const auto& c : currents) {
+        if (!k.on[c.entry]) continue;
+        const model::current_gates g = model::gates_of(c.id);
+        for (int i = 0; i < g.count; ++i) live[g.gate[std::size_t(i)]] = true;
+    }
+    live[state_Ca] = k.main_pool_live;
+    live[state_CaT] = k.T_pool_live;
+    for (int i = 0; i < state_size; ++i)
+        if (live[i]) k.live[k.live_count++] = i;
+
+    const int selectors[3] = {gate_selector1, gate_selector2, gate_selector3};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < state_size; ++i)
+            if (float(i) == a[selectors[j]]) k.selected[j] = i;
     return k;
 }
+
+// The last evaluation of each gate (its steady state and time constant) with
+// the potential, and for the calcium-activated gates the calcium, it was made
+// at. Stages of one attempt, and the attempt after a rejected one, often
+// evaluate a gate at exactly the same potential; the memo then gives the same
+// values without the exponentials.
+struct gate_memo {
+    std::uint32_t V_bits[state_size];
+    std::uint32_t Ca_bits[state_size];
+    model::gate_value value[state_size];
+    bool valid[state_size] = {};
+};
+
+// Gate number g as a type, so that each gate's kinetics are compiled for it.
+template <int g>
+inline constexpr std::integral_constant<int, g> gate_no{};
 
 // One stage at working point w: every active current and both pools in their
 // binding order; writes the stage result yr (gates, pools, potential) and the
@@ -98,7 +158,7 @@ inline run_constants make_run_constants(const param_vector& a, const model::gate
 // from the start of a run without IT). Returns false when the total
 // conductance is zero (the potential's steady state is undefined).
 inline bool evaluate_stage(const param_vector& a, const run_constants& k, const float* y0, const float* w,
-                           float* yr, float dt, float Istim, record& plotnums, float& IT) {
+                           float* yr, float dt, float Istim, record& plotnums, float& IT, gate_memo& memo) {
     using namespace param_index;
     using model::cc_reversal;
     using model::current_id;
@@ -107,8 +167,20 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     const float Vm = w[0];
     const double V = Vm;
 
-    auto step = [&](int gate) {
-        model::gate_value g = model::evaluate_gate(gate, Vm, table, ctx);
+    const std::uint32_t V_bits = std::bit_cast<std::uint32_t>(Vm);
+    // Advances a gate: its kinetics at Vm (from the memo when it was last
+    // evaluated at the same potential and calcium), then the relaxation step.
+    auto step = [&](auto gate_number) {
+        constexpr int gate = decltype(gate_number)::value;
+        constexpr bool calcium_gate = gate == model::g_mC || gate == model::g_mAHP;
+        const std::uint32_t Ca_bits = calcium_gate ? std::bit_cast<std::uint32_t>(ctx.Ca_i) : 0u;
+        if (!memo.valid[gate] || memo.V_bits[gate] != V_bits || memo.Ca_bits[gate] != Ca_bits) {
+            memo.value[gate] = model::gate_kinetics(gate, Vm, table, ctx);
+            memo.V_bits[gate] = V_bits;
+            memo.Ca_bits[gate] = Ca_bits;
+            memo.valid[gate] = true;
+        }
+        const model::gate_value g = memo.value[gate];
         yr[gate] = relax(w[gate], g.inf, g.tau, dt);
     };
     // The conductance of current c from the stage results of its gates,
@@ -141,38 +213,38 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     };
 
     if (k.on[g_Na]) {
-        step(1);
-        step(2);
+        step(gate_no<1>);
+        step(gate_no<2>);
         ohmic(model::INa_id, g_Na, field::INa);
     }
     if (k.on[g_Nap]) {
-        step(18);
+        step(gate_no<18>);
         ohmic(model::INap_id, g_Nap, field::INap);
     }
     if (k.on[g_K]) {
-        step(3);
+        step(gate_no<3>);
         ohmic(model::IK_id, g_K, field::IK);
     }
     if (k.on[g_M]) {
-        step(17);
+        step(gate_no<17>);
         ohmic(model::IM_id, g_M, field::IM);
     }
     if (k.on[g_K2]) {
-        step(4);
-        step(5);
-        step(6);
-        step(7);
+        step(gate_no<4>);
+        step(gate_no<5>);
+        step(gate_no<6>);
+        step(gate_no<7>);
         ohmic(model::IK2_id, g_K2, field::IK2);
     }
     if (k.on[g_A]) {
-        step(8);
-        step(9);
-        step(10);
-        step(11);
+        step(gate_no<8>);
+        step(gate_no<9>);
+        step(gate_no<10>);
+        step(gate_no<11>);
         ohmic(model::IA_id, g_A, field::IA);
     }
     if (k.on[g_H]) {
-        step(16);  // the context carries the shift of the IH gate
+        step(gate_no<16>);  // the context carries the shift of the IH gate
         ohmic(model::IH_id, g_H, field::IH);
     }
 
@@ -188,8 +260,8 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     }
 
     if (k.on[g_T]) {
-        step(12);
-        step(13);
+        step(gate_no<12>);
+        step(gate_no<13>);
         if (k.linear_IT) {
             const double gd = conductance(model::IT_id, g_T);
             IT = float(gd * model::driving_force(Vm, ECa_T));
@@ -201,30 +273,30 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
         }
     }
     if (k.on[g_Ts]) {
-        step(19);
-        step(20);
+        step(gate_no<19>);
+        step(gate_no<20>);
         constant_field(model::ITs_id, g_Ts, permnorm, Ca_i, field::ITs);
     }
     if (k.on[g_L]) {
-        step(15);
+        step(gate_no<15>);
         IL = constant_field(model::IL_id, g_L, permnorm, Ca_i, field::IL);
     }
 
     // Calcium pools: not in the steady-state pass, where both keep their
     // initial value.
     if (!(dt > step_control::steady_state_limit)) {
-        yr[state_Ca] = model::calcium_pool_step(w[state_Ca], dt, IL, k.removal);
-        yr[state_CaT] = model::calcium_pool_step(w[state_CaT], dt, IT, k.removal);
+        if (k.main_pool_live) yr[state_Ca] = model::calcium_pool_step(w[state_Ca], dt, IL, k.removal);
+        if (k.T_pool_live) yr[state_CaT] = model::calcium_pool_step(w[state_CaT], dt, IT, k.removal);
     }
 
     // The calcium-activated gates see the main pool of the working point.
     ctx.Ca_i = w[state_Ca];
     if (k.on[g_C]) {
-        step(14);
+        step(gate_no<14>);
         ohmic(model::IC_id, g_C, field::IC);
     }
     if (k.on[g_AHP]) {
-        step(21);
+        step(gate_no<21>);
         ohmic(model::AHP_id, g_AHP, field::IAHP);
     }
 
@@ -256,36 +328,49 @@ struct run_state {
     float IT = 0;    // nA, kept from stage to stage (0 for a run without IT)
     float oldVm = 1000.0f;  // mV at the last stored point
     double oldtime = 0;     // ms, the next point is due after this
+    gate_memo memo;
 
     float* y(int row) { return gates[row]; }
     float* w() { return gates[5]; }
 };
 
 // The working point of stage r (1..4) of an attempt: y0; then y1 (two-step)
-// or the mean of y0 and y1; the mean of y0 and y2; y3.
-inline void set_working_point(run_state& s, int r) {
+// or the mean of y0 and y1; the mean of y0 and y2; y3. Only the live elements
+// change (the others are the same in every state vector).
+inline void set_working_point(const run_constants& k, run_state& s, int r) {
     float* const w = s.w();
     const float* const y0 = s.y(0);
+    const int* const live = k.live;
+    const int n = k.live_count;
     switch (r) {
         case 1:
-            for (int i = 0; i < state_size; ++i) w[i] = y0[i];
+            for (int j = 0; j < n; ++j) w[live[j]] = y0[live[j]];
             break;
         case 2:
             if (s.method == scheme::two_step) {
-                for (int i = 0; i < state_size; ++i) w[i] = s.y(1)[i];
+                const float* const y1 = s.y(1);
+                for (int j = 0; j < n; ++j) w[live[j]] = y1[live[j]];
             } else {
                 const float* const y1 = s.y(1);
-                for (int i = 0; i < state_size; ++i) w[i] = float((double(y0[i]) + double(y1[i])) / 2.0);
+                for (int j = 0; j < n; ++j) {
+                    const int i = live[j];
+                    w[i] = float((double(y0[i]) + double(y1[i])) / 2.0);
+                }
             }
             break;
         case 3: {
             const float* const y2 = s.y(2);
-            for (int i = 0; i < state_size; ++i) w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
+            for (int j = 0; j < n; ++j) {
+                const int i = live[j];
+                w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
+            }
             break;
         }
-        default:
-            for (int i = 0; i < state_size; ++i) w[i] = s.y(3)[i];
+        default: {
+            const float* const y3 = s.y(3);
+            for (int j = 0; j < n; ++j) w[live[j]] = y3[live[j]];
             break;
+        }
     }
 }
 
@@ -294,9 +379,9 @@ inline void set_working_point(run_state& s, int r) {
 inline bool run_stages(const param_vector& a, const run_constants& k, run_state& s, float Istim) {
     const int stages = stage_count(s.method);
     for (int r = 1; r <= stages; ++r) {
-        set_working_point(s, r);
+        set_working_point(k, s, r);
         s.Vm = s.w()[0];
-        if (!evaluate_stage(a, k, s.y(0), s.w(), s.y(r), s.dt, Istim, s.plotnums, s.IT)) return false;
+        if (!evaluate_stage(a, k, s.y(0), s.w(), s.y(r), s.dt, Istim, s.plotnums, s.IT, s.memo)) return false;
     }
     return true;
 }
@@ -306,13 +391,16 @@ inline bool run_stages(const param_vector& a, const run_constants& k, run_state&
 // k4 = y4 - y3; the two-step proposal (y0 + y2)/2 is y0 + (k1 + k2)/2. The
 // scheme none proposes the working point of its one stage, the unchanged
 // state.
-inline void propose_state(run_state& s) {
+inline void propose_state(const run_constants& k, run_state& s) {
     float* const w = s.w();
     const float* const y0 = s.y(0);
+    const int* const live = k.live;
+    const int n = k.live_count;
     switch (s.method) {
         case scheme::runge_kutta: {
             const float *y1 = s.y(1), *y2 = s.y(2), *y3 = s.y(3), *y4 = s.y(4);
-            for (int i = 0; i < state_size; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const int i = live[j];
                 double b0 = y0[i];
                 double k1 = double(y1[i]) - b0;
                 double k2 = double(y2[i]) - (b0 + double(y1[i])) / 2.0;
@@ -324,23 +412,30 @@ inline void propose_state(run_state& s) {
         }
         case scheme::two_step: {
             const float* const y2 = s.y(2);
-            for (int i = 0; i < state_size; ++i) w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
+            for (int j = 0; j < n; ++j) {
+                const int i = live[j];
+                w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
+            }
             break;
         }
         case scheme::steady_state:
-        case scheme::euler:
-            for (int i = 0; i < state_size; ++i) w[i] = s.y(1)[i];
+        case scheme::euler: {
+            const float* const y1 = s.y(1);
+            for (int j = 0; j < n; ++j) w[live[j]] = y1[live[j]];
             break;
+        }
         case scheme::none:
             break;
     }
 }
 
 // The largest change of the proposal: relative over the gates and pools whose
-// accepted value is not zero, absolute (mV) for the potential.
-inline float largest_change(const float* y0, const float* w) {
+// accepted value is not zero, absolute (mV) for the potential. Element 0 is
+// the first live element; the others change by 0.
+inline float largest_change(const run_constants& k, const float* y0, const float* w) {
     float change = std::fabs(w[0] - y0[0]);  // mV
-    for (int i = 1; i < state_size; ++i) {
+    for (int j = 1; j < k.live_count; ++j) {
+        const int i = k.live[j];
         if (y0[i] != 0.0f) {
             float rel = float(std::fabs((double(w[i]) - double(y0[i])) / double(y0[i])));
             if (rel > change) change = rel;
@@ -351,21 +446,21 @@ inline float largest_change(const float* y0, const float* w) {
 
 // The end of the steady-state pass: every gate at its steady state for the
 // initial potential; the first real step follows with the method of entry 38.
-inline void finish_steady_state_pass(const param_vector& a, run_state& s) {
-    for (int i = 0; i < state_size; ++i) s.y(0)[i] = s.y(1)[i];
+inline void finish_steady_state_pass(const param_vector& a, const run_constants& k, run_state& s) {
+    for (int j = 0; j < k.live_count; ++j) s.y(0)[k.live[j]] = s.y(1)[k.live[j]];
     s.dt = step_control::dt_after_steady_state;
     s.y(0)[0] = s.w()[0] = s.Vm = a[param_index::initial_Vm];
 }
 
 // Accepts or rejects the proposal and sets the next step (limits 1 to 4 of
 // the step control). Returns the fault that ends the run, or none.
-inline run_fault control_and_accept(run_state& s, const step_limits& limits) {
+inline run_fault control_and_accept(const run_constants& k, run_state& s, const step_limits& limits) {
     float* const y0 = s.y(0);
     float* const w = s.w();
     if (!std::isfinite(w[0])) return run_fault::not_finite;
-    const step_decision d = control_step(largest_change(y0, w), s.dt, stage_count(s.method), limits);
+    const step_decision d = control_step(largest_change(k, y0, w), s.dt, stage_count(s.method), limits);
     if (d.accepted) {
-        for (int i = 0; i < state_size; ++i) y0[i] = w[i];
+        for (int j = 0; j < k.live_count; ++j) y0[k.live[j]] = w[k.live[j]];
         s.Vm = y0[0];
         s.plotnums[field::Vm] = y0[0];
         // A step cut to land on an event ends exactly there.
@@ -385,14 +480,11 @@ inline bool point_due(const param_vector& a, const run_state& s) {
 }
 
 // Fills the fields of the record that come from the accepted state.
-inline void fill_stored_fields(const param_vector& a, run_state& s) {
-    using namespace param_index;
+inline void fill_stored_fields(const run_constants& k, run_state& s) {
     const float* const y0 = s.y(0);
-    for (int i = 0; i < state_size; ++i) {
-        if (float(i) == a[gate_selector1]) s.plotnums[field::gate1] = y0[i];
-        if (float(i) == a[gate_selector2]) s.plotnums[field::gate2] = y0[i];
-        if (float(i) == a[gate_selector3]) s.plotnums[field::gate3] = y0[i];
-    }
+    const int fields[3] = {field::gate1, field::gate2, field::gate3};
+    for (int j = 0; j < 3; ++j)
+        if (k.selected[j] >= 0) s.plotnums[fields[j]] = y0[k.selected[j]];
     s.plotnums[field::Ca_i] = float(double(y0[state_Ca]) * 1e6);  // micromol/l
     s.plotnums[field::t] = float(s.t);
 }
@@ -427,7 +519,10 @@ run_outcome integrate(const param_vector& a, const model::gate_table& table, Sin
     s.y(0)[0] = a[initial_Vm];
     s.Vm = a[initial_Vm];
     s.plotnums[field::Vm] = a[initial_Vm];
-    for (int row : {0, 1, 5}) s.gates[row][state_Ca] = s.gates[row][state_CaT] = model::cc_calcium_floor;
+    // Both pools start at the floor. In y2 to y4 the value is seen only when a
+    // pool is not live (a live pool is written by every stage before it is
+    // read), and there it is the floor the pool keeps.
+    for (float* v : s.gates) v[state_Ca] = v[state_CaT] = model::cc_calcium_floor;
 
     const double duration = a[param_index::duration];
     const step_events events{a[stim_start], a[stim_end], duration};
@@ -440,7 +535,7 @@ run_outcome integrate(const param_vector& a, const model::gate_table& table, Sin
                                 : a[holding];
 
         if (!run_stages(a, k, s, Istim)) return fail(run_fault::zero_conductance, s.t);
-        propose_state(s);
+        propose_state(k, s);
 
         // The first attempt, and an "Euler" attempt whose step has grown to
         // the size of the first one, is a steady-state pass: no step control,
@@ -448,9 +543,9 @@ run_outcome integrate(const param_vector& a, const model::gate_table& table, Sin
         const bool steady_state_pass = (s.method == scheme::steady_state || s.method == scheme::euler) &&
                                        s.dt > step_control::steady_state_limit;
         if (steady_state_pass) {
-            finish_steady_state_pass(a, s);
+            finish_steady_state_pass(a, k, s);
         } else {
-            const run_fault fault = control_and_accept(s, limits);
+            const run_fault fault = control_and_accept(k, s, limits);
             if (fault != run_fault::none) return fail(fault, s.t);
         }
 
@@ -461,7 +556,7 @@ run_outcome integrate(const param_vector& a, const model::gate_table& table, Sin
         if (steady_state_pass) s.method = scheme_of_method(a[method]);
 
         if (point_due(a, s)) {
-            fill_stored_fields(a, s);
+            fill_stored_fields(k, s);
             ++out.stored;
             if (!sink.store(s.plotnums, s.Vm, s.t)) return fail(run_fault::write_error, s.t);
             s.oldVm = s.Vm;

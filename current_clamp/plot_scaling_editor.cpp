@@ -10,11 +10,28 @@ std::string scaling_row_name(int i) {
     return name.size() > 14 ? name.substr(0, 14) : name;
 }
 
+namespace {
+
+// The plot scaling editor's keys, for the help box of F1.
+constexpr tui::key_help plot_scaling_keys[] = {
+    {"Up Down Left Right", "move between the cells of the table"},
+    {"Home End", "first or last cell"},
+    {"Enter", "take the value, stay in the cell"},
+    {"digits . - E", "type a new value (replaces the cell)"},
+    {"F2", "edit the value in place instead"},
+    {"F9", "copy the screen weights to the plotter weights"},
+    {"F10 Esc", "back to the menu (Esc first undoes an edit)"},
+    {"F1", "this help"},
+};
+
+}  // namespace
+
 void edit_plot() {
     tui::array_editor ae;
     ae.rows = scaling_rows;
     ae.columns = 4;
     ae.title = "Plot Scaling Editor.  Voltage wt. is absolute %, others are relative.";
+    ae.help = plot_scaling_keys;
     ae.column_names[0] = "Maximum";
     ae.column_names[1] = "Minimum";
     ae.column_names[2] = "Screen,";

@@ -11,6 +11,7 @@
 #include "current_clamp/trace_plot.h"
 #include "model/model_editor.h"
 #include "platform/graphics.h"
+#include "tui/key_help.h"
 #include "tui/keys.h"
 #include "tui/leave.h"
 #include "tui/line_editor.h"
@@ -53,8 +54,33 @@ struct menu_state {
     std::int32_t begintime = 0, endtime = 0;
 };
 
-constexpr int fkeys[] = {9,          tui::key_f3, tui::key_f4, tui::key_f5, tui::key_f6, tui::key_f7,
-                         tui::key_f8, tui::key_f10, 'q',        tui::key_alt_f4};
+constexpr int fkeys[] = {10,          tui::key_f3,  tui::key_f4, tui::key_f5,     tui::key_f6, tui::key_f7,
+                         tui::key_f8, tui::key_f10, 'q',         tui::key_alt_f4, tui::key_f1};
+
+// The keys of the menu and of the plot screen, for the help box of F1.
+constexpr tui::key_help menu_keys[] = {
+    {"Up Down", "previous or next parameter"},
+    {"Left Right", "parameter in the other column"},
+    {"Home End", "first or last parameter"},
+    {"Enter", "take the value, next parameter"},
+    {"digits . - E", "type a new value (replaces the field)"},
+    {"F2", "edit the value in place instead"},
+    {"Ins Del Backspace", "insert mode, delete a character"},
+    {"F3", "edit the comment line"},
+    {"F4", "read a parameter file (file chooser)"},
+    {"F5", "edit the comment, then save under a name"},
+    {"F6", "replot the last run"},
+    {"F7", "replot the last run and run again over it"},
+    {"F8", "edit the trace layout (ranges, weights)"},
+    {"Alt+F4", "edit the gate model table"},
+    {"F10", "save as param.cc and run"},
+    {"Esc q", "quit (Esc first undoes an edit)"},
+    {"F1", "this help"},
+};
+constexpr tui::key_help plot_keys[] = {
+    {"any key", "back to the menu"},
+    {"F1", "this help"},
+};
 
 void draw_menu(menu_state& m) {
     // A file read since the last draw may hold fewer parameters.
@@ -84,9 +110,9 @@ void run(menu_state& m) {
     close_plot_file();
     if (!report.message.empty()) {
         plot_message(report.message, m.array);
-        if (!report.draw_final_plot) tui::retkey();
+        if (!report.draw_final_plot) tui::retkey_with_help(plot_keys);
     }
-    if (m.loopstop == 0) tui::retkey();
+    if (m.loopstop == 0) tui::retkey_with_help(plot_keys);
     platform::closegraph();
     m.loopstop = 1;
 }
@@ -156,12 +182,13 @@ void run_mirvan(int argc, char** argv) {
                     if (!result_file_exists()) break;
                     if (replot(m) == 0) {
                         m.replot_flag = 0;
-                        tui::retkey();
+                        tui::retkey_with_help(plot_keys);
                     }
                     m.replot_flag = 0;
                     platform::closegraph();
                     redraw = true;
                     break;
+                case tui::key_f1: tui::show_key_help(menu_keys); break;
                 case tui::key_f7:
                     if (!result_file_exists()) break;
                     replot(m);

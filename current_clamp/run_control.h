@@ -6,7 +6,7 @@
 
 namespace current_clamp {
 
-constexpr const char* program_version = "2.0";
+constexpr const char* program_version = PROGRAM_VERSION;
 
 // The elapsed-time line of the menu for a run from begintime to endtime (ms
 // since midnight), measured modulo one day.

@@ -2,57 +2,7 @@
 
 #include <cmath>
 
-#include "tui/format.h"
-
 namespace model {
-
-namespace {
-
-// u = V + p as it enters both a factor and an exponential; at -V == p
-// exactly (32-bit comparison) 1e-10 keeps the expression at its finite
-// limit instead of 0/0.
-double guarded_sum(float V, float p) {
-    return -V == p ? 1e-10 : static_cast<double>(V) + p;
-}
-// u = p - V, guarded at p == V.
-double guarded_difference(float p, float V) {
-    return p == V ? 1e-10 : static_cast<double>(p) - V;
-}
-
-// Boltzmann 1 / (1 + exp((V - g) / h)).
-double boltzmann(double V, double g, double h) {
-    return 1.0 / (1.0 + std::exp((V - g) / h));
-}
-
-// Two-exponential rate 1 / (exp((V - a) / b) + exp((V - c) / d)).
-double two_exp(double V, double a, double b, double c, double d) {
-    return 1.0 / (std::exp((V - a) / b) + std::exp((V - c) / d));
-}
-
-gate_value rate_form(double alpha, double beta, float phi) {
-    const double sum = alpha + beta;
-    return {static_cast<float>(alpha / sum), static_cast<float>(1.0 / (sum * phi))};
-}
-
-// Rows 1 and 18: alpha = pA u / (1 - exp(-u / pC)), u = V + pB;
-// beta = pD w / (1 - exp(w / pF)), w = V + pE.
-void sodium_rates(float V, const gate_row& p, double& alpha, double& beta) {
-    const double u = guarded_sum(V, p[pB]);
-    alpha = p[pA] * u / (1.0 - std::exp(-u / p[pC]));
-    const double w = guarded_sum(V, p[pE]);
-    beta = p[pD] * w / (1.0 - std::exp(w / p[pF]));
-}
-
-// Rows 4, 5, 6, 8, 9, 19, 20: (S(V; pA..pD) + pE) / divisor.
-float shifted_two_exp_tau(float V, const gate_row& p, float divisor) {
-    return static_cast<float>((two_exp(V, p[pA], p[pB], p[pC], p[pD]) + p[pE]) / divisor);
-}
-
-float row_boltzmann(float V, const gate_row& p) {
-    return static_cast<float>(boltzmann(V, p[pG], p[pH]));
-}
-
-}  // namespace
 
 temperature_factors temperature_compensation(float T) {
     const double x = (static_cast<double>(T) - temp_determ) / 10.0;
@@ -81,103 +31,12 @@ gate_context current_clamp_context(float T, float H_shifted, float Ca_i) {
 }
 
 gate_value evaluate_gate(int gate, float V, const gate_table& table, const gate_context& ctx) {
-    if (gate < 1 || gate > gate_count) return {0.0f, 1.0f};
-    const gate_row& p = table[static_cast<std::size_t>(gate)];
-    const float phi = ctx.temp_comp;
-    const double v = V;
-    switch (gate) {
-    case g_mNa:
-    case g_mNap: {
-        double alpha, beta;
-        sodium_rates(V, p, alpha, beta);
-        if (gate == g_mNa) return rate_form(alpha, beta, phi);
-        return {row_boltzmann(V, p), static_cast<float>(1.0 / ((alpha + beta) * phi))};
-    }
-    case g_hNa: {
-        const double alpha = p[pA] * std::exp((p[pB] - v) / p[pC]);
-        const double beta = p[pD] / (std::exp((p[pE] - v) / p[pF]) + 1.0);
-        return rate_form(alpha, beta, phi);
-    }
-    case g_mK: {
-        const double u = guarded_difference(p[pB], V);
-        const double alpha = p[pA] * u / (std::exp(u / p[pC]) - 1.0);
-        const double beta = p[pD] * std::exp((p[pE] - v) / p[pF]);
-        return rate_form(alpha, beta, phi);
-    }
-    case g_mK2:
-    case g_mK2B:
-        return {static_cast<float>(std::pow(boltzmann(v, p[pG], p[pH]), static_cast<double>(p[pF]))),
-                shifted_two_exp_tau(V, p, phi)};
-    case g_hK2:
-    case g_mA:
-    case g_mA2:
-    case g_mTs:
-    case g_hTs:
-        return {row_boltzmann(V, p), shifted_two_exp_tau(V, p, phi)};
-    case g_hK2B: {
-        // Below column A the time constant is row 6's, which already holds
-        // one division by phi, divided by phi once more.
-        float tau;
-        if (V < p[pA]) {
-            const float tau6 = shifted_two_exp_tau(V, table[g_hK2], phi);
-            tau = static_cast<float>(static_cast<double>(tau6) / phi);
-        } else {
-            tau = static_cast<float>(static_cast<double>(p[pB]) / phi);
-        }
-        return {row_boltzmann(V, p), tau};
-    }
-    case g_hA:
-    case g_hA2: {
-        const double tau = V < p[pE] ? two_exp(v, p[pA], p[pB], p[pC], p[pD]) / phi
-                                     : static_cast<double>(p[pF]) / phi;
-        return {row_boltzmann(V, p), static_cast<float>(tau)};
-    }
-    case g_mT: {
-        const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - ctx.s_T) / p[pH]));
-        return {static_cast<float>(inf), shifted_two_exp_tau(V, p, ctx.temp_comp_taum)};
-    }
-    case g_hT: {
-        const float phi_h = ctx.temp_comp_tauh;
-        const double tau = V < p[pA] ? std::exp((v + p[pB]) / p[pC]) / phi_h
-                                     : (std::exp((v + p[pD]) / p[pE]) + p[pF]) / phi_h;
-        const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - ctx.s_T) / p[pH]));
-        return {static_cast<float>(inf), static_cast<float>(tau)};
-    }
-    case g_mC: {
-        const double alpha = p[pA] * static_cast<double>(ctx.Ca_i) * std::exp(v / p[pB]);
-        const double beta = p[pC] * std::exp(-v / p[pD]);
-        return rate_form(alpha, beta, phi);
-    }
-    case g_mL: {
-        const double alpha = p[pA] / (1.0 + std::exp(p[pB] * (v - p[pC])));
-        const double u = guarded_sum(V, p[pE]);
-        const double beta = p[pD] * u / (std::exp(u / p[pF]) - 1.0);
-        return {row_boltzmann(V, p), static_cast<float>(1.0 / ((alpha + beta) * phi))};
-    }
-    case g_mH: {
-        const double s = ctx.s_H;
-        const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - s) / p[pH]));
-        const double tau = p[pA] / (std::exp(p[pB] + p[pC] * (v - s)) + std::exp(p[pD] + p[pE] * (v - s))) / phi;
-        return {static_cast<float>(inf), static_cast<float>(tau)};
-    }
-    case g_mM: {
-        const double tau =
-            p[pA] / (p[pB] * (std::exp((v + p[pC]) / p[pD]) + std::exp(-(v + p[pE]) / p[pF]))) / phi;
-        return {row_boltzmann(V, p), static_cast<float>(tau)};
-    }
-    case g_mAHP: {
-        // The exponent is column B truncated toward zero; beyond +-1000 the
-        // power of a concentration has long under- or overflowed, so the
-        // count is capped there (and a NaN column counts as 0).
-        const float b = p[pB];
-        const int n = b >= 1000.0f ? 1000 : b <= -1000.0f ? -1000 : std::isnan(b) ? 0 : static_cast<int>(b);
-        const double alpha = p[pA] * 1e9 * tui::power(ctx.Ca_i, n);
-        const double beta = p[pC];
-        return rate_form(alpha, beta, phi);
-    }
-    default:
-        return {0.0f, 1.0f};
-    }
+    return gate_kinetics(gate, V, table, ctx);
+}
+
+gate_value_double evaluate_gate_double(int gate, double V, double Ca_i, const gate_table& table,
+                                       const gate_context& ctx) {
+    return basic_gate_kinetics<double>(gate, V, Ca_i, table, ctx);
 }
 
 }  // namespace model

@@ -9,6 +9,23 @@
 
 namespace model {
 
+namespace {
+
+// The model editor's keys, for the help box of F1.
+constexpr tui::key_help model_editor_keys[] = {
+    {"Up Down Left Right", "move between the cells of the table"},
+    {"Home End", "first or last cell"},
+    {"Enter", "take the value, stay in the cell"},
+    {"digits . - E", "type a new value (replaces the cell)"},
+    {"F2", "edit the value in place instead"},
+    {"Ins Del Backspace", "insert mode, delete a character"},
+    {"F10", "write vmodels.val and leave"},
+    {"Esc", "undo the edit of a cell; unchanged: leave without writing"},
+    {"F1", "this help"},
+};
+
+}  // namespace
+
 void edit_models() {
     gate_records records;
     read_vmodels_for_editing(records);
@@ -19,6 +36,7 @@ void edit_models() {
     ae.rows = gate_count;
     ae.columns = table_columns;
     ae.title = "Model Editor.";
+    ae.help = model_editor_keys;
     for (int c = 0; c < table_columns; ++c) {
         ae.column_names[c] = std::string(1, static_cast<char>('A' + c));
         ae.array[c] = arrayv[c].data();

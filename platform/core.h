@@ -7,19 +7,12 @@
 
 namespace platform::core {
 
-class headless_frontend;
-
-// Set by set_frontend and end_display only. Inline, as the two below: a run
-// looks at them at every key test.
+// Set by set_frontend and end_display only. Inline, as active_frontend: a
+// run looks at it at every key test.
 inline frontend* installed_frontend = nullptr;
-inline headless_frontend* installed_headless = nullptr;
 
 // The installed front-end, or nullptr.
 inline frontend* active_frontend() { return installed_frontend; }
-// The installed front-end when it is driven by a key script: it counts the
-// tests for a waiting key (its @poll delays are measured in tests), so
-// key_waiting() tells it about each one.
-inline headless_frontend* active_headless() { return installed_headless; }
 
 // A front-end that puts the terminal into a mode of its own registers how
 // to hand it back from a signal handler (a crash, or a signal that ends the

@@ -7,8 +7,8 @@
 // as lines, labels as text) or its text found by a renderer that shows
 // characters as characters.
 //
-// Recording is cheap: a line that continues the previous one in the same
-// style extends it (a trace drawn a segment per step is one polyline),
+// Recording is cheap: a line that continues a recent one in the same style
+// extends it (a trace drawn a segment per step is one polyline),
 // adjacent pixel writes of one colour and operation become one run, an
 // exclusive-or operation that repeats a recent identical one removes it (the
 // two cancel on the screen too), and an opaque full-screen fill drops what it
@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,7 +56,7 @@ struct draw_op {
     std::uint8_t text_vertical = 2;       // BOTTOM_TEXT, CENTER_TEXT, TOP_TEXT
     int x = 0, y = 0, x2 = 0, y2 = 0;
     int start_angle = 0, end_angle = 360;
-    std::uint32_t first = 0, count = 0;  // points (pairs) or text characters of the op
+    std::uint32_t first = 0, count = 0;  // the op's path and its points, or its text characters
 };
 
 // mode of an opaque cell_text op.
@@ -81,6 +82,18 @@ std::size_t display_list_bytes();
 // graphics are open.
 namespace display_list {
 void clear();
+// The whole list as it stands, and putting it back: for drawing that is
+// undone pixel for pixel afterwards (a box shown over the picture and then
+// removed), so that the list again says how the picture on screen was drawn.
+struct saved_list {
+    std::vector<draw_op> ops;
+    std::vector<std::vector<draw_point>> paths;
+    std::size_t path_bytes = 0;
+    std::string text;
+    bool complete = true;
+};
+saved_list save();
+void restore(saved_list saved);
 void add_line(long long x1, long long y1, long long x2, long long y2);  // in the current attributes
 void add_polyline(int n, const int* points);
 void add_rectangle(int left, int top, int right, int bottom);

@@ -35,6 +35,11 @@ public:
 
     // Restore the terminal / close the window. Called once.
     virtual void shutdown() = 0;
+
+    // A test for a waiting key found the queue empty. A front-end driven by a
+    // key script counts these (its @poll delays are measured in tests); the
+    // others need not know.
+    virtual void key_tested() {}
 };
 
 // Front-end factories. Each returns nullptr (with a reason in `why`) when it

@@ -27,8 +27,8 @@ public:
 
     // One test for a waiting key with the queue empty: counts down a @poll
     // at the head of the script and queues its key when the count is used up.
-    // Inline: a run tests after every step, mostly with no @poll at the head.
-    void key_tested() {
+    // Mostly there is no @poll at the head: that is told here, in the header.
+    void key_tested() override {
         if (next_ < items_.size() && items_[next_].kind == script_item::poll) count_poll();
     }
 

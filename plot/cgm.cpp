@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "plot/device.h"
+#include "plot/transform.h"
 
 namespace plot {
 
@@ -14,6 +14,7 @@ int cgmpendown = 0;
 int cgmpolycount = 0;
 long cgmfilepos = 0;
 int cgmcoloron = 0;
+int cgmpaper = 15;
 
 namespace {
 
@@ -297,7 +298,7 @@ void cgmcolorrgb(int index, int& r, int& g, int& b) {
     if (!cgmcoloron) {
         // Black and white on the white page: the screen's background colour
         // is the paper, every other colour is ink.
-        r = g = b = i == ((gbackground % 16) + 16) % 16 ? 255 : 0;
+        r = g = b = i == ((cgmpaper % 16) + 16) % 16 ? 255 : 0;
         return;
     }
     r = colour_table[i].r;
@@ -319,8 +320,9 @@ void cgmfillcolor(int r, int g, int b) { write_words(5, 23, {r, g, b}); }
 void cgmlinecolor(int r, int g, int b) { write_words(5, 4, {r, g, b}); }
 void cgmtextcolor(int r, int g, int b) { write_words(5, 14, {r, g, b}); }
 
-bool cgmopen(const std::string& name) {
+bool cgmopen(const std::string& name, int background) {
     if (cgmfileptr) cgmclose();
+    cgmpaper = background;
     cgmfileptr = std::fopen(name.c_str(), "wb");
     if (!cgmfileptr) return false;
     cgmpendown = 0;

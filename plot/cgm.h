@@ -26,9 +26,10 @@ extern int cgmpendown;    // [0] an open polyline is being written
 extern int cgmpolycount;  // [0] parameter bytes of the open polyline
 extern long cgmfilepos;   // file position of the open polyline's header
 // [0] 0: black and white on the white page: the screen background colour
-// gbackground is written white and every other colour black (with the
+// (cgmpaper) is written white and every other colour black (with the
 // initial background 15 that is: white stays white, all else is black).
 extern int cgmcoloron;
+extern int cgmpaper;      // [15] the screen background colour, set by cgmopen
 
 // Longest texts and polylines the writer takes in one element; longer texts
 // are cut, longer polylines (open ones and cgmpolyline alike) continue in a
@@ -86,12 +87,13 @@ void cgmlinecolor(int r, int g, int b);
 void cgmtextcolor(int r, int g, int b);
 // The RGB triple that cgmcolorindex writes for an index: the colour table
 // (index mod 16) while cgmcoloron is set; else white for the background
-// colour gbackground and black for any other.
+// colour cgmpaper and black for any other.
 void cgmcolorrgb(int index, int& r, int& g, int& b);
 
-// File and picture. cgmopen returns false (and leaves cgmon 0) when the file
-// cannot be created.
-bool cgmopen(const std::string& name);
+// File and picture. background is the screen's background colour, the
+// paper of a black-and-white metafile. cgmopen returns false (and leaves
+// cgmon 0) when the file cannot be created.
+bool cgmopen(const std::string& name, int background);
 void cgmbeginpicture(const std::string& pic);
 void cgmendpicture();
 void cgmclose();

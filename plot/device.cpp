@@ -20,9 +20,6 @@ std::FILE* plotterfile = nullptr;
 int hpgl2 = 1;
 char graphon = 0;
 
-float maxx = platform::graphics_width - 1;
-float maxy = platform::graphics_height - 1;
-float xscale = 1, xoffset = 0, yscale = -1, yoffset = 0;
 char xmode = 'N', ymode = 'N';
 
 int gbackground = 15;

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <string>
 
+#include "plot/transform.h"
+
 namespace plot {
 
 // Device switches.
@@ -25,9 +27,8 @@ extern std::FILE* plotterfile;   // HP-GL stream (a file or "LPT1")
 extern int hpgl2;                // HP-GL/2 font, label origin, PCL wrapper [1]
 extern char graphon;             // graphics started by this library [0]
 
-// Screen limits (largest pixel coordinates) and world-to-screen transform.
-extern float maxx, maxy;
-extern float xscale, xoffset, yscale, yoffset;
+// Screen limits (maxx, maxy) and world-to-screen transform (xscale, xoffset,
+// yscale, yoffset) are in plot/transform.h.
 extern char xmode, ymode;        // 'N' or 'M' linear, 'L' logarithmic
 
 // Colours and fill.

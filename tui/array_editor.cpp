@@ -24,7 +24,7 @@ constexpr int real_digits = 5;
 // The work buffer of a cell holds at most this many characters.
 constexpr std::size_t work_limit = 79;
 
-const int cell_keys[] = {2, key_f10, key_f9};
+const int cell_keys[] = {3, key_f10, key_f9, key_f1};
 
 std::string real_text(float value) { return std::string(sifdig4(value, real_digits)); }
 
@@ -139,6 +139,9 @@ int edit_array(array_editor& a) {
             break;
         case key_f10:
             return key_f10;
+        case key_f1:
+            show_key_help(a.help);
+            break;
         case key_home:
             r = c = 0;
             break;

@@ -2,7 +2,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "tui/key_help.h"
 
 namespace tui {
 
@@ -35,6 +38,7 @@ struct array_editor {
     std::array<std::string, 22> row_names;    // up to 14 characters
     std::array<array_column, 22> array;       // entry c: data of column c
     std::array<char, 22> flags{};             // entry c: type of column c
+    std::span<const key_help> help;           // the keys F1 lists, given by the screen that edits
 };
 
 // Shows the table and edits it cell by cell, storing every confirmed cell in

@@ -4,11 +4,27 @@
 #include <cctype>
 
 #include "platform/files.h"
+#include "tui/key_help.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
 #include "tui/screen.h"
 
 namespace tui {
+
+namespace {
+
+// The file chooser's keys, for the help box of F1.
+constexpr key_help chooser_keys[] = {
+    {"Up Down Left Right", "move between the names"},
+    {"Home End", "first or last name"},
+    {"PgUp PgDn", "previous or next page of names"},
+    {"Enter F10", "take the name"},
+    {"Space *", "mark a file, where several may be taken"},
+    {"Esc", "cancel"},
+    {"F1", "this help"},
+};
+
+}  // namespace
 
 namespace {
 
@@ -287,7 +303,7 @@ std::optional<std::vector<std::string>> new_file_name(filebox& fb) {
                 redraw = false;
             }
             current_name(1, choice, list.names, first_row, marks, fb);
-            key = retkey();
+            key = retkey_with_help(chooser_keys);
             current_name(0, choice, list.names, first_row, marks, fb);
             if (key == key_f10) key = key_enter;
 

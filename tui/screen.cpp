@@ -203,6 +203,40 @@ void save_bkg(int ulx, int uly, int lrx, int lry) {
     slot.full = true;
 }
 
+saved_rect save_rect(int ulx, int uly, int lrx, int lry) {
+    saved_rect s;
+    const cell_rect r = clip_to_screen(ulx, uly, lrx, lry);
+    s.mode = get_mode();
+    if (r.empty()) return s;
+    s.left = r.left, s.top = r.top, s.right = r.right, s.bottom = r.bottom;
+    if (text_mode()) {
+        const int length = (r.right - r.left + 1) * 2;
+        const std::uint8_t* mem = platform::text_memory();
+        for (int row = r.top; row <= r.bottom; ++row)
+            s.bytes.insert(s.bytes.end(), mem + r.left * 2 + row * row_bytes, mem + r.left * 2 + row * row_bytes + length);
+        return s;
+    }
+    for (int y = r.top * 14; y < (r.bottom + 1) * 14; ++y)
+        for (int x = r.left * 8; x < (r.right + 1) * 8; ++x) s.bytes.push_back(static_cast<std::uint8_t>(platform::getpixel(x, y)));
+    s.picture = platform::display_list::save();
+    return s;
+}
+
+void restore_rect(const saved_rect& s) {
+    if (s.mode != get_mode() || s.right < s.left || s.bottom < s.top) return;
+    std::size_t k = 0;
+    if (text_mode()) {
+        const int length = (s.right - s.left + 1) * 2;
+        std::uint8_t* mem = platform::text_memory();
+        for (int row = s.top; row <= s.bottom; ++row, k += length)
+            std::memcpy(mem + s.left * 2 + row * row_bytes, &s.bytes[k], length);
+        return;
+    }
+    for (int y = s.top * 14; y < (s.bottom + 1) * 14; ++y)
+        for (int x = s.left * 8; x < (s.right + 1) * 8; ++x) platform::putpixel(x, y, s.bytes[k++]);
+    platform::display_list::restore(s.picture);
+}
+
 void restore_bkg(int ulx, int uly, int lrx, int lry) {
     if (!slot.full) return;
     const cell_rect r = clip_to_screen(ulx, uly, lrx, lry);

@@ -7,6 +7,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/display_list.h"
 
 namespace tui {
 
@@ -75,5 +78,20 @@ void single_text_box(int ulx, int uly, int lrx, int lry, int fore, int back);
 // rectangle and empties the slot. A restore with an empty slot does nothing.
 void save_bkg(int ulx, int uly, int lrx, int lry);
 void restore_bkg(int ulx, int uly, int lrx, int lry);
+
+// A rectangle of cells kept by its caller rather than in the one slot, on a
+// text screen (characters and attributes) or a graphics screen (the pixels of
+// the cells, and the picture's display list), so that a box can be shown over
+// a screen that itself holds the slot (the file chooser) and then removed
+// without a trace. restore_rect puts it back on the screen mode it was taken
+// from and does nothing after a change of mode.
+struct saved_rect {
+    int mode = -1;
+    int left = 0, top = 0, right = -1, bottom = -1;  // cells, clipped to the screen
+    std::vector<std::uint8_t> bytes;                 // text cells or pixels, row after row
+    platform::display_list::saved_list picture;      // graphics only
+};
+saved_rect save_rect(int ulx, int uly, int lrx, int lry);
+void restore_rect(const saved_rect& saved);
 
 }  // namespace tui

@@ -63,7 +63,7 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
             gate_curve_notes.push_back("Couldn't create tau&inf.plt: no HP-GL copy of the gate curves");
         }
     }
-    if (!plot::cgmopen("vchh.cgm")) gate_curve_notes.push_back("Couldn't create vchh.cgm: no metafile of the gate curves");
+    if (!plot::cgmopen("vchh.cgm", plot::gbackground)) gate_curve_notes.push_back("Couldn't create vchh.cgm: no metafile of the gate curves");
 
     plot::gen_axis_scale(xmin, xmax, 'X', 'N', "MEMBRANE POTENTIAL (mV)");
 

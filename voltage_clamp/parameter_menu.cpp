@@ -89,8 +89,8 @@ int menu_rows_per_column() {
 int menu_page_of(int i) { return num_params > menu_page ? i / menu_page : 0; }
 
 int read_fp2(int& i, float& value, int key) {
-    static const int fkeys[] = {9, 'q', 'Q', tui::key_f10, tui::key_f5, tui::key_f3, tui::key_f4, tui::key_alt_f4,
-                                tui::key_f6, tui::key_f9};
+    static const int fkeys[] = {10,          'q',         'Q',         tui::key_f10, tui::key_f5, tui::key_f3,
+                                tui::key_f4, tui::key_alt_f4, tui::key_f6, tui::key_f9, tui::key_f1};
     int col = menu_rows_per_column();
     if (col < 1) col = 1;
     int k = num_params > menu_page ? i % menu_page : i;

@@ -3,12 +3,29 @@
 #include <cstdlib>
 #include <string>
 
+#include "tui/key_help.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
 #include "tui/screen.h"
 #include "voltage_clamp/protocol.h"
 
 namespace voltage_clamp {
+
+namespace {
+
+constexpr tui::key_help protocol_keys[] = {
+    {"Up Down", "previous or next epoch, same column"},
+    {"Left Right Enter", "previous or next field"},
+    {"Home End", "first or last field"},
+    {"digits . - E", "type a new value (replaces the field)"},
+    {"F2", "edit the value in place instead"},
+    {"Ins Del Backspace", "insert mode, delete a character"},
+    {"Esc", "undo the edit of a field; unchanged: back to the menu"},
+    {"F10", "back to the menu"},
+    {"F1", "this help"},
+};
+
+}  // namespace
 
 int protocol_field_move(int i, int key, int size) {
     i = tui::field_step(i, key, size - 1, 4, 1);
@@ -20,7 +37,7 @@ int protocol_field_move(int i, int key, int size) {
 }
 
 int read_fp3(int& i, float& value, int key) {
-    static const int fkeys[] = {3, 'q', 'Q', tui::key_f10};
+    static const int fkeys[] = {4, 'q', 'Q', tui::key_f10, tui::key_f1};
     int x = 9 + 18 * (i % 4);
     int y = 3 + i / 4;
     std::string text = gcvt5(value);
@@ -53,6 +70,7 @@ void read_stim(protocol_vector& stim) {
         int field = i;
         int key = read_fp3(i, stim[field], tui::xy_movement);
         if (key == tui::key_f10 || key == tui::key_esc) return;
+        if (key == tui::key_f1) tui::show_key_help(protocol_keys);
     }
 }
 

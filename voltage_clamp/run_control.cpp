@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/shell.h"
+#include "tui/key_help.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
 #include "tui/screen.h"
@@ -31,6 +32,66 @@ bool sstep = false;
 int lkey = 0;
 bool restart_requested = false;
 
+// The run without the keyboard in progress, or nullptr.
+const batch_observer* g_batch = nullptr;
+std::string g_batch_error;
+int g_batch_sweep = 0, g_batch_markers = 0;
+
+void batch_marker(float Itotal, float Vm, float tme) {
+    meas2(Itotal, Vm, tme);
+    if (g_batch->marker) g_batch->marker(g_batch_sweep, ++g_batch_markers, Itotal, Vm, tme);
+}
+
+// A final screen of a run without the keyboard; the first failure is kept.
+void batch_final_screen(const char* screen) {
+    std::string error;
+    if (g_batch->final_screen && !g_batch->final_screen(screen, error) && g_batch_error.empty()) g_batch_error = error;
+}
+
+// The keys of each screen that waits for them, for the help box of F1.
+constexpr tui::key_help menu_keys[] = {
+    {"Up Down", "previous or next parameter"},
+    {"Left Right", "parameter in the other column"},
+    {"Home End", "first or last parameter"},
+    {"Enter", "take the value, next parameter"},
+    {"digits . - E", "type a new value (replaces the field)"},
+    {"F2", "edit the value in place instead"},
+    {"Ins Del Backspace", "insert mode, delete a character"},
+    {"F3", "edit the comment line"},
+    {"F4", "read a parameter file (file chooser)"},
+    {"F5", "save the parameters under a name"},
+    {"F6", "edit the voltage protocol"},
+    {"Alt+F4", "edit the gate model table"},
+    {"F9", "run one sweep at a time"},
+    {"F10", "save as param.vc and run every sweep"},
+    {"Esc Q", "quit (Esc first undoes an edit)"},
+    {"F1", "this help"},
+};
+constexpr tui::key_help sweep_keys[] = {
+    {"N", "end this sweep, go on with the next"},
+    {"R", "stop the run, back to the menu"},
+    {"Q", "quit the program"},
+    {"F9", "pause after this sweep"},
+    {"F10", "no pause after the sweeps"},
+    {"F1", "this help"},
+};
+constexpr tui::key_help pause_keys[] = {
+    {"F9", "run the next sweep"},
+    {"F10", "run the remaining sweeps without pausing"},
+    {"R", "stop the run, back to the menu"},
+    {"Q", "quit the program"},
+    {"F1", "this help"},
+};
+constexpr tui::key_help curve_wait_keys[] = {
+    {"any key", "show the gate curves of the run"},
+    {"F1", "this help"},
+};
+constexpr tui::key_help end_keys[] = {
+    {"Q (upper case)", "quit the program"},
+    {"any other key", "back to the menu"},
+    {"F1", "this help"},
+};
+
 [[noreturn]] void quit_program() {
     platform::closegraph();
     tui::cls(0, 0, 79, 24, 0);
@@ -42,6 +103,10 @@ bool restart_requested = false;
 int run_key() {
     if (!platform::key_waiting()) return 0;
     int key = tui::retkey();
+    if (key == tui::key_f1) {
+        tui::show_key_help(sweep_keys);
+        return 0;
+    }
     lkey = key;
     if (sstep && key == tui::key_f10) sstep = false;
     if (key == tui::key_f9) sstep = true;
@@ -59,7 +124,7 @@ int run_key() {
 // R back to the menu, Q end the program.
 void single_step_pause() {
     while (lkey != tui::key_f9) {
-        int key = tui::retkey();
+        int key = tui::retkey_with_help(pause_keys);
         if (key == tui::key_f10) {
             sstep = false;
             break;
@@ -84,6 +149,10 @@ bool run() {
     using namespace param_index;
     std::string refusal = run_refusal(stim);
     if (!refusal.empty()) {
+        if (g_batch) {
+            g_batch_error = refusal;
+            return false;
+        }
         show_message(refusal);
         sstep = false;
         return false;
@@ -91,7 +160,8 @@ bool run() {
     if (array[curve_gate] > 22.0f) array[curve_gate] = 22.0f;
     if (array[curve_gate] < 1.0f) array[curve_gate] = 1.0f;
     std::string param_name = "param";
-    if (!write_parameters(param_name, comments, stim, 0)) {
+    // A run without the keyboard leaves the parameter files as they are.
+    if (!g_batch && !write_parameters(param_name, comments, stim, 0)) {
         sstep = false;
         return false;
     }
@@ -102,16 +172,25 @@ bool run() {
     init_vc_graphics(swp_dur, comments, fileprefix);
     show_notes(run_notes, static_cast<int>(array[current_colour]));
     restart_requested = false;
+    if (g_batch) {
+        if (fileprefix == fallback_output_name || (array[text_output] == 2.0f && !fp3) ||
+            (array[plotting_mode] != 0.0f && !fp2)) {
+            for (const std::string& note : run_notes)
+                if (note.rfind("Couldn't", 0) == 0 && g_batch_error.empty()) g_batch_error = note;
+        }
+    }
 
     sweep_hooks hooks;
     hooks.sample = cont_vc_plot;
-    hooks.marker = meas2;
-    hooks.poll = run_key;
+    hooks.marker = g_batch ? batch_marker : meas2;
+    hooks.poll = g_batch ? nullptr : run_key;
     const int sweeps = sweeps_to_run(stim, protocol_size);
     int started = 0;
     for (int j = 0; j < sweeps && !restart_requested; ++j) {
         if (array[text_output] == 2.0f && fp3) write_table_sweep(fp3, j + 1);
         ++started;
+        g_batch_sweep = j;
+        g_batch_markers = 0;
         sweep_result r = run_sweep(stim, j, hooks);
         plotting = static_cast<int>(array[plotting_mode]);
         if (peak_reported(r)) meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
@@ -119,30 +198,42 @@ bool run() {
         flag2 = 0;
         if (array[text_output] == 1.0f) {
             std::string name = trace_file_name(fileprefix, j);
-            if (!write_trace_file(name, deltat, V1, I, r.samples))
+            if (!write_trace_file(name, deltat, V1, I, r.samples)) {
                 tui::text_anymode(("Couldn't create the trace file " + name).substr(0, 79), 0, 4,
                                   static_cast<int>(array[current_colour]) & 15, 0);
+                if (g_batch && g_batch_error.empty()) g_batch_error = "Couldn't create the trace file " + name;
+            }
         }
+        if (g_batch && g_batch->sweep_end) g_batch->sweep_end(j, r);
         // R already asked to go back to the menu: no pause after that sweep.
         if (sstep && !restart_requested) single_step_pause();
     }
 
     const int gate = static_cast<int>(array[curve_gate]);
-    if (array[curve_gate] > 0.0f && vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size)) {
-        if (!restart_requested) tui::retkey();
+    const bool gate_curves =
+        array[curve_gate] > 0.0f && vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size);
+    if (g_batch) batch_final_screen("run");
+    if (gate_curves) {
+        if (!restart_requested && !g_batch) tui::retkey_with_help(curve_wait_keys);
         // Only the sweeps that ran have entries in the gate-curve store.
         int n = started < max_sweeps ? started : max_sweeps;
         x_y_graph2(vv.data(), tauv.data(), infv.data(), n, gate, static_cast<float>(model::activation_exponent(gate)));
+        if (g_batch) batch_final_screen("gates");
     }
 
     if (fp3) {
-        std::fclose(fp3);
+        if (std::fclose(fp3) != 0 && g_batch && g_batch_error.empty())
+            g_batch_error = "Couldn't write the measurement table";
         fp3 = nullptr;
     }
     if (close_plot_stream() && array[plotting_mode] == 4.0f) platform::run_command("h");
 
-    if (!restart_requested) {
+    if (!restart_requested && !g_batch) {
         int key = platform::read_key();
+        while (key == tui::key_f1) {
+            tui::show_key_help(end_keys);
+            key = platform::read_key();
+        }
         if (key == 'Q') quit_program();
     }
     platform::closegraph();
@@ -168,6 +259,18 @@ void draw_menu() {
 }
 
 }  // namespace
+
+bool run_batch(const std::string& comment, const protocol_vector& protocol, const batch_observer& observer,
+               std::string& error) {
+    comments = comment;
+    stim = protocol;
+    g_batch = &observer;
+    g_batch_error.clear();
+    const bool ran = run();
+    g_batch = nullptr;
+    error = g_batch_error;
+    return ran && error.empty();
+}
 
 int zeltro_main(int argc, char** argv) {
     oldprmname = argc == 2 ? argv[1] : "param";
@@ -221,6 +324,7 @@ int zeltro_main(int argc, char** argv) {
                 model::edit_models();
                 redraw = true;
                 break;
+            case tui::key_f1: tui::show_key_help(menu_keys); break;
             default: break;
         }
         if (!redraw && num_params > 0 && menu_page_of(menu_pos) != shown_page) draw_parameters(menu_pos);

@@ -345,3 +345,86 @@ TEST(Engine, FirstRecordHoldsTheCurrentsOfTheSteadyStatePass) {
     EXPECT_NE(r[cc::field::INa], 0.0f);
     EXPECT_LT(std::fabs(r[cc::field::Icap]), 1e-15f);
 }
+
+// At a fixed state (a stage of step 1e-30 ms leaves every gate and pool where
+// it is) every current the engine stores is the current of model/ at that
+// state, exactly, and the current of the written-out formula with this
+// program's reversal potentials and calcium constants, to rounding.
+TEST(Engine, StageCurrentsAtAFixedStateAreTheModelCurrents) {
+    const model::gate_table table = shipped_table();
+    for (bool linear_IT : {false, true}) {
+        SCOPED_TRACE(linear_IT ? "linear IT" : "constant-field IT");
+        cc::param_vector a{};
+        const float strengths[] = {6.0f, 0.05f, 2.0f, 0.5f, 0.1f, 0.05f, 0.05f, 0.5f, 0.5f, 0.05f, 0.2f, 0.2f};
+        for (int i = 0; i < 12; ++i) a[pi::g_Na + i] = strengths[i];
+        a[pi::g_Kleak] = 0.01f;
+        a[pi::g_Naleak] = 0.002f;
+        a[pi::temperature] = 30.0f;
+        a[pi::H_shift] = 3.0f;
+        a[pi::calcium_removal] = linear_IT ? -0.02f : 0.02f;
+        const cc::run_constants k = cc::make_run_constants(a, table);
+        const float V = -37.0f;
+        float y0[cc::state_size] = {}, w[cc::state_size] = {}, yr[cc::state_size] = {};
+        w[0] = y0[0] = V;
+        for (int g = 1; g <= 21; ++g) w[g] = y0[g] = std::fmod(0.137f * float(g) + 0.3f, 1.0f);
+        y0[cc::state_Ca] = w[cc::state_Ca] = 2e-7f;
+        y0[cc::state_CaT] = w[cc::state_CaT] = 3e-7f;
+        cc::record plotnums{};
+        float IT = 0;
+        cc::gate_memo memo;
+        ASSERT_TRUE(cc::evaluate_stage(a, k, y0, w, yr, 1e-30f, 0.0f, plotnums, IT, memo));
+        for (int g = 1; g < cc::state_size; ++g) ASSERT_EQ(yr[g], w[g]) << "a step of 1e-30 ms moves nothing: element " << g;
+
+        // model/ at the state.
+        const float fdrt = model::fdrt_of(30.0f);
+        const model::current_shares s = model::shares_of(table);
+        const float phi = model::permnorm(V, fdrt, 2e-7f, model::cc_Ca_o);
+        const float phiT = model::permnorm(V, fdrt, 3e-7f, model::cc_Ca_o);
+        const double ECa_T = model::ECa_T(model::cc_Ca_o, 3e-7f);
+        auto I = [&](model::current_id c, int entry, double drive) {
+            return float(model::cc_conductance(c, a[entry], w, s) * drive);
+        };
+        auto ohmic = [&](model::current_id c, int entry) {
+            return I(c, entry, model::ohmic_driving_force(c, V, model::cc_reversal));
+        };
+        // The written-out formulas: EK -105, EK2 -80, ENa 41, EH -40, Ca_o 0.002,
+        // ECa_T 30 log10(Ca_o / Ca_iT), shares from rows 7 and 8.
+        const double fa = 1.0 - double(table[7][model::pF]), f1 = table[8][model::pF];
+        auto m = [&](int g) { return double(w[g]); };
+        auto Phi = [&](double c) {
+            const double z = 2.0 * V / 1000.0 * (96480.0 / (8.314 * (30.0 + 273.0)));
+            return 2.0 * z * 96480.0 * (c - 0.002 * std::exp(-z)) / (1.0 - std::exp(-z)) / 1000.0;
+        };
+        const double Vd = V;
+        struct row {
+            const char* name;
+            int fld;
+            float model_value;
+            double formula;
+        } cases[] = {
+            {"INa", cc::field::INa, ohmic(model::INa_id, pi::g_Na), 6.0 * std::pow(m(1), 3) * m(2) * (Vd - 41)},
+            {"INap", cc::field::INap, ohmic(model::INap_id, pi::g_Nap), 0.05 * m(18) * (Vd - 41)},
+            {"IK", cc::field::IK, ohmic(model::IK_id, pi::g_K), 2.0 * std::pow(m(3), 4) * (Vd + 105)},
+            {"IK2", cc::field::IK2, ohmic(model::IK2_id, pi::g_K2),
+             0.5 * (fa * m(4) * m(6) + (1 - fa) * m(5) * m(7)) * (Vd + 80)},
+            {"IT", cc::field::IT,
+             linear_IT ? I(model::IT_id, pi::g_T, Vd - ECa_T) : I(model::IT_id, pi::g_T, phiT),
+             0.1 * m(12) * m(12) * m(13) * (linear_IT ? Vd - 30.0 * std::log10(0.002 / double(3e-7f)) : Phi(3e-7))},
+            {"ITs", cc::field::ITs, I(model::ITs_id, pi::g_Ts, phi), 0.05 * m(19) * m(19) * m(20) * Phi(2e-7)},
+            {"IL", cc::field::IL, I(model::IL_id, pi::g_L, phi), 0.05 * m(15) * m(15) * Phi(2e-7)},
+            {"IC", cc::field::IC, ohmic(model::IC_id, pi::g_C), 0.5 * m(14) * (Vd + 105)},
+            {"IA", cc::field::IA, ohmic(model::IA_id, pi::g_A),
+             0.5 * (f1 * std::pow(m(8), 4) * m(10) + (1 - f1) * std::pow(m(9), 4) * m(11)) * (Vd + 105)},
+            {"IH", cc::field::IH, ohmic(model::IH_id, pi::g_H), 0.05 * m(16) * (Vd + 40)},
+            {"IM", cc::field::IM, ohmic(model::IM_id, pi::g_M), 0.2 * m(17) * (Vd + 105)},
+            {"IAHP", cc::field::IAHP, ohmic(model::AHP_id, pi::g_AHP), 0.2 * m(21) * m(21) * (Vd + 105)},
+        };
+        for (const row& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_NE(plotnums[c.fld], 0.0f);
+            EXPECT_EQ(plotnums[c.fld], c.model_value);
+            EXPECT_NEAR(plotnums[c.fld], c.formula, 1e-5 * std::fabs(c.formula));
+        }
+        EXPECT_EQ(IT, plotnums[cc::field::IT]);
+    }
+}

@@ -44,6 +44,7 @@ TEST(StepControl, EachLimitInItsPlace) {
         // Growth only below the speed-up threshold 0.8.
         {"0.79 grows", 0.79f, 0.01f, 4, 0.2f, true, grown(0.01f, double(0.79f), 4)},
         {"0.8 is accepted and keeps its step", 0.8f, 0.01f, 4, 0.2f, true, 0.01f},
+        {"0.85 is accepted and keeps its step (no growth by a factor below 1)", 0.85f, 0.01f, 4, 0.2f, true, 0.01f},
         {"0.99 is accepted and keeps its step", 0.99f, 0.01f, 1, 0.2f, true, 0.01f},
         // Growth only while the step is shorter than the storing step.
         {"at the storing step: no growth", 0.0f, 0.2f, 1, 0.2f, true, 0.2f},
@@ -152,13 +153,16 @@ TEST(Scheme, EachSchemeCombinesItsStagesWithItsWeights) {
                  {cc::scheme::two_step, 2.0f},  // (y0 + y2) / 2
                  {cc::scheme::runge_kutta, 2.5f},
                  {cc::scheme::none, 7.0f}};  // the working point stays
+    cc::run_constants k;
+    for (int i = 0; i < cc::state_size; ++i) k.live[i] = i;
+    k.live_count = cc::state_size;
     for (const row& c : cases) {
         cc::run_state s;
         s.method = c.s;
         for (int r = 0; r < 5; ++r)
             for (int i = 0; i < cc::state_size; ++i) s.gates[r][i] = float(r + 1);
         for (int i = 0; i < cc::state_size; ++i) s.w()[i] = 7.0f;
-        cc::propose_state(s);
+        cc::propose_state(k, s);
         for (int i = 0; i < cc::state_size; ++i) ASSERT_EQ(s.w()[i], c.proposed) << "element " << i;
     }
 }

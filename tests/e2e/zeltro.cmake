@@ -4,6 +4,7 @@ if(TARGET zeltro)
     zeltro_runs_test.cpp
     zeltro_screens_test.cpp
     run_script_test.cpp
+    zeltro_key_help_test.cpp
   )
   target_link_libraries(zeltro_e2e_tests PRIVATE GTest::gtest_main)
   target_compile_definitions(zeltro_e2e_tests PRIVATE

@@ -101,7 +101,7 @@ protected:
 
     void start_cgm(const std::string& name = "test.cgm") {
         cgm_name_ = name;
-        ASSERT_TRUE(plot::cgmopen(name));
+        ASSERT_TRUE(plot::cgmopen(name, plot::gbackground));
     }
     // Closes the metafile, walks it and checks it strictly.
     std::vector<cgm_element> finish_cgm() {

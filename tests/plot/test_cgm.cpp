@@ -121,13 +121,13 @@ TEST_F(CgmTest, OpenPolylineIsPatchedInPlaceAndFinishedByTheNextElement) {
 
 TEST_F(CgmTest, ColourTableAndBlackAndWhiteOutput) {
     start_cgm();
-    gbackground = 15;
+    cgmpaper = 15;
     cgmlinecolorindex(15);
     cgmfillcolorindex(31);  // 31 mod 16 = 15
     cgmtextcolorindex(4);
     // On another screen background that colour is the paper and white is ink:
     // white curves on a blue screen must not vanish from the white page.
-    gbackground = 1;
+    cgmpaper = 1;
     cgmlinecolorindex(15);
     cgmfillcolorindex(1);
     cgmedgecolorindex(17);
@@ -136,7 +136,7 @@ TEST_F(CgmTest, ColourTableAndBlackAndWhiteOutput) {
     cgmlinecolorindex(-12);  // -12 mod 16 = 4
     cgmtextcolorindex(1);
     cgmcoloron = 0;
-    gbackground = 15;
+    cgmpaper = 15;
     auto b = body(finish_cgm());
     struct {
         int id, r, g, bl;
@@ -220,7 +220,7 @@ TEST_F(CgmTest, LongStringsAreCut) {
 }
 
 TEST_F(CgmTest, AMetafileThatCannotBeCreatedWritesNothing) {
-    EXPECT_FALSE(cgmopen("no/such/dir/x.cgm"));
+    EXPECT_FALSE(cgmopen("no/such/dir/x.cgm", 15));
     EXPECT_EQ(cgmon, 0);
     cgmmoveto(1, 2);
     cgmlineto(3, 4);

@@ -1,0 +1,13 @@
+// The screen's extent and the world-to-screen transform of the current
+// graph, shared by the device layer (which sets them) and the metafile
+// writer (which maps world points to its VDC with them).
+#pragma once
+
+namespace plot {
+
+// Screen limits (largest pixel coordinates) and world-to-screen transform:
+// a world point (x, y) is drawn at (x * xscale + xoffset, y * yscale + yoffset).
+extern float maxx, maxy;
+extern float xscale, xoffset, yscale, yoffset;
+
+}  // namespace plot

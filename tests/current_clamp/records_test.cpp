@@ -1,0 +1,68 @@
+// The engine's records of three shipped examples with each method, compared
+// bit for bit with records the program wrote (tests/current_clamp/records,
+// made by tests/current_clamp/make_records.sh). Any changed constant or
+// formula of the engine or of model/ that these cells use changes them.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "current_clamp/engine_core.h"
+#include "current_clamp/parameters.h"
+#include "current_clamp/result_file.h"
+#include "model/gate_table.h"
+#include "platform/file_io.h"
+
+namespace cc = current_clamp;
+
+namespace {
+
+// The make_records.sh rule: every k-th record, at most 300.
+std::vector<cc::record> every_kth(const std::vector<cc::record>& all) {
+    constexpr std::size_t keep = 300;
+    const std::size_t step = (all.size() + keep - 1) / keep;
+    std::vector<cc::record> kept;
+    for (std::size_t i = 0; i < all.size(); i += step) kept.push_back(all[i]);
+    return kept;
+}
+
+struct memory_sink {
+    std::vector<cc::record> records;
+    bool store(const cc::record& r, float, double) {
+        records.push_back(r);
+        return true;
+    }
+    int poll() { return 0; }
+};
+
+}  // namespace
+
+TEST(CheckedInRecords, EachExampleWithEachMethodRepeatsBitForBit) {
+    model::gate_table table{};
+    model::read_vmodels(table, std::string(MIRVAN_DATA_DIR) + "/vmodels.val");
+    for (const char* base : {"tonic", "adapt", "rebound"}) {
+        for (int method : {1, 2, 3}) {
+            const std::string name = std::string(base) + "-method" + std::to_string(method);
+            SCOPED_TRACE(name + " (if the change is meant: tests/current_clamp/make_records.sh BUILD_DIR)");
+            const platform::file_contents file = platform::read_file(std::string(MIRVAN_DATA_DIR) + "/" + base + ".cc");
+            ASSERT_TRUE(file.ok()) << file.reason;
+            std::string comment, error;
+            cc::param_vector a{};
+            cc::apply_cc_file(cc::parse_cc_file(file.text), a, comment);
+            a[cc::param_index::method] = float(method);
+            memory_sink sink;
+            ASSERT_EQ(cc::integrate(a, table, sink).end, cc::run_end::finished);
+            const std::vector<cc::record> got = every_kth(sink.records);
+
+            std::vector<cc::record> want;
+            ASSERT_TRUE(cc::read_records(std::string(MIRVAN_RECORDS_DIR) + "/" + name + ".arr", want, error)) << error;
+            ASSERT_EQ(got.size(), want.size()) << "records kept";
+            for (std::size_t n = 0; n < got.size(); ++n)
+                for (int f = 0; f < cc::record_fields; ++f)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[n][f]), std::bit_cast<std::uint32_t>(want[n][f]))
+                        << "kept record " << n << " field " << f << ": " << got[n][f] << " vs " << want[n][f];
+        }
+    }
+}
