@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "current_clamp/cvode_method.h"
 #include "current_clamp/trace_plot.h"
 #include "model/gate_table.h"
 #include "platform/keyboard.h"
@@ -42,6 +43,13 @@ struct program_sink {
     }
 };
 
+struct program_cvode_sink final : cvode_sink {
+    program_sink& sink;
+    explicit program_cvode_sink(program_sink& s) : sink(s) {}
+    bool store(const record& plotnums, float Vm, double t) override { return sink.store(plotnums, Vm, t); }
+    int poll() override { return sink.poll(); }
+};
+
 std::string format_time(double t) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.6g", t);
@@ -65,6 +73,8 @@ std::string fault_message(const run_outcome& outcome) {
                    " points stored (check entries 24, 25)";
         case run_fault::write_error:
             return "Run stopped" + at + ": " + result_file_name + ": " + std::strerror(errno);
+        case run_fault::solver:
+            return "Run stopped" + at + ": CVODE: " + outcome.cause;
         case run_fault::none:
             break;
     }
@@ -90,7 +100,13 @@ run_report run_simulation(param_vector& array, const std::string& comments, cons
         return report;
     }
     program_sink sink{file};
-    run_outcome outcome = integrate(array, model::vmodels, sink);
+    run_outcome outcome;
+    if (selects_cvode(array[param_index::method])) {
+        program_cvode_sink cvode{sink};
+        outcome = integrate_cvode(array, model::vmodels, cvode, cvode_tolerances_for(array[param_index::allowed_change]));
+    } else {
+        outcome = integrate(array, model::vmodels, sink);
+    }
     bool close_failed = std::fclose(file) != 0;
     report.endtime = tui::sys_time();
 

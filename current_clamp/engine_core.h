@@ -56,7 +56,7 @@ inline float relax(float x, float x_inf, float tau, float dt) {
 // Why a run ended.
 enum class run_end { finished, stop_R, stop_P, quit, fault };
 
-enum class run_fault { none, zero_conductance, not_finite, step_underflow, write_error, too_many_points };
+enum class run_fault { none, zero_conductance, not_finite, step_underflow, write_error, too_many_points, solver };
 
 struct run_outcome {
     run_end end = run_end::finished;
@@ -64,6 +64,7 @@ struct run_outcome {
     double fault_time = 0;     // ms, t when the fault was found
     std::int64_t attempts = 0; // attempted steps, the steady-state pass included
     std::int64_t stored = 0;   // records stored
+    const char* cause = "";    // run_fault::solver: what the solver reported (a static text)
 };
 
 // What a run needs besides the parameter vector, fixed for the whole run.
@@ -172,10 +173,10 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     const std::uint32_t Ca_bits = std::bit_cast<std::uint32_t>(w[state_Ca]);
     const bool reuse = memo.valid && memo.V_bits == V_bits && memo.Ca_bits == Ca_bits;
     const bool keep = first_stage && !reuse;
-    // Advances a gate: its kinetics at Vm (from the memo when they were
-    // evaluated at this potential and calcium), then the relaxation step.
     // This stage's kinetics of each gate evaluated so far.
     model::gate_value now[state_size];
+    // Advances a gate: its kinetics at Vm (from the memo when they were
+    // evaluated at this potential and calcium), then the relaxation step.
     auto step = [&](auto gate_number) {
         constexpr int gate = decltype(gate_number)::value;
         model::gate_value g;
@@ -187,7 +188,7 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
                 // The second gate of a pair takes what it shares with the
                 // first, evaluated just before at this potential.
                 const int inf_twin = k.twins.inf_of[gate], tau_twin = k.twins.tau_of[gate];
-                g.inf = inf_twin ? now[inf_twin].inf : model::separate_inf(gate, Vm, table, ctx);
+                g.inf = inf_twin ? now[inf_twin].inf : model::separate_inf(gate, Vm, table);
                 if constexpr (gate == model::g_hK2B)
                     g.tau = model::hK2B_tau(Vm, table[gate], now[model::g_hK2].tau, ctx.temp_comp);
                 else

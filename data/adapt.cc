@@ -1,24 +1,24 @@
-Adaptation: Ca from IL turns on IAHP and IC; spikes slow
+Adaptation (CA3 cell): Ca from IL turns on IAHP and IC
  800 Run duration (ms)
    0 Holding current (nA)
   50 Stimulus start (ms)
  750 Stimulus end (ms)
- 0.6 Stimulus current (nA)
-   6 gNa (uS)
+   1 Stimulus current (nA)
+ 8.7 gNa (uS)
    0 gNap (uS)
-   2 gK (uS)
+4.35 gK (uS)
    0 gK2 (uS)
    0 gT (uS)
    0 gTs (uS)
- 0.3 gL (uS)
- 0.5 gC (uS)
+   1 gL (uS)
+1.45 gC (uS)
    0 gA (uS)
    0 gH (uS)
    0 gM (uS)
-   4 gAHP (uS)
+0.232 gAHP (uS)
 0.01 gK leak (uS)
-0.002 gNa leak (uS)
--80.7 Initial Vm (mV)
+0.0038 gNa leak (uS)
+ -65 Initial Vm (mV)
 23.5 Temperature (C)
    0 IH shift (mV)
 0.01 Ca removal 1/ms (<0: lin. IT)
@@ -43,11 +43,11 @@ scaling
     1    -1     1     1 nA Istim stim
     2    -2     0     0 nA Icap cap
     1     0     1     1 uM Ca pool
-    6  -0.5     1     1 nA IC CaK
+   25    -2     1     1 nA IC CaK
     1    -1     0     0 nA IH cat
     2    -2     0     0 nA IT Ca
     2    -2     0     0 nA IA trans
-  0.2  -0.2     1     1 nA IL Ca
+ 0.05  -0.3     1     1 nA IL Ca
    20   -20     0     1 nA INa fast
     2    -2     0     0 nA IK2 slow
    20   -20     0     1 nA IK dr
@@ -55,6 +55,6 @@ scaling
     1  -0.1     1     1 nA IAHP CaK
     1    -1     0     0 nA INap pers
     1    -1     0     0 nA ITs Ca
- 0.12     0   1.5   1.5 1 gate value
- 0.12     0     1     1 1 gate value
- 0.12     0     0     0 1 gate value
+  0.2     0   1.5   1.5 1 gate value
+  0.2     0     1     1 1 gate value
+  0.2     0     0     0 1 gate value

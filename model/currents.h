@@ -70,11 +70,16 @@ float fdrt_of(float T);
 // z = zs * V / 1000 * fdrt, zs * z * f * (Ca_i - Ca_o * exp(-z)) / (1 - exp(-z))
 // / 1000, in double. Where z is 0 (V = 0 exactly), the expression is 0/0; its
 // limit zs * f * (Ca_i - Ca_o) / 1000 is used.
-inline double constant_field(double V, float Ca_i, float Ca_o, float fdrt) {
+// The double-precision method passes unrounded concentrations; the 32-bit
+// callers' values are promoted exactly, so both get the same expression.
+inline double constant_field_double(double V, double Ca_i, double Ca_o, double fdrt) {
     const double z = static_cast<double>(zs) * V / 1000.0 * fdrt;
-    if (z == 0.0) return static_cast<double>(zs) * f * (static_cast<double>(Ca_i) - Ca_o) / 1000.0;
+    if (z == 0.0) return static_cast<double>(zs) * f * (Ca_i - Ca_o) / 1000.0;
     const double e = std::exp(-z);
-    return static_cast<double>(zs) * z * f * (static_cast<double>(Ca_i) - Ca_o * e) / (1.0 - e) / 1000.0;
+    return static_cast<double>(zs) * z * f * (Ca_i - Ca_o * e) / (1.0 - e) / 1000.0;
+}
+inline double constant_field(double V, float Ca_i, float Ca_o, float fdrt) {
+    return constant_field_double(V, Ca_i, Ca_o, fdrt);
 }
 // The same as a 32-bit value.
 float permnorm(float V, float fdrt, float Ca_i, float Ca_o);
@@ -90,17 +95,21 @@ inline float slope_conductance(float Vm, float Ca_i, float Ca_o, float fdrt, flo
 float ECa(float fdrt, float Ca_i, float Ca_o);
 // T-type calcium potential of the current-clamp program (mV):
 // 30 * log10(Ca_o / Ca_iT).
-inline float ECa_T(float Ca_o, float Ca_iT) {
-    return static_cast<float>(cc_T_potential_factor * std::log10(static_cast<double>(Ca_o) / Ca_iT));
-}
+inline double ECa_T_double(double Ca_o, double Ca_iT) { return cc_T_potential_factor * std::log10(Ca_o / Ca_iT); }
+inline float ECa_T(float Ca_o, float Ca_iT) { return static_cast<float>(ECa_T_double(Ca_o, Ca_iT)); }
 
 // One step of a current-clamp calcium pool of concentration c (mol/l) over dt
 // (ms) fed by the calcium current I (nA, inward negative) and emptied at the
 // rate `removal` (1/ms): a plain Euler increment
 // c + dt (-influx I / (area depth) - removal c), held up by the floor.
-inline float calcium_pool_step(float c, float dt, float I, double removal) {
+// The rate of change of a pool, -influx I / (area depth) - removal c
+// (mol/l per ms), also the right-hand side of the double-precision method.
+inline double calcium_pool_rate(double c, double I, double removal) {
     const double volume = static_cast<double>(cc_area) * cc_shell_depth;  // cubic micrometres
-    const float next = static_cast<float>(c + static_cast<double>(dt) * (-cc_influx_factor * I / volume - removal * c));
+    return -cc_influx_factor * I / volume - removal * c;
+}
+inline float calcium_pool_step(float c, float dt, float I, double removal) {
+    const float next = static_cast<float>(c + static_cast<double>(dt) * calcium_pool_rate(c, I, removal));
     return next < cc_calcium_floor ? cc_calcium_floor : next;
 }
 
@@ -133,7 +142,8 @@ struct gate_terms {
     double activation;
     double inactivation;
 };
-inline gate_terms gate_terms_of(current_id c, const float* x, const current_shares& s) {
+template <class Real>  // float gate variables, or double in the double-precision method
+inline gate_terms gate_terms_of(current_id c, const Real* x, const current_shares& s) {
     auto m = [&](int gate) { return static_cast<double>(x[gate]); };
     switch (c) {
     case INa_id: return {repeated_product(m(g_mNa), 3), m(g_hNa)};
@@ -165,7 +175,8 @@ float conductance(current_id c, float strength, const gate_values& x, const curr
 // The same in the current-clamp program, kept in double for the current:
 // strength * activation * inactivation, multiplied from the left (the
 // association differs from strength * gate factor in the last bit).
-inline double cc_conductance(current_id c, float strength, const float* x, const current_shares& s) {
+template <class Real>
+inline double cc_conductance(current_id c, float strength, const Real* x, const current_shares& s) {
     const gate_terms t = gate_terms_of(c, x, s);
     return static_cast<double>(strength) * t.activation * t.inactivation;
 }
@@ -173,16 +184,19 @@ inline double cc_conductance(current_id c, float strength, const float* x, const
 // in `e`, kept in double: it is an intermediate of the current, and V - E
 // is not a 32-bit value for every V (1e-5 mV + 87 mV is not). Not meaningful
 // for IT, ITs and IL, whose driving force is a constant-field term or V - ECa.
-inline double ohmic_driving_force(current_id c, float V, const reversal_potentials& e) {
-    float E = e.EK;
+// The reversal potential of an ohmic current: ENa for INa and INap, EK2 for
+// IK2, EH for IH, EK for the others.
+inline float reversal_potential(current_id c, const reversal_potentials& e) {
     switch (c) {
     case INa_id:
-    case INap_id: E = e.ENa; break;
-    case IK2_id: E = e.EK2; break;
-    case IH_id: E = e.EH; break;
-    default: break;
+    case INap_id: return e.ENa;
+    case IK2_id: return e.EK2;
+    case IH_id: return e.EH;
+    default: return e.EK;
     }
-    return static_cast<double>(V) - E;
+}
+inline double ohmic_driving_force(current_id c, float V, const reversal_potentials& e) {
+    return static_cast<double>(V) - reversal_potential(c, e);
 }
 // V - E for any reversal potential E, in double (mV).
 inline double driving_force(float V, float E) { return static_cast<double>(V) - E; }

@@ -58,4 +58,9 @@ gate_value evaluate_gate(int gate, float V, const gate_table& table, const gate_
     return gate_kinetics(gate, V, table, ctx);
 }
 
+gate_value_double evaluate_gate_double(int gate, double V, double Ca_i, const gate_table& table,
+                                       const gate_context& ctx) {
+    return basic_gate_kinetics<double>(gate, V, Ca_i, table, ctx);
+}
+
 }  // namespace model

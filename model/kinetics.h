@@ -48,15 +48,24 @@ gate_context voltage_clamp_context(float T);
 // calcium pool's value (update ctx.Ca_i before evaluating rows 14 and 21).
 gate_context current_clamp_context(float T, float H_shifted, float Ca_i);
 
-struct gate_value {
-    float inf;
-    float tau;  // ms
+template <class Real>
+struct basic_gate_value {
+    Real inf;
+    Real tau;  // ms
 };
+using gate_value = basic_gate_value<float>;
+using gate_value_double = basic_gate_value<double>;
 
 // Gate `gate` (1..21) at V from its row of `table`. Row 7 below its column A
 // uses row 6's time constant at the same V (so the temperature factor enters
 // twice). A gate number outside 1..21 gives {0, 1}.
 gate_value evaluate_gate(int gate, float V, const gate_table& table, const gate_context& ctx);
+// The same kinetics in double precision throughout, for the double-precision
+// method: V and Ca_i (rows 14 and 21; ctx.Ca_i is not used) are not rounded
+// to 32 bits and neither are inf and tau. The table and the context's
+// temperature factors are the same 32-bit values.
+gate_value_double evaluate_gate_double(int gate, double V, double Ca_i, const gate_table& table,
+                                       const gate_context& ctx);
 
 // Per-gate values indexed by gate number (0, 22 and 23 unused).
 using gate_values = std::array<float, table_rows>;
@@ -69,17 +78,24 @@ inline double repeated_product(double x, int n) {
     return r;
 }
 
+// The kinetics are written once for Real = float (the 32-bit methods: V and
+// the results are 32-bit values, every intermediate and exponential double)
+// and Real = double (the double-precision method: nothing is rounded to 32
+// bits except the table and the temperature factors, which are 32-bit
+// values). For float every expression is the one of the 32-bit programs.
 namespace kinetics_detail {
 
 // u = V + p as it enters both a factor and an exponential; at -V == p
-// exactly (32-bit comparison) 1e-10 keeps the expression at its finite
+// exactly (a comparison in Real) 1e-10 keeps the expression at its finite
 // limit instead of 0/0.
-inline double guarded_sum(float V, float p) {
-    return -V == p ? 1e-10 : static_cast<double>(V) + p;
+template <class Real>
+inline double guarded_sum(Real V, float p) {
+    return -V == static_cast<Real>(p) ? 1e-10 : static_cast<double>(V) + p;
 }
 // u = p - V, guarded at p == V.
-inline double guarded_difference(float p, float V) {
-    return p == V ? 1e-10 : static_cast<double>(p) - V;
+template <class Real>
+inline double guarded_difference(float p, Real V) {
+    return static_cast<Real>(p) == V ? 1e-10 : static_cast<double>(p) - V;
 }
 
 // Boltzmann 1 / (1 + exp((V - g) / h)).
@@ -92,14 +108,16 @@ inline double two_exp(double V, double a, double b, double c, double d) {
     return 1.0 / (std::exp((V - a) / b) + std::exp((V - c) / d));
 }
 
-inline gate_value rate_form(double alpha, double beta, float phi) {
+template <class Real>
+inline basic_gate_value<Real> rate_form(double alpha, double beta, float phi) {
     const double sum = alpha + beta;
-    return {static_cast<float>(alpha / sum), static_cast<float>(1.0 / (sum * phi))};
+    return {static_cast<Real>(alpha / sum), static_cast<Real>(1.0 / (sum * phi))};
 }
 
 // Rows 1 and 18: alpha = pA u / (1 - exp(-u / pC)), u = V + pB;
 // beta = pD w / (1 - exp(w / pF)), w = V + pE.
-inline void sodium_rates(float V, const gate_row& p, double& alpha, double& beta) {
+template <class Real>
+inline void sodium_rates(Real V, const gate_row& p, double& alpha, double& beta) {
     const double u = guarded_sum(V, p[pB]);
     alpha = p[pA] * u / (1.0 - std::exp(-u / p[pC]));
     const double w = guarded_sum(V, p[pE]);
@@ -107,44 +125,48 @@ inline void sodium_rates(float V, const gate_row& p, double& alpha, double& beta
 }
 
 // Rows 4, 5, 6, 8, 9, 19, 20: (S(V; pA..pD) + pE) / divisor.
-inline float shifted_two_exp_tau(float V, const gate_row& p, float divisor) {
-    return static_cast<float>((two_exp(V, p[pA], p[pB], p[pC], p[pD]) + p[pE]) / divisor);
+template <class Real>
+inline Real shifted_two_exp_tau(Real V, const gate_row& p, float divisor) {
+    return static_cast<Real>((two_exp(V, p[pA], p[pB], p[pC], p[pD]) + p[pE]) / divisor);
 }
 
-inline float row_boltzmann(float V, const gate_row& p) {
-    return static_cast<float>(boltzmann(V, p[pG], p[pH]));
+template <class Real>
+inline Real row_boltzmann(Real V, const gate_row& p) {
+    return static_cast<Real>(boltzmann(V, p[pG], p[pH]));
 }
 
 }  // namespace kinetics_detail
 
 // The gates whose steady state and time constant are separate functions of
-// V: rows 4 to 11, 19 and 20. These are the values gate_kinetics gives.
-[[gnu::always_inline]] inline float separate_inf(int gate, float V, const gate_table& table,
-                                                 const gate_context&) {
+// V: rows 4 to 11, 19 and 20. These are the values of basic_gate_kinetics.
+template <class Real>
+[[gnu::always_inline]] inline Real separate_inf(int gate, Real V, const gate_table& table) {
     using namespace kinetics_detail;
     const gate_row& p = table[static_cast<std::size_t>(gate)];
     if (gate == g_mK2 || gate == g_mK2B)
-        return static_cast<float>(std::pow(boltzmann(V, p[pG], p[pH]), static_cast<double>(p[pF])));
+        return static_cast<Real>(std::pow(boltzmann(V, p[pG], p[pH]), static_cast<double>(p[pF])));
     return row_boltzmann(V, p);
 }
 // For every one of these gates but row 7 (see hK2B_tau).
-[[gnu::always_inline]] inline float separate_tau(int gate, float V, const gate_table& table,
-                                                 const gate_context& ctx) {
+template <class Real>
+[[gnu::always_inline]] inline Real separate_tau(int gate, Real V, const gate_table& table, const gate_context& ctx) {
     using namespace kinetics_detail;
     const gate_row& p = table[static_cast<std::size_t>(gate)];
     const float phi = ctx.temp_comp;
     if (gate == g_hA || gate == g_hA2) {
-        const double tau = V < p[pE] ? two_exp(V, p[pA], p[pB], p[pC], p[pD]) / phi : static_cast<double>(p[pF]) / phi;
-        return static_cast<float>(tau);
+        const double v = V;
+        const double tau = V < p[pE] ? two_exp(v, p[pA], p[pB], p[pC], p[pD]) / phi : static_cast<double>(p[pF]) / phi;
+        return static_cast<Real>(tau);
     }
     return shifted_two_exp_tau(V, p, phi);
 }
 // Row 7's time constant from row 6's at the same V: below column A row 6's,
 // which already holds one division by phi, divided by phi once more; above
 // it column B / phi.
-inline float hK2B_tau(float V, const gate_row& p, float tau6, float phi) {
-    if (V < p[pA]) return static_cast<float>(static_cast<double>(tau6) / phi);
-    return static_cast<float>(static_cast<double>(p[pB]) / phi);
+template <class Real>
+inline Real hK2B_tau(Real V, const gate_row& p, Real tau6, float phi) {
+    if (V < p[pA]) return static_cast<Real>(static_cast<double>(tau6) / phi);
+    return static_cast<Real>(static_cast<double>(p[pB]) / phi);
 }
 
 // Gates whose steady state or time constant is, for a given table, the same
@@ -158,12 +180,15 @@ struct kinetics_twins {
 };
 kinetics_twins find_kinetics_twins(const gate_table& table);
 
-// evaluate_gate in a form the compiler can inline: with a constant gate
-// number the choice of the form folds away. Same results bit for bit.
-[[gnu::always_inline]] inline gate_value gate_kinetics(int gate, float V, const gate_table& table,
-                                                   const gate_context& ctx) {
+// Gate `gate` at V in Real precision, with Ca_i the calcium concentration of
+// rows 14 and 21. With a constant gate number the choice of the form folds
+// away.
+template <class Real>
+[[gnu::always_inline]] inline basic_gate_value<Real> basic_gate_kinetics(int gate, Real V, Real Ca_i,
+                                                                         const gate_table& table,
+                                                                         const gate_context& ctx) {
     using namespace kinetics_detail;
-    if (gate < 1 || gate > gate_count) return {0.0f, 1.0f};
+    if (gate < 1 || gate > gate_count) return {Real(0), Real(1)};
     const gate_row& p = table[static_cast<std::size_t>(gate)];
     const float phi = ctx.temp_comp;
     const double v = V;
@@ -172,19 +197,19 @@ kinetics_twins find_kinetics_twins(const gate_table& table);
     case g_mNap: {
         double alpha, beta;
         sodium_rates(V, p, alpha, beta);
-        if (gate == g_mNa) return rate_form(alpha, beta, phi);
-        return {row_boltzmann(V, p), static_cast<float>(1.0 / ((alpha + beta) * phi))};
+        if (gate == g_mNa) return rate_form<Real>(alpha, beta, phi);
+        return {row_boltzmann(V, p), static_cast<Real>(1.0 / ((alpha + beta) * phi))};
     }
     case g_hNa: {
         const double alpha = p[pA] * std::exp((p[pB] - v) / p[pC]);
         const double beta = p[pD] / (std::exp((p[pE] - v) / p[pF]) + 1.0);
-        return rate_form(alpha, beta, phi);
+        return rate_form<Real>(alpha, beta, phi);
     }
     case g_mK: {
         const double u = guarded_difference(p[pB], V);
         const double alpha = p[pA] * u / (std::exp(u / p[pC]) - 1.0);
         const double beta = p[pD] * std::exp((p[pE] - v) / p[pF]);
-        return rate_form(alpha, beta, phi);
+        return rate_form<Real>(alpha, beta, phi);
     }
     case g_mK2:
     case g_mK2B:
@@ -195,41 +220,41 @@ kinetics_twins find_kinetics_twins(const gate_table& table);
     case g_hTs:
     case g_hA:
     case g_hA2:
-        return {separate_inf(gate, V, table, ctx), separate_tau(gate, V, table, ctx)};
+        return {separate_inf<Real>(gate, V, table), separate_tau<Real>(gate, V, table, ctx)};
     case g_hK2B:
-        return {separate_inf(gate, V, table, ctx), hK2B_tau(V, p, separate_tau(g_hK2, V, table, ctx), phi)};
+        return {separate_inf<Real>(gate, V, table), hK2B_tau<Real>(V, p, separate_tau<Real>(g_hK2, V, table, ctx), phi)};
     case g_mT: {
         const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - ctx.s_T) / p[pH]));
-        return {static_cast<float>(inf), shifted_two_exp_tau(V, p, ctx.temp_comp_taum)};
+        return {static_cast<Real>(inf), shifted_two_exp_tau(V, p, ctx.temp_comp_taum)};
     }
     case g_hT: {
         const float phi_h = ctx.temp_comp_tauh;
         const double tau = V < p[pA] ? std::exp((v + p[pB]) / p[pC]) / phi_h
                                      : (std::exp((v + p[pD]) / p[pE]) + p[pF]) / phi_h;
         const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - ctx.s_T) / p[pH]));
-        return {static_cast<float>(inf), static_cast<float>(tau)};
+        return {static_cast<Real>(inf), static_cast<Real>(tau)};
     }
     case g_mC: {
-        const double alpha = p[pA] * static_cast<double>(ctx.Ca_i) * std::exp(v / p[pB]);
+        const double alpha = p[pA] * static_cast<double>(Ca_i) * std::exp(v / p[pB]);
         const double beta = p[pC] * std::exp(-v / p[pD]);
-        return rate_form(alpha, beta, phi);
+        return rate_form<Real>(alpha, beta, phi);
     }
     case g_mL: {
         const double alpha = p[pA] / (1.0 + std::exp(p[pB] * (v - p[pC])));
         const double u = guarded_sum(V, p[pE]);
         const double beta = p[pD] * u / (std::exp(u / p[pF]) - 1.0);
-        return {row_boltzmann(V, p), static_cast<float>(1.0 / ((alpha + beta) * phi))};
+        return {row_boltzmann(V, p), static_cast<Real>(1.0 / ((alpha + beta) * phi))};
     }
     case g_mH: {
         const double s = ctx.s_H;
         const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - s) / p[pH]));
         const double tau = p[pA] / (std::exp(p[pB] + p[pC] * (v - s)) + std::exp(p[pD] + p[pE] * (v - s))) / phi;
-        return {static_cast<float>(inf), static_cast<float>(tau)};
+        return {static_cast<Real>(inf), static_cast<Real>(tau)};
     }
     case g_mM: {
         const double tau =
             p[pA] / (p[pB] * (std::exp((v + p[pC]) / p[pD]) + std::exp(-(v + p[pE]) / p[pF]))) / phi;
-        return {row_boltzmann(V, p), static_cast<float>(tau)};
+        return {row_boltzmann(V, p), static_cast<Real>(tau)};
     }
     case g_mAHP: {
         // The exponent is column B truncated toward zero; beyond +-1000 the
@@ -237,13 +262,19 @@ kinetics_twins find_kinetics_twins(const gate_table& table);
         // count is capped there (and a NaN column counts as 0).
         const float b = p[pB];
         const int n = b >= 1000.0f ? 1000 : b <= -1000.0f ? -1000 : std::isnan(b) ? 0 : static_cast<int>(b);
-        const double alpha = p[pA] * 1e9 * repeated_product(ctx.Ca_i, n);
+        const double alpha = p[pA] * 1e9 * repeated_product(Ca_i, n);
         const double beta = p[pC];
-        return rate_form(alpha, beta, phi);
+        return rate_form<Real>(alpha, beta, phi);
     }
     default:
-        return {0.0f, 1.0f};
+        return {Real(0), Real(1)};
     }
+}
+
+// evaluate_gate in a form the compiler can inline. Same results bit for bit.
+[[gnu::always_inline]] inline gate_value gate_kinetics(int gate, float V, const gate_table& table,
+                                                   const gate_context& ctx) {
+    return basic_gate_kinetics<float>(gate, V, ctx.Ca_i, table, ctx);
 }
 
 }  // namespace model

@@ -12,7 +12,10 @@ namespace platform {
 namespace {
 
 std::vector<draw_op> g_ops;
-std::vector<draw_point> g_points;
+// The points of each polyline and polygon, a vector each, so that any of
+// the recent polylines can grow (two traces drawn in turns both merge).
+std::vector<std::vector<draw_point>> g_paths;
+std::size_t g_path_bytes = 0;
 std::string g_text;
 bool g_complete = true;
 
@@ -23,13 +26,17 @@ constexpr std::size_t cancel_window = 64;
 
 int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30)); }
 
-std::size_t bytes() { return g_ops.size() * sizeof(draw_op) + g_points.size() * sizeof(draw_point) + g_text.size(); }
+// The vector of a path and the heap block behind it count too.
+constexpr std::size_t path_overhead = sizeof(std::vector<draw_point>) + 16;
+
+std::size_t bytes() { return g_ops.size() * sizeof(draw_op) + g_path_bytes + g_text.size(); }
 
 // Room for one more operation with the given points and characters; once the
 // bound is reached nothing more is kept until the next clear.
 bool room(std::size_t points, std::size_t chars) {
     if (!g_complete) return false;
-    if (bytes() + sizeof(draw_op) + points * sizeof(draw_point) + chars > display_list_capacity) {
+    if (bytes() + sizeof(draw_op) + (points ? path_overhead : 0) + points * sizeof(draw_point) + chars >
+        display_list_capacity) {
         g_complete = false;
         return false;
     }
@@ -69,7 +76,7 @@ bool same(const draw_op& a, const draw_op& b) {
         a.y != b.y || a.x2 != b.x2 || a.y2 != b.y2 || a.count != b.count)
         return false;
     if (a.kind == draw_kind::polyline)
-        return std::equal(g_points.begin() + a.first, g_points.begin() + a.first + a.count, g_points.begin() + b.first,
+        return std::equal(g_paths[a.first].begin(), g_paths[a.first].end(), g_paths[b.first].begin(),
                           [](draw_point p, draw_point q) { return p.x == q.x && p.y == q.y; });
     if (a.kind == draw_kind::cell_text) return display_text(a) == display_text(b);
     return true;
@@ -95,8 +102,20 @@ void push(const draw_op& op) {
     g_ops.push_back(op);
 }
 
-// The last operation's points or characters end the pools, so it can grow.
-bool extendable_points(const draw_op& op) { return op.first + op.count == g_points.size(); }
+// How many of the latest operations a continuing line looks through for
+// the polyline it continues.
+constexpr std::size_t merge_window = 8;
+
+void add_path(draw_op& op, const int* points, int n) {
+    op.first = static_cast<std::uint32_t>(g_paths.size());
+    op.count = static_cast<std::uint32_t>(n);
+    std::vector<draw_point> path(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) path[static_cast<std::size_t>(k)] = {points[2 * k], points[2 * k + 1]};
+    g_path_bytes += path_overhead + path.size() * sizeof(draw_point);
+    g_paths.push_back(std::move(path));
+}
+
+// The last operation's characters end the text pool, so it can grow.
 bool extendable_text(const draw_op& op) { return op.first + op.count == g_text.size(); }
 
 }  // namespace
@@ -108,7 +127,7 @@ std::span<const draw_op> display_ops() {
 
 std::span<const draw_point> display_points(const draw_op& op) {
     if (op.kind != draw_kind::polyline && op.kind != draw_kind::polygon) return {};
-    return std::span<const draw_point>(g_points).subspan(op.first, op.count);
+    return g_paths[op.first];
 }
 
 std::string_view display_text(const draw_op& op) {
@@ -123,16 +142,18 @@ namespace display_list {
 
 void clear() {
     g_ops.clear();
-    g_points.clear();
+    g_paths.clear();
+    g_path_bytes = 0;
     g_text.clear();
     g_complete = true;
 }
 
-saved_list save() { return saved_list{g_ops, g_points, g_text, g_complete}; }
+saved_list save() { return saved_list{g_ops, g_paths, g_path_bytes, g_text, g_complete}; }
 
 void restore(saved_list saved) {
     g_ops = std::move(saved.ops);
-    g_points = std::move(saved.points);
+    g_paths = std::move(saved.paths);
+    g_path_bytes = saved.path_bytes;
     g_text = std::move(saved.text);
     g_complete = saved.complete;
 }
@@ -140,38 +161,39 @@ void restore(saved_list saved) {
 void add_line(long long x1, long long y1, long long x2, long long y2) {
     const draw_point a{clamp_int(x1), clamp_int(y1)}, b{clamp_int(x2), clamp_int(y2)};
     draw_op op = styled(draw_kind::polyline);
-    // A line that starts where the previous copied line of the same style
-    // ended continues it. Exclusive-or lines stay apart: their shared end
+    // A line that starts where a recent copied line of the same style ended
+    // continues it (a trace drawn a segment per step, also when two traces
+    // are drawn in turns). Exclusive-or lines stay apart: their shared end
     // points cancel on the screen.
-    if (!g_ops.empty() && op.mode == COPY_PUT) {
-        draw_op& last = g_ops.back();
-        if (last.kind == draw_kind::polyline && last.mode == COPY_PUT && last.colour == op.colour &&
-            last.line_style == op.line_style && last.line_pattern == op.line_pattern &&
-            last.thickness == op.thickness && last.count >= 2 && extendable_points(last)) {
-            const draw_point end = g_points.back();
-            if (end.x == a.x && end.y == a.y) {
-                if (!room(1, 0)) return;
-                g_points.push_back(b);
-                ++last.count;
-                return;
-            }
+    if (op.mode == COPY_PUT) {
+        const std::size_t stop = g_ops.size() > merge_window ? g_ops.size() - merge_window : 0;
+        for (std::size_t k = g_ops.size(); k-- > stop;) {
+            draw_op& prior = g_ops[k];
+            if (prior.kind != draw_kind::polyline || prior.mode != COPY_PUT || prior.colour != op.colour ||
+                prior.line_style != op.line_style || prior.line_pattern != op.line_pattern ||
+                prior.thickness != op.thickness || prior.count < 2)
+                continue;
+            std::vector<draw_point>& path = g_paths[prior.first];
+            if (path.back().x != a.x || path.back().y != a.y) continue;
+            if (!room(1, 0)) return;
+            const std::size_t before = path.capacity();
+            path.push_back(b);
+            g_path_bytes += (path.capacity() - before) * sizeof(draw_point);
+            ++prior.count;
+            return;
         }
     }
     if (!room(2, 0)) return;
-    op.first = static_cast<std::uint32_t>(g_points.size());
-    op.count = 2;
+    const int ends[] = {a.x, a.y, b.x, b.y};
+    add_path(op, ends, 2);
     push(op);
-    g_points.push_back(a);
-    g_points.push_back(b);
 }
 
 void add_polyline(int n, const int* points) {
     if (n <= 0 || points == nullptr || !room(static_cast<std::size_t>(n), 0)) return;
     draw_op op = styled(draw_kind::polyline);
-    op.first = static_cast<std::uint32_t>(g_points.size());
-    op.count = static_cast<std::uint32_t>(n);
+    add_path(op, points, n);
     push(op);
-    for (int k = 0; k < n; ++k) g_points.push_back({points[2 * k], points[2 * k + 1]});
 }
 
 void add_rectangle(int left, int top, int right, int bottom) {
@@ -196,10 +218,8 @@ void add_polygon(int n, const int* points) {
     if (n <= 0 || points == nullptr || !room(static_cast<std::size_t>(n), 0)) return;
     draw_op op = styled(draw_kind::polygon);
     op.mode = COPY_PUT;  // fill and outline are copied whatever the write mode
-    op.first = static_cast<std::uint32_t>(g_points.size());
-    op.count = static_cast<std::uint32_t>(n);
+    add_path(op, points, n);
     push(op);
-    for (int k = 0; k < n; ++k) g_points.push_back({points[2 * k], points[2 * k + 1]});
 }
 
 void add_ellipse(int x, int y, int start_angle, int end_angle, int xradius, int yradius, bool filled) {

@@ -7,8 +7,8 @@
 // as lines, labels as text) or its text found by a renderer that shows
 // characters as characters.
 //
-// Recording is cheap: a line that continues the previous one in the same
-// style extends it (a trace drawn a segment per step is one polyline),
+// Recording is cheap: a line that continues a recent one in the same style
+// extends it (a trace drawn a segment per step is one polyline),
 // adjacent pixel writes of one colour and operation become one run, an
 // exclusive-or operation that repeats a recent identical one removes it (the
 // two cancel on the screen too), and an opaque full-screen fill drops what it
@@ -56,7 +56,7 @@ struct draw_op {
     std::uint8_t text_vertical = 2;       // BOTTOM_TEXT, CENTER_TEXT, TOP_TEXT
     int x = 0, y = 0, x2 = 0, y2 = 0;
     int start_angle = 0, end_angle = 360;
-    std::uint32_t first = 0, count = 0;  // points (pairs) or text characters of the op
+    std::uint32_t first = 0, count = 0;  // the op's path and its points, or its text characters
 };
 
 // mode of an opaque cell_text op.
@@ -87,7 +87,8 @@ void clear();
 // removed), so that the list again says how the picture on screen was drawn.
 struct saved_list {
     std::vector<draw_op> ops;
-    std::vector<draw_point> points;
+    std::vector<std::vector<draw_point>> paths;
+    std::size_t path_bytes = 0;
     std::string text;
     bool complete = true;
 };

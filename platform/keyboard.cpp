@@ -16,7 +16,16 @@ namespace platform {
 
 namespace {
 
-std::deque<int> g_keys;
+// Queued keys in the order they came; pasted ones are flagged. A paste is
+// typing the user did not do key by key: its characters wait for blocking
+// reads, one each, and are neither seen by key tests nor dropped as
+// type-ahead.
+struct queued_key {
+    int code;
+    bool pasted;
+};
+std::deque<queued_key> g_keys;
+std::size_t g_typed = 0;  // the queued keys that are not pasted
 std::chrono::nanoseconds g_last_pump{};
 // A front-end collects its input events at most this often from key tests.
 constexpr std::chrono::milliseconds pump_interval{4};
@@ -77,7 +86,7 @@ bool key_waiting() {
         if (frontend* fe = core::active_frontend()) fe->key_tested();
     }
     core::service_frontend();
-    return !g_keys.empty();
+    return g_typed > 0;
 }
 
 int read_key() {
@@ -94,17 +103,24 @@ int read_key() {
     } else {
         present_if_due();
     }
-    const int k = g_keys.front();
+    const queued_key k = g_keys.front();
     g_keys.pop_front();
-    return k;
+    if (!k.pasted) --g_typed;
+    return k.code;
 }
 
 void flush_keys() {
     // Collect what the front-end holds first, so that type-ahead is dropped too.
     if (frontend* fe = core::active_frontend()) fe->pump(false);
-    g_keys.clear();
+    std::erase_if(g_keys, [](const queued_key& k) { return !k.pasted; });
+    g_typed = 0;
 }
 
-void push_key(int code) { g_keys.push_back(code); }
+void push_key(int code) {
+    g_keys.push_back({code, false});
+    ++g_typed;
+}
+
+void push_pasted_key(int code) { g_keys.push_back({code, true}); }
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Is a key waiting? Cheap: looks at the in-memory queue; the front-end pumps
+// Is a key waiting (not counting pasted characters)? Cheap: looks at the in-memory queue; the front-end pumps
 // its events at most every few milliseconds of wall time.
 bool key_waiting();
 // Wait for a key and return its code. Presents the screen first.
@@ -17,5 +17,9 @@ int read_key();
 void flush_keys();
 // Put a key into the queue (front-ends and tests).
 void push_key(int code);
+// Put a character of a paste into the queue: read_key delivers it in its
+// turn, but key_waiting does not see it and flush_keys keeps it, so that a
+// paste types as if each character were typed when the program asks for it.
+void push_pasted_key(int code);
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include "platform/core.h"
 #include "platform/file_io.h"
 #include "platform/headless.h"
+#include "platform/options.h"
 
 namespace platform {
 
@@ -171,61 +172,48 @@ void start_headless(const std::string& key_script) {
 }
 
 void start(int& argc, char** argv, const std::string& program_name, const std::string& version) {
+    start(argc, argv, program_name, version, program_options{});
+}
+
+void start(int& argc, char** argv, const std::string& program_name, const std::string& version,
+           const program_options& program) {
     // Before any front-end starts, so that ours are the handlers it finds
     // (ncurses puts in its own only where it finds none).
     install_handlers();
-    // No --graphics: images where chafa knows the terminal shows them, else
-    // symbols.
-    std::string ui, keys_file, graphics;
-    bool have_keys = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](const char* option) -> const char* {
-            const std::size_t n = std::strlen(option);
-            return a.compare(0, n, option) == 0 ? argv[i] + n : nullptr;
-        };
-        if (a == "--help") {
-            std::printf(
-                "usage: %s [options] [arguments]\n"
-                "  --ui=window|terminal|headless  where to show the screens (default: a window\n"
-                "                                 when a display is available, else the terminal,\n"
-                "                                 else headless with a key script on standard input)\n"
-                "  --keys=FILE                    drive the program from a key script (headless\n"
-                "                                 unless --ui is given)\n"
-                "  --graphics=symbols|sixel|kitty how the terminal shows the graphics screen\n"
-                "                                 (default: an image where the terminal is known\n"
-                "                                 to show one, else symbols)\n"
-                "  --help                         this text\n"
-                "  --version                      the version\n",
-                program_name.c_str());
-            std::exit(0);
-        } else if (a == "--version") {
-            std::printf("%s %s\n", program_name.c_str(), version.c_str());
-            std::exit(0);
-        } else if (const char* v = value("--ui=")) {
-            ui = v;
-            if (ui != "window" && ui != "terminal" && ui != "headless")
-                usage_error(program_name, "unknown user interface \"" + ui + "\"");
-        } else if (const char* v = value("--keys=")) {
-            keys_file = v;
-            have_keys = true;
-            if (keys_file.empty()) usage_error(program_name, "--keys needs a file name");
-        } else if (const char* v = value("--graphics=")) {
-            graphics = v;
-            if (graphics != "symbols" && graphics != "sixel" && graphics != "kitty")
-                usage_error(program_name, "unknown graphics mode \"" + graphics + "\"");
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            usage_error(program_name, "unknown option \"" + a + "\"");
-        } else {
-            argv[kept++] = argv[i];
-        }
+    const platform_options options =
+        parse_platform_options(std::vector<std::string>(argv + 1, argv + argc), program.names);
+    if (!options.error.empty()) usage_error(program_name, options.error);
+    if (options.help) {
+        std::printf(
+            "usage: %s [options] [arguments]\n"
+            "  --ui=window|terminal|headless  where to show the screens (default: a window\n"
+            "                                 when a display is available, else the terminal,\n"
+            "                                 else headless with a key script on standard input)\n"
+            "  --keys=FILE                    drive the program from a key script (headless\n"
+            "                                 unless --ui is given)\n"
+            "  --graphics=symbols|sixel|kitty how the terminal shows the graphics screen\n"
+            "                                 (default: an image where the terminal is known\n"
+            "                                 to show one, else symbols)\n"
+            "  --help                         this text\n"
+            "  --version                      the version\n"
+            "%s",
+            program_name.c_str(), program.help.c_str());
+        std::exit(0);
     }
-    argc = kept;
+    if (options.version) {
+        std::printf("%s %s\n", program_name.c_str(), version.c_str());
+        std::exit(0);
+    }
+    // What remains is the program's own command line, kept for as long as
+    // the program runs.
+    static std::vector<std::string> own_arguments;
+    own_arguments = options.rest;
+    argc = 1;
+    for (std::string& a : own_arguments) argv[argc++] = a.data();
     argv[argc] = nullptr;
 
-    std::string script;
-    if (have_keys) {
+    std::string script, keys_file = options.keys_file;
+    if (options.have_keys) {
         const file_contents file = read_file(keys_file);
         if (!file.ok()) {
             std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name.c_str(), keys_file.c_str(),
@@ -234,37 +222,48 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
         }
         script = file.text;
     }
-    if (ui.empty() && have_keys) ui = "headless";
 
+    const frontend_choice choice = choose_frontend(options, program.unattended, has_display(), isatty(0) && isatty(1));
     std::unique_ptr<frontend> display;
-    std::string why;
-    if (ui == "window" || (ui.empty() && has_display())) {
+    std::string why, no_window;
+    if (choice.try_window) {
         display = make_window_frontend(why);
         if (display) {
             g_ui = ui_kind::window;
-        } else if (ui == "window") {
+        } else if (choice.must_open) {
             std::fprintf(stderr, "%s: cannot open the window: %s\n", program_name.c_str(), why.c_str());
             std::exit(1);
+        } else {
+            no_window = why;
         }
     }
-    if (!display && (ui == "terminal" || (ui.empty() && isatty(0) && isatty(1)))) {
-        display = make_terminal_frontend(graphics, why);
+    if (!display && choice.try_terminal) {
+        // No --graphics: images where chafa knows the terminal shows them,
+        // else symbols.
+        display = make_terminal_frontend(options.graphics, why);
         if (display) {
             g_ui = ui_kind::terminal;
-        } else if (ui == "terminal") {
+        } else if (choice.must_open) {
             std::fprintf(stderr, "%s: cannot use the terminal: %s\n", program_name.c_str(), why.c_str());
             std::exit(1);
         }
     }
-    if (display && !have_keys) {
+    // One line when the window the environment asked for could not open, so
+    // that a program that goes on elsewhere is not a mystery.
+    if (!no_window.empty())
+        std::fprintf(stderr, "%s: cannot open the window: %s; %s\n", program_name.c_str(), no_window.c_str(),
+                     display ? "using the terminal" : "going on without a display");
+    if (display && !options.have_keys) {
         set_frontend(std::move(display));
         return;
     }
     if (!display) {
         g_ui = ui_kind::headless;
-        if (!have_keys) {
+        if (!options.have_keys && choice.keys_from_standard_input) {
             script = read_stdin();
             keys_file = "standard input";
+        } else if (!options.have_keys) {
+            keys_file = "no key script (unattended run)";
         }
     }
     set_frontend(core::make_scripted_frontend(script, keys_file, std::move(display)));

@@ -1,6 +1,7 @@
 // Start-up, front-ends and shut-down of our PC.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -12,6 +13,19 @@ enum class ui_kind { window, terminal, headless };
 // with status 0; a bad option prints a message and exits with status 2.
 // program_name and version are used for --help and --version.
 void start(int& argc, char** argv, const std::string& program_name, const std::string& version);
+
+// The program's own options, which start leaves in argv for the program to
+// read after it: each name ("--run") may be written "--run VALUE" or
+// "--run=VALUE". An unattended program (a batch run) starts headless without
+// a key script unless --ui or --keys says otherwise. help is added to the
+// text of --help.
+struct program_options {
+    std::vector<std::string> names;
+    bool unattended = false;
+    std::string help;
+};
+void start(int& argc, char** argv, const std::string& program_name, const std::string& version,
+           const program_options& program);
 
 // Headless start for tests: keys come from the key script text.
 void start_headless(const std::string& key_script);

@@ -47,6 +47,7 @@ bool terminal_frontend::start(std::string& why) {
     setup_colours();
     setup_keys();
     setup_cursor_shapes();
+    prepare_leaving();
     arm_signal_restore();
     return true;
 }
@@ -64,12 +65,13 @@ namespace platform {
 
 std::unique_ptr<frontend> make_terminal_frontend_on(std::FILE* in, std::FILE* out, const std::string& graphics_mode,
                                                     std::string& why) {
-    graphics_output graphics = graphics_output::symbols;
-    if (!choose_graphics_output(graphics_mode, graphics, why)) return nullptr;
     if (!isatty(fileno(in)) || !isatty(fileno(out))) {
         why = "standard input and output are not a terminal";
         return nullptr;
     }
+    graphics_output graphics = graphics_output::symbols;
+    std::fflush(out);
+    if (!choose_graphics_output(graphics_mode, fileno(in), fileno(out), graphics, why)) return nullptr;
     auto fe = std::make_unique<terminal::terminal_frontend>(in, out, graphics);
     if (!fe->start(why)) return nullptr;
     return fe;

@@ -87,16 +87,27 @@ private:
     void present_text(bool mono);
     void present_graphics();
     void show_too_small();
+    // The terminal's size changed: everything is drawn again, the too-small
+    // message too (it names the size).
+    void resized() {
+        full_ = true;
+        too_small_shown_ = false;
+    }
     void set_cursor_look(cursor_look look);
     void write_raw(const std::string& s);
     void forget_screen();
 
     // Giving the terminal back.
+    std::string leaving_;  // the bytes that put our screen away at the end
+    void prepare_leaving();  // also turns on the marks of pasted text
     void arm_signal_restore();
     std::string cursor_reset() const;  // the bytes that put the cursor shape back, or ""
 
     // Keys.
+    bool queued_ = false;  // a key was queued since drain_input began
     void setup_keys();
+    void deliver(int code, bool pasted = false);
+    void read_paste();
     bool drain_input();
     int read_key_now(wint_t& ch, int timeout_ms);
     int decode_key_code(int curses_code);

@@ -1,64 +1,77 @@
 #include "platform/terminal_graphics.h"
 
 #include <chafa.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-
-#include "platform/cp437.h"
-#include "platform/fonts.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int glyph_width = 8;
-constexpr int glyph_height = 14;
+// How long a terminal may take to answer the primary device attributes
+// query. Terminals answer at once; one that does not answer costs this once
+// at start-up.
+constexpr int attributes_timeout_ms = 200;
 
-using glyph_bits = std::array<std::uint8_t, glyph_height>;
-
-// The characters of the 8 x 14 font by their bitmaps, so that text the
-// program wrote on the graphics screen reads as text where one terminal cell
-// covers exactly one character cell. Blank and solid glyphs are left to the
-// symbols; of glyphs drawn alike the printable ASCII one wins.
-const std::map<glyph_bits, std::uint8_t>& glyphs_by_bitmap() {
-    static const std::map<glyph_bits, std::uint8_t> table = [] {
-        std::map<glyph_bits, std::uint8_t> t;
-        auto add = [&t](int code) {
-            glyph_bits bits;
-            std::memcpy(bits.data(), font_8x14[code], glyph_height);
-            const bool blank = std::all_of(bits.begin(), bits.end(), [](std::uint8_t b) { return b == 0; });
-            const bool solid = std::all_of(bits.begin(), bits.end(), [](std::uint8_t b) { return b == 0xFF; });
-            if (!blank && !solid) t.emplace(bits, static_cast<std::uint8_t>(code));
-        };
-        for (int code = 33; code < 127; ++code) add(code);
-        for (int code = 1; code < 256; ++code) add(code);
-        return t;
-    }();
-    return table;
-}
-
-int colour_distance(std::uint32_t packed, const rgb& c) {
-    const int r = static_cast<int>((packed >> 16) & 0xFF) - c.r;
-    const int g = static_cast<int>((packed >> 8) & 0xFF) - c.g;
-    const int b = static_cast<int>(packed & 0xFF) - c.b;
-    return r * r + g * g + b * b;
-}
-
-ChafaSymbolMap* symbol_map() {
-    ChafaSymbolMap* map = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER |
-                                                                   CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_QUAD |
-                                                                   CHAFA_SYMBOL_TAG_HALF));
-    return map;
+// Asks the terminal for its primary device attributes and returns the
+// answer ("" when none came in time). The terminal is put into
+// non-canonical mode without echo for the while, so that the answer is
+// neither shown nor held back until a line ends.
+std::string ask_device_attributes(int in_fd, int out_fd) {
+    termios saved{};
+    if (tcgetattr(in_fd, &saved) != 0) return {};
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(in_fd, TCSANOW, &raw) != 0) return {};
+    std::string answer;
+    constexpr char query[] = "\x1b[c";
+    if (write(out_fd, query, sizeof query - 1) == static_cast<ssize_t>(sizeof query - 1)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(attributes_timeout_ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{in_fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            char buf[64];
+            const ssize_t n = read(in_fd, buf, sizeof buf);
+            if (n <= 0) break;
+            answer.append(buf, static_cast<std::size_t>(n));
+            const std::size_t start = answer.find("\x1b[?");
+            if (start != std::string::npos && answer.find('c', start) != std::string::npos) break;
+        }
+    }
+    tcsetattr(in_fd, TCSANOW, &saved);
+    return answer;
 }
 
 }  // namespace
 
-bool choose_graphics_output(const std::string& requested, graphics_output& out, std::string& why) {
+bool attributes_show_sixel(std::string_view answer) {
+    const std::size_t start = answer.find("\x1b[?");
+    if (start == std::string_view::npos) return false;
+    const std::size_t end = answer.find('c', start);
+    if (end == std::string_view::npos) return false;
+    const std::string_view list = answer.substr(start + 3, end - start - 3);
+    // The first number is the terminal's class, the others its features.
+    std::size_t at = list.find(';');
+    while (at != std::string_view::npos) {
+        const std::size_t next = list.find(';', at + 1);
+        if (list.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1) == "4")
+            return true;
+        at = next;
+    }
+    return false;
+}
+
+bool choose_graphics_output(const std::string& requested, int in_fd, int out_fd, graphics_output& out,
+                            std::string& why) {
     if (requested == "symbols") {
         out = graphics_output::symbols;
         return true;
@@ -90,6 +103,10 @@ bool choose_graphics_output(const std::string& requested, graphics_output& out, 
             out = graphics_output::sixel;
         chafa_term_info_unref(info);
     }
+    // The environment does not tell whether an xterm was built with sixel
+    // support and started as a terminal that shows it: the terminal does.
+    if (out == graphics_output::symbols && attributes_show_sixel(ask_device_attributes(in_fd, out_fd)))
+        out = graphics_output::sixel;
     return true;
 }
 
@@ -110,80 +127,6 @@ void graphics_renderer::fill_rgba(const std::uint8_t* pixels, int width, int hei
         p[2] = c.b;
         p[3] = 255;
     }
-}
-
-std::vector<symbol_cell> graphics_renderer::symbols(const std::uint8_t* pixels, int width, int height,
-                                                    const std::uint8_t palette[16], int columns, int rows) {
-    std::vector<symbol_cell> cells(static_cast<std::size_t>(columns) * rows, symbol_cell{U' ', 7, 0});
-    if (columns <= 0 || rows <= 0) return cells;
-    fill_rgba(pixels, width, height, palette);
-
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, columns, rows);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
-    ChafaSymbolMap* map = symbol_map();
-    chafa_canvas_config_set_symbol_map(config, map);
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), width, height, width * 4);
-
-    const bool one_cell_per_glyph = columns * glyph_width == width && rows * glyph_height == height;
-    for (int row = 0; row < rows; ++row) {
-        const int y0 = row * height / rows, y1 = std::max(y0 + 1, (row + 1) * height / rows);
-        for (int col = 0; col < columns; ++col) {
-            const int x0 = col * width / columns, x1 = std::max(x0 + 1, (col + 1) * width / columns);
-            // The two commonest pixel values of the cell: its colours, exact.
-            int count[16] = {};
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) ++count[pixels[y * width + x] & 15];
-            int first = 0, second = -1;
-            for (int i = 1; i < 16; ++i)
-                if (count[i] > count[first]) first = i;
-            for (int i = 0; i < 16; ++i)
-                if (i != first && count[i] > 0 && (second < 0 || count[i] > count[second])) second = i;
-            symbol_cell& cell = cells[static_cast<std::size_t>(row) * columns + col];
-            auto colour_of = [&](int index) { return palette[index] & 15; };
-            if (second < 0) {
-                cell = {U' ', colour_of(first), colour_of(first)};
-                continue;
-            }
-            if (one_cell_per_glyph && count[first] + count[second] == glyph_width * glyph_height) {
-                glyph_bits ink_first{}, ink_second{};
-                for (int y = 0; y < glyph_height; ++y)
-                    for (int x = 0; x < glyph_width; ++x) {
-                        const int v = pixels[(y0 + y) * width + x0 + x] & 15;
-                        (v == first ? ink_first : ink_second)[y] |= static_cast<std::uint8_t>(0x80 >> x);
-                    }
-                const auto& glyphs = glyphs_by_bitmap();
-                if (auto it = glyphs.find(ink_second); it != glyphs.end()) {
-                    cell = {cp437_unicode[it->second], colour_of(second), colour_of(first)};
-                    continue;
-                }
-                if (auto it = glyphs.find(ink_first); it != glyphs.end()) {
-                    cell = {cp437_unicode[it->second], colour_of(first), colour_of(second)};
-                    continue;
-                }
-            }
-            // chafa's symbol, with the cell's two colours given to its ink
-            // and paper in the way that fits chafa's own colours best.
-            gint fg = 0, bg = 0;
-            chafa_canvas_get_colors_at(canvas, col, row, &fg, &bg);
-            const std::uint32_t cfg = static_cast<std::uint32_t>(fg), cbg = static_cast<std::uint32_t>(bg);
-            const rgb& a = pc_colours[colour_of(first)];
-            const rgb& b = pc_colours[colour_of(second)];
-            const bool first_is_ink =
-                colour_distance(cfg, a) + colour_distance(cbg, b) < colour_distance(cfg, b) + colour_distance(cbg, a);
-            const gunichar symbol = chafa_canvas_get_char_at(canvas, col, row);
-            if (first_is_ink)
-                cell = {static_cast<char32_t>(symbol), colour_of(first), colour_of(second)};
-            else
-                cell = {static_cast<char32_t>(symbol), colour_of(second), colour_of(first)};
-        }
-    }
-    chafa_canvas_unref(canvas);
-    chafa_symbol_map_unref(map);
-    chafa_canvas_config_unref(config);
-    return cells;
 }
 
 std::string graphics_renderer::image(graphics_output kind, const std::uint8_t* pixels, int width, int height,

@@ -1,9 +1,9 @@
-// The graphics screen for a terminal, through chafa: as character cells of
-// Unicode symbols in the terminal's own colours, or as a sixel or kitty
-// image.
+// The graphics screen for a terminal as a sixel or kitty image, through
+// chafa, and the choice between images and cells of symbols.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/palette.h"
@@ -12,11 +12,19 @@ namespace platform {
 
 enum class graphics_output { symbols, sixel, kitty };
 
-// The output for the --graphics option ("" or "auto" lets chafa detect what
-// the terminal supports, from the environment). false with a message in why
-// for a value we do not know. Inside tmux and screen images are not tried by
-// detection: they would need passthrough.
-bool choose_graphics_output(const std::string& requested, graphics_output& out, std::string& why);
+// The output for the --graphics option. "" or "auto" detects what the
+// terminal on in_fd and out_fd shows: kitty or sixel images where chafa
+// knows the terminal from the environment, else sixel where the terminal
+// says so in its primary device attributes (asked with a short time-out),
+// else symbols. Inside tmux and screen images are not tried by detection:
+// they would need passthrough. false with a message in why for a value we
+// do not know.
+bool choose_graphics_output(const std::string& requested, int in_fd, int out_fd, graphics_output& out,
+                            std::string& why);
+
+// Whether an answer to the primary device attributes query (ESC [ ? class ;
+// features c) lists feature 4, sixel graphics.
+bool attributes_show_sixel(std::string_view answer);
 
 // One character cell: the symbol and its PC colours (0..15).
 struct symbol_cell {
@@ -31,7 +39,7 @@ constexpr int ansi_of_pc_colour(int pc) {
     return table[pc & 15];
 }
 
-// Renders a screen of palette indices into character cells.
+// Renders a screen of palette indices into an image.
 class graphics_renderer {
 public:
     graphics_renderer();
@@ -40,12 +48,9 @@ public:
     graphics_renderer& operator=(const graphics_renderer&) = delete;
 
     // pixels: width x height palette indices; palette gives the PC colour
-    // (0..15) each index shows. Returns columns x rows cells, row by row.
-    std::vector<symbol_cell> symbols(const std::uint8_t* pixels, int width, int height,
-                                     const std::uint8_t palette[16], int columns, int rows);
-
-    // The image as a terminal sequence to write at the cursor, covering
-    // columns x rows cells of cell_width x cell_height pixels.
+    // (0..15) each index shows. The image as a terminal sequence to write at
+    // the cursor, covering columns x rows cells of cell_width x cell_height
+    // pixels.
     std::string image(graphics_output kind, const std::uint8_t* pixels, int width, int height,
                       const std::uint8_t palette[16], int columns, int rows, int cell_width, int cell_height);
 

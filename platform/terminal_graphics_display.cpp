@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/graphics.h"
+#include "platform/terminal_line_art.h"
 #include "platform/terminal_frontend_internal.h"
 
 namespace platform::terminal {
@@ -30,7 +31,8 @@ void terminal_frontend::present_graphics() {
     last_look_ = cursor_look::hidden;
 
     if (graphics_ == graphics_output::symbols) {
-        const std::vector<symbol_cell> cells = renderer_.symbols(pixels, graphics_width, graphics_height, palette, columns, rows);
+        const std::vector<symbol_cell> cells =
+            line_art_cells(pixels, graphics_width, graphics_height, palette, columns, rows, texts_of_picture());
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 const symbol_cell& cell = cells[static_cast<std::size_t>(r) * columns + c];
@@ -46,14 +48,30 @@ void terminal_frontend::present_graphics() {
             cell_width = size.ws_xpixel / size.ws_col;
             cell_height = size.ws_ypixel / size.ws_row;
         }
-        const std::string image = renderer_.image(graphics_, pixels, graphics_width, graphics_height, palette, columns,
-                                                  rows, cell_width, cell_height);
+        std::string image = renderer_.image(graphics_, pixels, graphics_width, graphics_height, palette, columns,
+                                            rows, cell_width, cell_height);
+        // Nothing may scroll: a picture that reaches the last row would move
+        // the cursor below it, scrolling the screen up a row. A kitty image
+        // is told not to move the cursor; a sixel image that reaches the
+        // bottom goes in sixel display mode, which draws it from the top left
+        // corner without moving the cursor.
+        std::string before, after;
+        int at_x = ox, at_y = oy;
+        if (graphics_ == graphics_output::kitty) {
+            const std::string command = "\x1b_Ga=T,";
+            if (const std::size_t at = image.find(command); at != std::string::npos)
+                image.insert(at + command.size(), "C=1,");
+        } else if (oy + rows >= LINES) {
+            before = "\x1b[?80h";
+            after = "\x1b[?80l";
+            at_x = at_y = 0;
+        }
         // Put the cursor where the image goes with ncurses, so that it
         // knows where the cursor is once the image is written around it.
-        move(oy, ox);
+        move(at_y, at_x);
         wnoutrefresh(stdscr);
         doupdate();
-        write_raw("\x1b" "7" + image + "\x1b" "8");
+        write_raw("\x1b" "7" + before + image + after + "\x1b" "8");
         image_on_screen_ = true;
     }
     full_ = false;

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/keyboard.h"
 #include "platform/keydecode_curses.h"
@@ -10,6 +11,15 @@
 #include "platform/terminal_frontend_internal.h"
 
 namespace platform::terminal {
+
+namespace {
+
+// Bracketed paste: the terminal sends a paste between these.
+constexpr std::string_view paste_start = "\x1b[200~";
+constexpr std::string_view paste_end = "\x1b[201~";
+constexpr int paste_gap_ms = 1000;
+
+}  // namespace
 
 void terminal_frontend::setup_keys() {
     // Sequences the terminfo entry leaves out get private codes; the ones it
@@ -55,7 +65,7 @@ int terminal_frontend::decode_escape() {
     if (r == ERR) return 27;
     if (r == KEY_CODE_YES) {
         if (ch == KEY_RESIZE) {
-            full_ = true;
+            resized();
             return 27;
         }
         return alt_code_of(decode_key_code(static_cast<int>(ch)));
@@ -68,6 +78,10 @@ int terminal_frontend::decode_escape() {
             if (r != OK || ch > 0x7F) break;
             seq += static_cast<char>(ch);
         }
+        if (seq == paste_start) {
+            read_paste();
+            return 0;
+        }
         if (terminal_sequence_state(seq) == sequence_state::complete) return decode_terminal_sequence(seq);
         // ESC [ alone (or broken off): Alt+[, or Alt+O.
         if (seq.size() == 2) return alt_code_of(seq[1]);
@@ -77,7 +91,7 @@ int terminal_frontend::decode_escape() {
         // ESC ESC: Esc twice, or Alt before a key that sends a sequence.
         const int second = decode_escape();
         if (second == 27) {
-            push_key(27);
+            deliver(27);
             return 27;
         }
         const int alt = alt_code_of(second);
@@ -86,29 +100,61 @@ int terminal_frontend::decode_escape() {
     return alt_code_of(decode_terminal_character(static_cast<char32_t>(ch)));
 }
 
+void terminal_frontend::deliver(int code, bool pasted) {
+    // Keys typed while the too-small message hides the screen would act
+    // unseen.
+    if (code <= 0 || COLS < text_columns || LINES < text_rows) return;
+    if (pasted)
+        push_pasted_key(code);
+    else
+        push_key(code);
+    queued_ = true;
+}
+
+// Between the bracketed paste's start and end sequences: characters only, each
+// delivered as pasted. Sequences inside are dropped; a paste whose end does
+// not come within paste_gap_ms is taken as ended.
+void terminal_frontend::read_paste() {
+    for (;;) {
+        wint_t ch = 0;
+        const int r = read_key_now(ch, paste_gap_ms);
+        if (r == ERR) return;
+        if (r == KEY_CODE_YES) {
+            if (ch == KEY_RESIZE) resized();
+            continue;
+        }
+        if (ch == 27) {
+            std::string seq = "\x1b";
+            while (terminal_sequence_state(seq) == sequence_state::incomplete) {
+                if (read_key_now(ch, paste_gap_ms) != OK || ch > 0x7F) break;
+                seq += static_cast<char>(ch);
+            }
+            if (seq == paste_end) return;
+            continue;
+        }
+        const int code = ch == '\n' ? 13 : decode_terminal_character(static_cast<char32_t>(ch));
+        if (code > 0 && code < 256) deliver(code, true);
+    }
+}
+
 // Reads every key that has arrived; true when one was queued.
 bool terminal_frontend::drain_input() {
-    bool queued = false;
+    queued_ = false;
     for (;;) {
         wint_t ch = 0;
         const int r = wget_wch(stdscr, &ch);
-        if (r == ERR) return queued;
-        int code = 0;
+        if (r == ERR) return queued_;
         if (r == KEY_CODE_YES) {
             if (ch == KEY_RESIZE) {
-                full_ = true;
+                resized();
                 present();
                 continue;
             }
-            code = decode_key_code(static_cast<int>(ch));
+            deliver(decode_key_code(static_cast<int>(ch)));
         } else if (ch == 27) {
-            code = decode_escape();
+            deliver(decode_escape());
         } else {
-            code = decode_terminal_character(static_cast<char32_t>(ch));
-        }
-        if (code > 0) {
-            push_key(code);
-            queued = true;
+            deliver(decode_terminal_character(static_cast<char32_t>(ch)));
         }
     }
 }

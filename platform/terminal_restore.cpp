@@ -28,6 +28,28 @@ struct signal_restore_state {
 };
 signal_restore_state g_signal_restore;
 
+// Bracketed paste on and off: the terminal marks what is pasted.
+constexpr const char* paste_marks_on = "\x1b[?2004h";
+constexpr const char* paste_marks_off = "\x1b[?2004l";
+
+// A terminfo string with its padding delays ($<5>) left out: they are for
+// ncurses to carry out, not to send. "" when the terminal has none.
+std::string capability_bytes(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    if (!s || s == reinterpret_cast<char*>(-1)) return {};
+    std::string bytes;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            if (const char* end = std::strchr(p, '>')) {
+                p = end;
+                continue;
+            }
+        }
+        bytes += *p;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 void record_terminal_modes(int fd) { g_signal_restore.have_modes = tcgetattr(fd, &g_signal_restore.modes) == 0; }
@@ -48,6 +70,19 @@ void restore_from_signal() {
     errno = saved_errno;
 }
 
+void terminal_frontend::prepare_leaving() {
+    // Without an alternate screen our screen would stay above the shell's
+    // prompt: it is cleared instead.
+    leaving_.clear();
+    if (capability_bytes("rmcup").empty()) {
+        leaving_ = capability_bytes("clear");
+        if (leaving_.empty()) leaving_ = "\r\n";
+    } else {
+        leaving_ = capability_bytes("rmcup");
+    }
+    write_raw(paste_marks_on);
+}
+
 std::string terminal_frontend::cursor_reset() const {
     if (!have_cursor_shapes_) return {};
     return cursor_reset_seq_.empty() ? std::string("\x1b[0 q") : cursor_reset_seq_;
@@ -57,28 +92,12 @@ void terminal_frontend::arm_signal_restore() {
     core::set_signal_restore(nullptr);
     std::string bytes;
     if (graphics_ == graphics_output::kitty) bytes += "\x1b_Ga=d\x1b\\";
-    auto capability = [&bytes](const char* name) {
-        const char* s = tigetstr(const_cast<char*>(name));
-        if (!s || s == reinterpret_cast<char*>(-1)) return false;
-        // Padding delays ($<5>) are for ncurses to carry out, not to send.
-        for (const char* p = s; *p; ++p) {
-            if (p[0] == '$' && p[1] == '<') {
-                const char* end = std::strchr(p, '>');
-                if (end) {
-                    p = end;
-                    continue;
-                }
-            }
-            bytes += *p;
-        }
-        return true;
-    };
-    capability("sgr0");
+    bytes += capability_bytes("sgr0");
     bytes += cursor_reset();
-    capability("cnorm");
-    capability("rmkx");
-    // Without an alternate screen the shell's prompt goes below our screen.
-    if (!capability("rmcup")) bytes += "\r\n";
+    bytes += capability_bytes("cnorm");
+    bytes += capability_bytes("rmkx");
+    bytes += paste_marks_off;
+    bytes += leaving_;
     signal_restore_state& s = g_signal_restore;
     s.in_fd = fileno(in_);
     s.out_fd = fileno(out_);
@@ -89,7 +108,7 @@ void terminal_frontend::arm_signal_restore() {
 
 void terminal_frontend::suspend() {
     if (stopped_ || suspended_) return;
-    write_raw(cursor_reset());
+    write_raw(cursor_reset() + paste_marks_off);
     if (image_on_screen_) forget_screen();
     core::set_signal_restore(nullptr);
     endwin();
@@ -100,6 +119,7 @@ void terminal_frontend::resume() {
     if (stopped_ || !suspended_) return;
     suspended_ = false;
     core::set_signal_restore(restore_from_signal);
+    write_raw(paste_marks_on);
     clearok(curscr, TRUE);
     refresh();
     full_ = true;
@@ -112,9 +132,11 @@ void terminal_frontend::shutdown() {
     core::set_signal_restore(nullptr);
     if (!suspended_) {
         if (image_on_screen_ && graphics_ == graphics_output::kitty) write_raw("\x1b_Ga=d\x1b\\");
-        write_raw(cursor_reset());
+        write_raw(cursor_reset() + paste_marks_off);
         curs_set(1);
         endwin();
+        // endwin has put the alternate screen away where there is one.
+        if (capability_bytes("rmcup").empty()) write_raw(leaving_);
     }
     delscreen(screen_);
     screen_ = nullptr;

@@ -1,9 +1,11 @@
 #include "platform/window_frontend.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/graphics.h"
@@ -24,6 +26,11 @@ constexpr int default_width = 960;
 constexpr int default_height = 720;
 constexpr int audio_rate = 48000;
 constexpr Sint16 tone_amplitude = 4000;
+
+// The sound library reports every step of a failed search for a sound device
+// on standard error; a machine without one is not an error of ours (the tone
+// is then silent), so its reports are dropped. SDL loads the same library.
+void ignore_sound_library_report(const char*, int, const char*, int, const char*, ...) {}
 
 class window_frontend final : public frontend {
 public:
@@ -81,8 +88,18 @@ bool window_frontend::start(std::string& why) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // the platform handles SIGINT and SIGTERM
+    // Only the display the environment names: without this SDL falls back
+    // to drivers that show nothing (an off-screen window nobody sees) and
+    // reports the failed tries on standard error. SDL_VIDEODRIVER, where set,
+    // still chooses.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!chosen || !*chosen)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = SDL_GetError();
+        const char* x = std::getenv("DISPLAY");
+        why = std::string("the display ") + (x && *x ? std::string("\"") + x + "\"" : std::string("\"\"")) +
+              " cannot be opened: " + SDL_GetError();
         return false;
     }
     int w = default_width, h = default_height;
@@ -291,6 +308,7 @@ void window_frontend::tone(unsigned freq_hz) {
     freq_.store(freq_hz, std::memory_order_relaxed);
     if (freq_hz == 0 || audio_ || audio_failed_) return;
     // The audio device opens with the first tone.
+    snd_lib_error_set_handler(ignore_sound_library_report);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audio_failed_ = true;
         return;

@@ -32,6 +32,22 @@ bool sstep = false;
 int lkey = 0;
 bool restart_requested = false;
 
+// The run without the keyboard in progress, or nullptr.
+const batch_observer* g_batch = nullptr;
+std::string g_batch_error;
+int g_batch_sweep = 0, g_batch_markers = 0;
+
+void batch_marker(float Itotal, float Vm, float tme) {
+    meas2(Itotal, Vm, tme);
+    if (g_batch->marker) g_batch->marker(g_batch_sweep, ++g_batch_markers, Itotal, Vm, tme);
+}
+
+// A final screen of a run without the keyboard; the first failure is kept.
+void batch_final_screen(const char* screen) {
+    std::string error;
+    if (g_batch->final_screen && !g_batch->final_screen(screen, error) && g_batch_error.empty()) g_batch_error = error;
+}
+
 // The keys of each screen that waits for them, for the help box of F1.
 constexpr tui::key_help menu_keys[] = {
     {"Up Down", "previous or next parameter"},
@@ -133,6 +149,10 @@ bool run() {
     using namespace param_index;
     std::string refusal = run_refusal(stim);
     if (!refusal.empty()) {
+        if (g_batch) {
+            g_batch_error = refusal;
+            return false;
+        }
         show_message(refusal);
         sstep = false;
         return false;
@@ -140,7 +160,8 @@ bool run() {
     if (array[curve_gate] > 22.0f) array[curve_gate] = 22.0f;
     if (array[curve_gate] < 1.0f) array[curve_gate] = 1.0f;
     std::string param_name = "param";
-    if (!write_parameters(param_name, comments, stim, 0)) {
+    // A run without the keyboard leaves the parameter files as they are.
+    if (!g_batch && !write_parameters(param_name, comments, stim, 0)) {
         sstep = false;
         return false;
     }
@@ -151,16 +172,25 @@ bool run() {
     init_vc_graphics(swp_dur, comments, fileprefix);
     show_notes(run_notes, static_cast<int>(array[current_colour]));
     restart_requested = false;
+    if (g_batch) {
+        if (fileprefix == fallback_output_name || (array[text_output] == 2.0f && !fp3) ||
+            (array[plotting_mode] != 0.0f && !fp2)) {
+            for (const std::string& note : run_notes)
+                if (note.rfind("Couldn't", 0) == 0 && g_batch_error.empty()) g_batch_error = note;
+        }
+    }
 
     sweep_hooks hooks;
     hooks.sample = cont_vc_plot;
-    hooks.marker = meas2;
-    hooks.poll = run_key;
+    hooks.marker = g_batch ? batch_marker : meas2;
+    hooks.poll = g_batch ? nullptr : run_key;
     const int sweeps = sweeps_to_run(stim, protocol_size);
     int started = 0;
     for (int j = 0; j < sweeps && !restart_requested; ++j) {
         if (array[text_output] == 2.0f && fp3) write_table_sweep(fp3, j + 1);
         ++started;
+        g_batch_sweep = j;
+        g_batch_markers = 0;
         sweep_result r = run_sweep(stim, j, hooks);
         plotting = static_cast<int>(array[plotting_mode]);
         if (peak_reported(r)) meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
@@ -168,29 +198,37 @@ bool run() {
         flag2 = 0;
         if (array[text_output] == 1.0f) {
             std::string name = trace_file_name(fileprefix, j);
-            if (!write_trace_file(name, deltat, V1, I, r.samples))
+            if (!write_trace_file(name, deltat, V1, I, r.samples)) {
                 tui::text_anymode(("Couldn't create the trace file " + name).substr(0, 79), 0, 4,
                                   static_cast<int>(array[current_colour]) & 15, 0);
+                if (g_batch && g_batch_error.empty()) g_batch_error = "Couldn't create the trace file " + name;
+            }
         }
+        if (g_batch && g_batch->sweep_end) g_batch->sweep_end(j, r);
         // R already asked to go back to the menu: no pause after that sweep.
         if (sstep && !restart_requested) single_step_pause();
     }
 
     const int gate = static_cast<int>(array[curve_gate]);
-    if (array[curve_gate] > 0.0f && vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size)) {
-        if (!restart_requested) tui::retkey_with_help(curve_wait_keys);
+    const bool gate_curves =
+        array[curve_gate] > 0.0f && vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size);
+    if (g_batch) batch_final_screen("run");
+    if (gate_curves) {
+        if (!restart_requested && !g_batch) tui::retkey_with_help(curve_wait_keys);
         // Only the sweeps that ran have entries in the gate-curve store.
         int n = started < max_sweeps ? started : max_sweeps;
         x_y_graph2(vv.data(), tauv.data(), infv.data(), n, gate, static_cast<float>(model::activation_exponent(gate)));
+        if (g_batch) batch_final_screen("gates");
     }
 
     if (fp3) {
-        std::fclose(fp3);
+        if (std::fclose(fp3) != 0 && g_batch && g_batch_error.empty())
+            g_batch_error = "Couldn't write the measurement table";
         fp3 = nullptr;
     }
     if (close_plot_stream() && array[plotting_mode] == 4.0f) platform::run_command("h");
 
-    if (!restart_requested) {
+    if (!restart_requested && !g_batch) {
         int key = platform::read_key();
         while (key == tui::key_f1) {
             tui::show_key_help(end_keys);
@@ -221,6 +259,18 @@ void draw_menu() {
 }
 
 }  // namespace
+
+bool run_batch(const std::string& comment, const protocol_vector& protocol, const batch_observer& observer,
+               std::string& error) {
+    comments = comment;
+    stim = protocol;
+    g_batch = &observer;
+    g_batch_error.clear();
+    const bool ran = run();
+    g_batch = nullptr;
+    error = g_batch_error;
+    return ran && error.empty();
+}
 
 int zeltro_main(int argc, char** argv) {
     oldprmname = argc == 2 ? argv[1] : "param";

@@ -23,7 +23,8 @@ TEST(MirvanMenu, ReadThroughTheChooserMarksTheComment) {
     workspace ws({"param.cc", "adapt.cc"});
     // A short comment, so that the marker stays within the 60 characters the
     // menu shows.
-    std::string text = ws.read("adapt.cc");
+    // gAHP 4, a value param.cc does not hold, shows which file was read.
+    std::string text = mirvan_e2e::set_entry(ws.read("adapt.cc"), 16, "   4");
     ws.write("adapt.cc", "short" + text.substr(text.find("\r\n")));
     // F4 opens the chooser on the first name ("adapt.cc" sorts first); Enter
     // takes it.

@@ -11,20 +11,26 @@ struct help_case {
     const char* reach;   // keys from the menu to the screen
     const char* entry;   // a text of that screen's box
     const char* leave;   // keys from the screen to the end of the program
+    bool gate_curves;    // a protocol of one potential per sweep, so that a key after the run shows the gate curves
 };
 
 TEST_F(Zeltro, F1ShowsTheKeysOfEachScreenAndPutsTheScreenBack) {
     const help_case cases[] = {
-        {"menu", "", "edit the voltage protocol", "Esc"},
-        {"protocol screen", "F6", "previous or next epoch", "F10 Esc"},
-        {"model editor", "Alt+F4", "write vmodels.val and leave", "Esc Esc"},
-        {"file chooser", "F4", "previous or next page of names", "Esc Esc"},
-        {"single-step pause on the run screen", "F9", "run the next sweep", "R Esc"},
-        {"run screen after the last sweep", "F10", "back to the menu", "x Esc"},
+        {"menu", "", "edit the voltage protocol", "Esc", false},
+        {"protocol screen", "F6", "previous or next epoch", "F10 Esc", false},
+        {"model editor", "Alt+F4", "write vmodels.val and leave", "Esc Esc", false},
+        {"file chooser", "F4", "previous or next page of names", "Esc Esc", false},
+        {"single-step pause on the run screen", "F9", "run the next sweep", "R Esc", false},
+        {"run screen after the last sweep", "F10", "back to the menu", "x Esc", false},
+        {"run screen before the gate curves", "F10", "show the gate curves of the run", "x x Esc", true},
+        {"gate-curve plot", "F10 x", "back to the menu", "x Esc", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
-        write("param.vc", parameter_file("key help", {{0, 50}, {7, 1}}, {5, 0, -80, 0, 5, 0, -20, 20, 2}));
+        if (c.gate_curves)
+            write("param.vc", parameter_file("key help", {{0, 50}, {5, 1}, {26, 1}}, {5, 0, -80, 20, 0, 0, 0, 0, 4}));
+        else
+            write("param.vc", parameter_file("key help", {{0, 50}, {7, 1}}, {5, 0, -80, 0, 5, 0, -20, 20, 2}));
         fs::remove(dir / "before.png");
         fs::remove(dir / "after.png");
         const std::string keys = std::string(c.reach) + " @shot before.png F1 @text help.txt x @shot after.png " + c.leave;

@@ -151,6 +151,33 @@ TEST(Currents, CurrentClampConductancesMultiplyFromTheLeft) {
     for (const row& c : cases) EXPECT_EQ(model::cc_conductance(c.c, 1.7f, x.data(), s), c.want) << c.c;
 }
 
+// The double-precision forms of the conductance, the constant-field term,
+// the T-type calcium potential and the pool rate: the same expressions, no
+// 32-bit rounding.
+TEST(Currents, DoublePrecisionFormsAgreeWithTheIndependentOnes) {
+    const gate_values x = some_gates(0.05f);
+    std::array<double, model::table_rows> xd{};
+    for (std::size_t k = 0; k < x.size(); ++k) xd[k] = x[k];
+    const model::current_shares s{0.6f, 0.4f};
+    for (int c = 0; c < model::current_count; ++c) {
+        const auto id = static_cast<model::current_id>(c);
+        EXPECT_EQ(model::cc_conductance(id, 0.7f, xd.data(), s), model::cc_conductance(id, 0.7f, x.data(), s)) << c;
+    }
+    for (float T : {6.0f, 23.5f, 36.0f}) {
+        const float fd = model::fdrt_of(T);
+        for (double V : {-120.0, -50.0, -0.3, 1e-7, 0.3, 20.0, 60.0}) {
+            const real want = ref_permnorm(V, fd, 5e-8L, 0.002L);
+            // Near 0 mV the term is a quotient of two small differences.
+            const double rel = std::fabs(V) < 1.0 ? 1e-6 : 1e-12;
+            EXPECT_NEAR(model::constant_field_double(V, 5e-8, 0.002, fd), double(want), rel * std::fabs(double(want)))
+                << V << " " << T;
+        }
+        EXPECT_DOUBLE_EQ(model::constant_field_double(0.0, 5e-8, 0.002, fd), 2.0 * 96480.0 * (5e-8 - 0.002) / 1000.0);
+    }
+    EXPECT_NEAR(model::ECa_T_double(0.002, 5e-8), 30.0 * std::log10(40000.0), 1e-12);
+    EXPECT_DOUBLE_EQ(model::calcium_pool_rate(1e-6, -0.1, 0.02), 0.00518 * 0.1 / (29000.0 * 0.1) - 0.02 * 1e-6);
+}
+
 TEST(Currents, ActivationExponents) {
     const int expected[22] = {1, 3, 1, 4, 1, 1, 1, 1, 4, 4, 1, 1, 2, 1, 1, 2, 1, 1, 1, 2, 1, 1};
     for (int g = 1; g <= 21; ++g) EXPECT_EQ(model::activation_exponent(g), expected[g]) << "gate " << g;

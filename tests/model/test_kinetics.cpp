@@ -66,6 +66,45 @@ TEST(Kinetics, EveryGateAgreesWithAnIndependentEvaluation) {
     }
 }
 
+// The double-precision kinetics keep every digit the independent evaluation
+// has: they agree with it far beyond 32-bit rounding (the only 32-bit value
+// inside is row 6's time constant, which row 7 takes over below its column A
+// as the 32-bit programs keep it; the double version keeps it in double).
+TEST(Kinetics, DoublePrecisionGatesAgreeWithAnIndependentEvaluation) {
+    const gate_table t = test_support::table_of(test_support::shipped_records());
+    const std::vector<float> Vs = potentials(t);
+    for (float T : {6.0f, 23.5f, 36.0f}) {
+        const float Ca = 3e-6f;
+        const gate_context ctx = cc_context(T, -6.0f, Ca);
+        reference::context rc;
+        rc.T = T;
+        rc.s_H = -6.0f;
+        rc.Ca = Ca;
+        for (int g = 1; g <= model::gate_count; ++g) {
+            for (float V : Vs) {
+                const model::gate_value_double got = model::evaluate_gate_double(g, V, Ca, t, ctx);
+                const reference::value want = reference::gate(g, V, t, rc);
+                // The reference forms the calcium rates of rows 14 and 21 from
+                // a 32-bit product; at a guard point of a linear term
+                // u / (1 - exp(-u / s)) both lose digits to cancellation.
+                bool near_guard = false;
+                for (float p : t[static_cast<std::size_t>(g)])
+                    near_guard = near_guard || std::fabs(V + p) < 1e-3f || std::fabs(V - p) < 1e-3f;
+                const bool row7_below = g == 7 && V < t[7][0];
+                const double rel = near_guard ? 1e-6 : (row7_below || g == 14 || g == 21) ? 4.0 * FLT_EPSILON : 1e-9;
+                EXPECT_NEAR(got.inf, double(want.inf), rel * std::fabs(double(want.inf)) + 1e-300)
+                    << "gate " << g << " inf at V " << V << " T " << T;
+                EXPECT_NEAR(got.tau, double(want.tau), rel * std::fabs(double(want.tau)))
+                    << "gate " << g << " tau at V " << V << " T " << T;
+            }
+        }
+    }
+    // A potential between two 32-bit values is not rounded to either.
+    const gate_context ctx = cc_context(23.5f, 0.0f, 5e-8f);
+    const double V = -50.0 + 1e-9;
+    EXPECT_NE(model::evaluate_gate_double(1, V, 5e-8, t, ctx).inf, model::evaluate_gate_double(1, -50.0, 5e-8, t, ctx).inf);
+}
+
 TEST(Kinetics, ShippedTableIsWellFormedOverThePhysiologicalRange) {
     const gate_table t = test_support::table_of(test_support::shipped_records());
     for (float T = 6.0f; T <= 40.0f; T += 1.0f) {
@@ -225,7 +264,7 @@ TEST(Kinetics, TwinGatesShareExactlyWhatTheirRowsShare) {
         ASSERT_EQ(model::evaluate_gate(7, V, t, ctx).tau, model::hK2B_tau(V, t[7], tau6, ctx.temp_comp)) << V;
         for (int g : {4, 5, 6, 8, 9, 10, 11, 19, 20}) {
             const model::gate_value v = model::evaluate_gate(g, V, t, ctx);
-            ASSERT_EQ(model::separate_inf(g, V, t, ctx), v.inf) << g << " " << V;
+            ASSERT_EQ(model::separate_inf(g, V, t), v.inf) << g << " " << V;
             ASSERT_EQ(model::separate_tau(g, V, t, ctx), v.tau) << g << " " << V;
         }
     }

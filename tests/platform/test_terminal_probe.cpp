@@ -5,9 +5,11 @@
 // other ways, to show that each of them gives the terminal back: "e" exit()
 // without shutting the display down, "l" the display shut down and a message
 // printed, "t" an exception nobody catches, "a" abort(), "s" a write to an
-// unmapped address.
+// unmapped address. With "flushing" (the text screen) it empties the
+// type-ahead after every key it reads, as the programs' line editor does.
+// In every mode "b" sounds the speaker for a moment.
 //
-// usage: terminal_probe [platform options] text|graphics|mono|endings LOG
+// usage: terminal_probe [platform options] text|graphics|mono|endings|flushing LOG
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/speaker.h"
 #include "platform/system.h"
 #include "platform/video.h"
 
@@ -87,7 +90,7 @@ void draw_graphics_screen() {
 int main(int argc, char** argv) {
     platform::start(argc, argv, "terminal_probe", "1");
     if (argc != 3) {
-        std::fprintf(stderr, "usage: terminal_probe [options] text|graphics|mono|endings LOG\n");
+        std::fprintf(stderr, "usage: terminal_probe [options] text|graphics|mono|endings|flushing LOG\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -108,6 +111,11 @@ int main(int argc, char** argv) {
         std::fprintf(log, "%d\n", key);
         std::fflush(log);
         if (key == 24) break;
+        if (what == "flushing") platform::flush_keys();
+        if (key == 'b') {
+            platform::speaker_on(1193);
+            platform::speaker_off();
+        }
         if (what == "endings") switch (key) {
             case 'e':
                 std::exit(0);

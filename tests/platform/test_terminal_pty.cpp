@@ -1,6 +1,7 @@
 // The terminal front-end on a pseudo-terminal, read byte by byte: the
-// graphics screen as a sixel or a kitty image, and the image taken away
-// again when the program ends.
+// graphics screen as a sixel or a kitty image placed so that nothing
+// scrolls, the choice of picture, and the image taken away again when the
+// program ends.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,6 +16,7 @@
 
 #include "platform/graphics.h"
 #include "platform/terminal_frontend.h"
+#include "platform/terminal_graphics.h"
 #include "platform/video.h"
 
 namespace {
@@ -23,7 +25,9 @@ namespace {
 // what is written to it.
 class pseudo_terminal {
 public:
-    pseudo_terminal() {
+    // answer: what the terminal says when asked for its primary device
+    // attributes ("" says nothing).
+    explicit pseudo_terminal(std::string answer = "") : answer_(std::move(answer)) {
         winsize size{};
         size.ws_col = 80;
         size.ws_row = 25;
@@ -41,6 +45,11 @@ public:
                 if (n <= 0) break;
                 std::lock_guard<std::mutex> lock(mutex_);
                 written_.append(buf, static_cast<std::size_t>(n));
+                all_.append(buf, static_cast<std::size_t>(n));
+                if (!answer_.empty() && all_.find("\x1b[c", asked_from_) != std::string::npos) {
+                    asked_from_ = all_.size();
+                    if (write(master_, answer_.data(), answer_.size()) < 0) break;
+                }
             }
         });
     }
@@ -71,7 +80,16 @@ public:
         return out;
     }
 
+    // Everything written so far.
+    std::string all() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return all_;
+    }
+
 private:
+    std::string answer_;
+    std::string all_;
+    std::size_t asked_from_ = 0;
     int master_ = -1, slave_ = -1;
     std::FILE* in_ = nullptr;
     std::FILE* out_ = nullptr;
@@ -110,6 +128,10 @@ TEST(TerminalImages, GraphicsScreenAsSixelOrKittyImage) {
         ASSERT_NE(begin, std::string::npos);
         EXPECT_NE(image.find(c.end, begin), std::string::npos);
         EXPECT_GT(image.size(), 1000u);
+        // A kitty image leaves the cursor where it is: nothing scrolls.
+        if (std::string(c.mode) == "kitty") {
+            EXPECT_NE(image.find("\x1b_Ga=T,C=1,"), std::string::npos);
+        }
         // Nothing changed: nothing drawn again.
         fe->present();
         EXPECT_EQ(pty.take().find(c.begin), std::string::npos);
@@ -120,6 +142,87 @@ TEST(TerminalImages, GraphicsScreenAsSixelOrKittyImage) {
         }
         platform::closegraph();
         platform::set_video_mode(platform::mode_colour_text);
+    }
+}
+
+// Which picture the front-end chooses from the option, the environment and
+// the terminal's answer to the device attributes query; and a sixel picture
+// that reaches the last row is drawn in sixel display mode, from the top
+// left corner with the cursor left in place, so that nothing scrolls.
+TEST(TerminalImages, SixelChosenWhenTheTerminalSaysSoAndPlacedWithoutScrolling) {
+    const struct {
+        const char* what;
+        const char* option;
+        const char* answer;
+        const char* tmux;  // TMUX in the environment, or nullptr
+        bool asks, sixel;
+    } cases[] = {
+        {"a sixel terminal", "", "\x1b[?63;1;2;4;6;9;15;22c", nullptr, true, true},
+        {"a terminal without sixel", "", "\x1b[?64;1;2;6;9;15;18;21;22c", nullptr, true, false},
+        {"a terminal that says nothing", "", "", nullptr, true, false},
+        {"4 as the class is not the feature", "", "\x1b[?4;6c", nullptr, true, false},
+        {"inside tmux", "", "\x1b[?63;1;2;4;6;9;15;22c", "/tmp/tmux-0/default,1,0", false, false},
+        {"the option says symbols", "symbols", "\x1b[?63;4c", nullptr, false, false},
+        {"the option says sixel", "sixel", "", nullptr, false, true},
+    };
+    setenv("TERM", "xterm-256color", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.tmux)
+            setenv("TMUX", c.tmux, 1);
+        else
+            unsetenv("TMUX");
+        pseudo_terminal pty(c.answer);
+        if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+        std::string why;
+        auto fe = platform::make_terminal_frontend_on(pty.in(), pty.out(), c.option, why);
+        ASSERT_NE(fe, nullptr) << why;
+        int driver = platform::DETECT, mode = 0;
+        platform::initgraph(driver, mode, "");
+        platform::setcolor(14);
+        platform::line(0, 0, 639, 349);
+        fe->present();
+        const std::string picture = pty.take();
+        fe->shutdown();
+        platform::closegraph();
+        platform::set_video_mode(platform::mode_colour_text);
+        EXPECT_EQ(pty.all().find("\x1b[c") != std::string::npos, c.asks);
+        const std::size_t begin = picture.find("\x1bP");
+        EXPECT_EQ(begin != std::string::npos, c.sixel);
+        if (!c.sixel) {
+            EXPECT_NE(picture.find("\xe2\xa0"), std::string::npos) << "no Braille cells";
+            continue;
+        }
+        // Display mode on before the image, off after it.
+        const std::size_t on = picture.rfind("\x1b[?80h", begin), off = picture.find("\x1b[?80l", begin);
+        ASSERT_NE(on, std::string::npos);
+        ASSERT_NE(off, std::string::npos);
+        EXPECT_LT(picture.find("\x1b\\", begin), off);
+        // The image covers all 25 rows of 20 pixels (sixel bands are 6
+        // pixels: the height rounds down to a multiple of 6).
+        const std::size_t raster = picture.find('"', begin);
+        ASSERT_NE(raster, std::string::npos);
+        int pan = 0, pad = 0, width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(picture.c_str() + raster, "\"%d;%d;%d;%d", &pan, &pad, &width, &height), 4);
+        EXPECT_EQ(width, 800);
+        EXPECT_GT(height, 24 * 20);
+    }
+    unsetenv("TMUX");
+}
+
+// The answer to the primary device attributes query, feature by feature.
+TEST(TerminalImages, DeviceAttributesListingSixel) {
+    const struct {
+        const char* answer;
+        bool sixel;
+    } cases[] = {
+        {"\x1b[?63;1;2;4;6;9;15;22c", true}, {"\x1b[?62;4c", true},     {"\x1b[?64;1;2;6;9;15;18;21;22c", false},
+        {"\x1b[?4c", false},                 {"\x1b[?6c", false},       {"\x1b[?62;14c", false},
+        {"\x1b[?62;4", false},               {"", false},                {"xx\x1b[?65;1;4;22c", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.answer)));
+        EXPECT_EQ(platform::attributes_show_sixel(c.answer), c.sixel);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -20,10 +21,13 @@
 #include "platform/cp437.h"
 #include "platform/terminal_frontend.h"
 #include "command_output.h"
+#include "tmux_capture.h"
 
 namespace {
 
 using test_support::run;
+using test_support::parse_capture;
+using test_support::screen;
 
 bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
@@ -31,66 +35,6 @@ std::string shell_quoted(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-// A cell of the captured screen: its character (UTF-8) and colours as ANSI
-// indices 0..15 (bold with a dark foreground counts as the bright one).
-struct cell {
-    std::string ch = " ";
-    int fg = 7, bg = 0;
-};
-using screen = std::vector<std::vector<cell>>;
-
-// Reads capture-pane -e output: text with SGR colour sequences.
-screen parse_capture(const std::string& text, int width) {
-    screen rows;
-    std::istringstream in(text);
-    std::string line;
-    int fg = 7, bg = 0;
-    bool bold = false;
-    while (std::getline(in, line)) {
-        std::vector<cell> row(static_cast<std::size_t>(width));
-        std::size_t x = 0;
-        for (std::size_t i = 0; i < line.size();) {
-            if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-                const std::size_t end = line.find('m', i);
-                if (end == std::string::npos) break;
-                std::vector<int> p;
-                std::stringstream ps(line.substr(i + 2, end - i - 2));
-                std::string item;
-                while (std::getline(ps, item, ';')) p.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
-                if (p.empty()) p.push_back(0);
-                for (std::size_t k = 0; k < p.size(); ++k) {
-                    const int v = p[k];
-                    if (v == 0) fg = 7, bg = 0, bold = false;
-                    else if (v == 1) bold = true;
-                    else if (v == 22) bold = false;
-                    else if (v >= 30 && v <= 37) fg = v - 30;
-                    else if (v == 39) fg = 7;
-                    else if (v >= 40 && v <= 47) bg = v - 40;
-                    else if (v == 49) bg = 0;
-                    else if (v >= 90 && v <= 97) fg = v - 90 + 8;
-                    else if (v >= 100 && v <= 107) bg = v - 100 + 8;
-                    else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-                        (v == 38 ? fg : bg) = p[k + 2];
-                        k += 2;
-                    }
-                }
-                i = end + 1;
-                continue;
-            }
-            std::size_t len = 1;
-            const unsigned char b = static_cast<unsigned char>(line[i]);
-            if (b >= 0xF0) len = 4;
-            else if (b >= 0xE0) len = 3;
-            else if (b >= 0xC0) len = 2;
-            if (x < row.size()) row[x] = {line.substr(i, len), bold && fg < 8 ? fg + 8 : fg, bg};
-            ++x;
-            i += len;
-        }
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 std::string utf8_of_cp437(int code) {
@@ -121,9 +65,12 @@ public:
     std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
     std::string log_path() const { return dir_ + "/keys.log"; }
 
+    // options: platform options after ui; env: variables put in front of
+    // the command.
     void start(int width, int height, const std::string& term, const std::string& what,
-               const std::string& options = "") {
-        const std::string command = "TERM=" + term + " " + TERMINAL_PROBE + " --ui=terminal " + options + " " + what +
+               const std::string& options = "", const std::string& env = "",
+               const std::string& ui = "--ui=terminal") {
+        const std::string command = env + " TERM=" + term + " " + TERMINAL_PROBE + " " + ui + " " + options + " " + what +
                                     " " + shell_quoted(log_path()) + " 2>" + shell_quoted(dir_ + "/stderr") + "; sleep 60";
         run(tmux() + " new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
             shell_quoted(command));
@@ -133,8 +80,8 @@ public:
     // The probe between two records of the terminal's modes (stty -g), its
     // exit status written to a file; then "ENDED" on the screen. The shell
     // outlives a Ctrl+C or Ctrl+\ at the probe (its traps are not passed on).
-    void start_recorded(const std::string& what) {
-        const std::string command = "trap : INT QUIT; stty -g > " + shell_quoted(dir_ + "/modes.before") + "; TERM=tmux-256color " +
+    void start_recorded(const std::string& what, const std::string& term = "tmux-256color") {
+        const std::string command = "trap : INT QUIT; stty -g > " + shell_quoted(dir_ + "/modes.before") + "; TERM=" + term + " " +
                                     TERMINAL_PROBE + " --ui=terminal " + what + " " + shell_quoted(log_path()) +
                                     " 2>" + shell_quoted(dir_ + "/stderr") + "; echo $? > " +
                                     shell_quoted(dir_ + "/status") + "; stty -g > " +
@@ -196,6 +143,20 @@ public:
     std::vector<int> typed(const std::string& text, std::size_t count) {
         const std::size_t before = logged_keys().size();
         run(tmux() + " send-keys -l " + shell_quoted(text));
+        for (int i = 0; i < 250; ++i) {
+            const std::vector<int> keys = logged_keys();
+            if (keys.size() >= before + count) return {keys.begin() + static_cast<long>(before), keys.end()};
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
+    // Pastes text the way a terminal does (bracketed where the program asked
+    // for it) and returns the codes the probe logged for it.
+    std::vector<int> pasted(const std::string& text, std::size_t count) {
+        const std::size_t before = logged_keys().size();
+        run(tmux() + " set-buffer -b probe -- " + shell_quoted(text));
+        run(tmux() + " paste-buffer -p -d -b probe");
         for (int i = 0; i < 250; ++i) {
             const std::vector<int> keys = logged_keys();
             if (keys.size() >= before + count) return {keys.begin() + static_cast<long>(before), keys.end()};
@@ -362,10 +323,16 @@ TEST(TerminalInTmuxSizes, SmallTerminalShowsMessageUntilEnlarged) {
     probe.start(60, 20, "tmux-256color", "text");
     ASSERT_TRUE(probe.wait_for("at least 80 x 25")) << probe.capture();
     EXPECT_TRUE(probe.wait_for("60 x 20"));
-    // Keys still arrive while the message shows.
-    EXPECT_EQ(probe.key("F1"), 315);
+    // Keys typed while the message hides the screen are dropped: they would
+    // act unseen. (Still too small after the first resize, whichever of the
+    // key and the resize the probe sees first.)
+    run(probe.tmux() + " send-keys F1 a Enter");
+    probe.resize(70, 22);
+    ASSERT_TRUE(probe.wait_for("70 x 22")) << probe.capture();
     probe.resize(80, 25);
     ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    EXPECT_EQ(probe.key("F2"), 316);
+    EXPECT_EQ(probe.logged_keys(), std::vector<int>{316});
     EXPECT_EQ(probe.capture().find("at least"), std::string::npos);
     probe.resize(70, 30);
     EXPECT_TRUE(probe.wait_for("70 x 30")) << probe.capture();
@@ -401,6 +368,81 @@ TEST(TerminalInTmuxSizes, GraphicsScreenAsSymbolsWithReadableText) {
         EXPECT_EQ(s[12][10].fg, 11);
         EXPECT_EQ(probe.key("Enter"), 13);
     }
+}
+
+// A paste arrives whole even where the program empties the type-ahead after
+// every key (as the line editor does); typing fast into it still loses the
+// type-ahead.
+TEST(TerminalInTmuxPaste, PastedTextArrivesWhole) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const struct {
+        const char* text;
+        std::vector<int> codes;
+    } cases[] = {
+        {"2000", {'2', '0', '0', '0'}},
+        {"-60.5E3", {'-', '6', '0', '.', '5', 'E', '3'}},
+        {"12\n", {'1', '2', 13}},
+        {"\xc2\xb5s", {230, 's'}},
+    };
+    tmux_probe probe;
+    probe.start(80, 25, "tmux-256color", "flushing");
+    ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(probe.pasted(c.text, c.codes.size()), c.codes);
+    }
+    EXPECT_EQ(probe.key("C-x"), 24);
+}
+
+// Where the terminal has no alternate screen (TERM=linux), leaving clears our
+// screen rather than leave it above the shell's prompt.
+TEST(TerminalInTmuxEnding, WithoutAlternateScreenLeavingClearsIt) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const struct {
+        const char* way;
+        const char* key;
+        int signal;
+    } endings[] = {{"normal end", "C-x", 0}, {"SIGTERM", nullptr, SIGTERM}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.way);
+        tmux_probe probe;
+        probe.start_recorded("endings", "linux");
+        ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+        if (e.key) {
+            run(probe.tmux() + " send-keys " + shell_quoted(e.key));
+        } else {
+            ASSERT_GT(probe.pid(), 0);
+            kill(probe.pid(), e.signal);
+        }
+        ASSERT_TRUE(probe.wait_for("ENDED")) << probe.capture();
+        EXPECT_EQ(probe.capture().find("PROBE"), std::string::npos) << probe.capture();
+        EXPECT_EQ(probe.capture().find("Box"), std::string::npos) << probe.capture();
+        EXPECT_EQ(probe.file("modes.after"), probe.file("modes.before"));
+    }
+}
+
+// A display that cannot be reached: the program shows itself in the
+// terminal, or goes on headless where there is none, with one line saying
+// why.
+TEST(TerminalInTmuxStart, UnreachableDisplayFallsBackWithOneLine) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string unreachable = "DISPLAY=:1199 XDG_RUNTIME_DIR= WAYLAND_DISPLAY= SDL_VIDEODRIVER=";
+    tmux_probe probe;
+    probe.start(80, 25, "tmux-256color", "text", "", unreachable, "");
+    ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    EXPECT_EQ(probe.key("F10"), 324);
+    EXPECT_EQ(probe.key("C-x"), 24);
+    const std::string message =
+        "terminal_probe: cannot open the window: the display \":1199\" cannot be opened: ";
+    const std::string in_terminal = probe.file("stderr");
+    EXPECT_EQ(in_terminal.rfind(message, 0), 0u) << in_terminal;
+    EXPECT_NE(in_terminal.find("; using the terminal\n"), std::string::npos) << in_terminal;
+    EXPECT_EQ(std::count(in_terminal.begin(), in_terminal.end(), '\n'), 1) << in_terminal;
+
+    // No terminal either: headless, the key script from standard input.
+    const std::string headless = run(unreachable + " " + TERMINAL_PROBE + " text /dev/null </dev/null 2>&1; echo status $?");
+    EXPECT_EQ(headless.rfind(message, 0), 0u) << headless;
+    EXPECT_NE(headless.find("; going on without a display\nkey script ended\nstatus 3\n"), std::string::npos) << headless;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,8 +100,10 @@ protected:
 
     // Starts the probe's window and gives it the keyboard focus. The probe
     // keeps none of run()'s pipe, which would wait for it otherwise.
-    bool start_probe() {
-        run(env() + "SDL_AUDIODRIVER=dummy " TERMINAL_PROBE " --ui=window text " + shell_quoted(log_path()) +
+    // With real_audio the sound goes through SDL's usual drivers (on a
+    // machine without a sound device: none opens).
+    bool start_probe(bool real_audio = false) {
+        run(env() + (real_audio ? "" : "SDL_AUDIODRIVER=dummy ") + TERMINAL_PROBE " --ui=window text " + shell_quoted(log_path()) +
             " </dev/null >/dev/null 2>" + shell_quoted(dir_ + "/stderr") + " &");
         for (int i = 0; i < 250 && window_.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -139,6 +142,11 @@ protected:
         return {all.begin() + static_cast<long>(before), all.end()};
     }
 
+    std::string stderr_text() const {
+        std::ifstream in(dir_ + "/stderr");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     std::string dir_;
     private_display display_;
     std::string window_;
@@ -174,6 +182,16 @@ TEST_F(WindowOnX, EveryKeyArrivesWithItsPcCode) {
     EXPECT_EQ(keys("type -- '-60.5E3'", 7), (std::vector<int>{'-', '6', '0', '.', '5', 'E', '3'}));
     // Ctrl+X ends the probe.
     EXPECT_EQ(keys("key ctrl+x", 1), std::vector<int>{24});
+}
+
+// A tone where no sound device opens is silent and says nothing: the
+// program's standard error stays clean.
+TEST_F(WindowOnX, ToneWithoutSoundDeviceLeavesStandardErrorEmpty) {
+    ASSERT_TRUE(start_probe(true)) << "no window";
+    EXPECT_EQ(keys("key b", 1), std::vector<int>{'b'});
+    EXPECT_EQ(keys("key ctrl+x", 1), std::vector<int>{24});
+    for (int i = 0; i < 250 && kill(probe_pid_, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(stderr_text(), "");
 }
 
 }  // namespace

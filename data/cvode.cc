@@ -1,0 +1,60 @@
+The cell of tonic.cc integrated by CVODE
+ 300 Run duration (ms)
+   0 Holding current (nA)
+  30 Stimulus start (ms)
+ 270 Stimulus end (ms)
+ 0.5 Stimulus current (nA)
+   6 gNa (uS)
+   0 gNap (uS)
+   2 gK (uS)
+   0 gK2 (uS)
+   0 gT (uS)
+   0 gTs (uS)
+   0 gL (uS)
+   0 gC (uS)
+ 0.5 gA (uS)
+   0 gH (uS)
+   0 gM (uS)
+   0 gAHP (uS)
+0.01 gK leak (uS)
+0.002 gNa leak (uS)
+-80.7 Initial Vm (mV)
+23.5 Temperature (C)
+   0 IH shift (mV)
+0.02 Ca removal 1/ms (<0: lin. IT)
+   0 Plotter 0-4 (3: cc.plt)
+   1 Store when dV exceeds (mV)
+ 0.2 Max step, store every (ms)
+   5 Allowed change (%)
+  14 Vm colour
+  10 Current colour 1
+  11 Current colour 2
+   8 Gate 1 (mA)
+  10 Gate 2 (hA)
+   3 Gate 3 (mK)
+  10 Gate 1 colour
+  12 Gate 2 colour
+  11 Gate 3 colour
+  13 Calcium colour
+   1 Background colour
+   5 1 Euler 2 2step 3 RK 5 CVODE
+scaling
+   50  -100    40    40 mV Vm memb
+    1    -1     1     1 nA Istim stim
+    2    -2     0     0 nA Icap cap
+    1     0     0     0 uM Ca conc
+    2    -2     0     0 nA IC CaK
+    1    -1     0     0 nA IH cat
+    2    -2     0     0 nA IT Ca
+    2    -2     1     1 nA IA trans
+    1    -1     0     0 nA IL Ca
+   20   -20     1     1 nA INa fast
+    2    -2     0     0 nA IK2 slow
+   20   -20     1     1 nA IK dr
+    1    -1     0     0 nA IM musc
+    2    -2     0     0 nA IAHP CaK
+    1    -1     0     0 nA INap pers
+    1    -1     0     0 nA ITs Ca
+    1     0   1.5   1.5 1 gate value
+    1     0     1     1 1 gate value
+    1     0     1     1 1 gate value

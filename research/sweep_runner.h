@@ -1,0 +1,35 @@
+// Running the points of a sweep as processes of the same program, up to N at
+// once, with a progress bar on standard error.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace research {
+
+struct point_outcome {
+    enum class state { not_run, done, failed, stopped };  // in this order: summaries count by it
+    state status = state::not_run;
+    int exit_status = 0;
+    std::string message;  // the point's last line on standard error when it failed
+};
+
+const char* state_name(point_outcome::state s);
+
+// The program's own executable, for running its points.
+std::string own_executable();
+
+// Runs `program` with each argument list, at most `jobs` at once (0: the
+// number of cores), each in a process group of its own with its standard
+// output discarded. SIGINT, SIGTERM or SIGHUP stop the sweep: no new point
+// starts, the running ones are sent SIGTERM and marked stopped, and
+// `interrupted` is set. Progress goes to standard error. Each point's
+// standard error is kept in scratch_dir until it ends.
+std::vector<point_outcome> run_points(const std::string& program, const std::vector<std::vector<std::string>>& args,
+                                      int jobs, const std::string& scratch_dir, bool& interrupted);
+
+// The progress bar's line for `done` finished points of `total` (without the
+// carriage return), `left_s` the estimated seconds left, < 0 when unknown.
+std::string progress_line(std::size_t done, std::size_t failed, std::size_t running, std::size_t total,
+                          double left_s);
+
+}  // namespace research
