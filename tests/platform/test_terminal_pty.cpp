@@ -27,12 +27,13 @@ class pseudo_terminal {
 public:
     // answer: what the terminal says when asked for its primary device
     // attributes ("" says nothing).
-    explicit pseudo_terminal(std::string answer = "") : answer_(std::move(answer)) {
+    // columns x rows cells of 10 x 20 pixels.
+    explicit pseudo_terminal(std::string answer = "", int columns = 80, int rows = 25) : answer_(std::move(answer)) {
         winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        size.ws_xpixel = 800;
-        size.ws_ypixel = 500;
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_xpixel = static_cast<unsigned short>(columns * 10);
+        size.ws_ypixel = static_cast<unsigned short>(rows * 20);
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
         in_ = fdopen(dup(slave_), "r");
         out_ = fdopen(dup(slave_), "w");
@@ -146,9 +147,9 @@ TEST(TerminalImages, GraphicsScreenAsSixelOrKittyImage) {
 }
 
 // Which picture the front-end chooses from the option, the environment and
-// the terminal's answer to the device attributes query; and a sixel picture
-// that reaches the last row is drawn in sixel display mode, from the top
-// left corner with the cursor left in place, so that nothing scrolls.
+// the terminal's answer to the device attributes query; and the sixel
+// picture drawn from the top left corner, a row short of the bottom, so that
+// nothing scrolls.
 TEST(TerminalImages, SixelChosenWhenTheTerminalSaysSoAndPlacedWithoutScrolling) {
     const struct {
         const char* what;
@@ -193,19 +194,26 @@ TEST(TerminalImages, SixelChosenWhenTheTerminalSaysSoAndPlacedWithoutScrolling) 
             EXPECT_NE(picture.find("\xe2\xa0"), std::string::npos) << "no Braille cells";
             continue;
         }
-        // Display mode on before the image, off after it.
-        const std::size_t on = picture.rfind("\x1b[?80h", begin), off = picture.find("\x1b[?80l", begin);
-        ASSERT_NE(on, std::string::npos);
-        ASSERT_NE(off, std::string::npos);
-        EXPECT_LT(picture.find("\x1b\\", begin), off);
-        // The image covers all 25 rows of 20 pixels (sixel bands are 6
-        // pixels: the height rounds down to a multiple of 6).
+        // Written from the top left corner: the last cursor movement before
+        // it goes home.
+        const std::size_t home = picture.rfind("\x1b[H", begin);
+        ASSERT_NE(home, std::string::npos);
+        for (std::size_t at = picture.find("\x1b[", home + 3); at < begin; at = picture.find("\x1b[", at + 2)) {
+            const std::size_t end = picture.find_first_of("ABCDGHJKdfmlhr", at + 2);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_EQ(std::string("ABCDGHdf").find(picture[end]), std::string::npos)
+                << "cursor moved by " << testing::PrintToString(picture.substr(at, end - at + 1));
+        }
+        // 24 of the 25 rows of 20 pixels: a sixel reaching the last row would
+        // move the cursor below it and scroll the screen. (Sixel bands are 6
+        // pixels: the height rounds down to a multiple of 6.)
         const std::size_t raster = picture.find('"', begin);
         ASSERT_NE(raster, std::string::npos);
         int pan = 0, pad = 0, width = 0, height = 0;
         ASSERT_EQ(std::sscanf(picture.c_str() + raster, "\"%d;%d;%d;%d", &pan, &pad, &width, &height), 4);
         EXPECT_EQ(width, 800);
-        EXPECT_GT(height, 24 * 20);
+        EXPECT_GT(height, 23 * 20);
+        EXPECT_LE(height, 24 * 20);
     }
     unsetenv("TMUX");
 }
@@ -224,6 +232,32 @@ TEST(TerminalImages, DeviceAttributesListingSixel) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.answer)));
         EXPECT_EQ(platform::attributes_show_sixel(c.answer), c.sixel);
     }
+}
+
+// A sixel picture is kept within 1000 x 1000 pixels, the largest xterm shows
+// by default (it shows nothing for a larger one).
+TEST(TerminalImages, LargeTerminalGetsASixelPictureTerminalsShow) {
+    setenv("TERM", "xterm-256color", 1);
+    pseudo_terminal pty("", 160, 50);
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    std::string why;
+    auto fe = platform::make_terminal_frontend_on(pty.in(), pty.out(), "sixel", why);
+    ASSERT_NE(fe, nullptr) << why;
+    int driver = platform::DETECT, mode = 0;
+    platform::initgraph(driver, mode, "");
+    platform::line(0, 0, 639, 349);
+    fe->present();
+    const std::string picture = pty.take();
+    fe->shutdown();
+    platform::closegraph();
+    platform::set_video_mode(platform::mode_colour_text);
+    const std::size_t raster = picture.find('"', picture.find("\x1bP"));
+    ASSERT_NE(raster, std::string::npos);
+    int pan = 0, pad = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(picture.c_str() + raster, "\"%d;%d;%d;%d", &pan, &pad, &width, &height), 4);
+    EXPECT_LE(width, 1000);
+    EXPECT_GT(width, 900);
+    EXPECT_LE(height, 1000);
 }
 
 }  // namespace
