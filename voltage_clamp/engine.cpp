@@ -6,6 +6,7 @@
 #include "model/currents.h"
 #include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
+#include "tui/format.h"
 #include "tui/leave.h"
 
 namespace voltage_clamp {
@@ -140,7 +141,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     std::array<double, std::size(evaluation_order)> drive{};
     vc_currents currents;
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
-    const int selected_gate = static_cast<int>(array[curve_gate]);
+    const int selected_gate = tui::whole(array[curve_gate]);
     const float marker1_time = array[marker1], marker2_time = array[marker2];
     const float peak_epoch_number = array[peak_epoch], polarity = array[peak_polarity];
     float* const V1_out = V1.data();

@@ -3,6 +3,7 @@ if(TARGET zeltro)
   add_executable(zeltro_e2e_tests
     zeltro_runs_test.cpp
     zeltro_screens_test.cpp
+    zeltro_faults_test.cpp
     run_script_test.cpp
     zeltro_key_help_test.cpp
   )

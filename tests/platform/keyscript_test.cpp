@@ -58,9 +58,12 @@ TEST(KeyScriptParse, TokensDirectivesAndComments) {
 
 TEST(KeyScriptParse, ErrorsNameTheOriginAndLine) {
     struct {
-        const char* script;
+        std::string script;
         const char* message_part;
     } cases[] = {{"F1\nF2\nBogus", "line 3: unknown key \"Bogus\""},
+                 {std::string("Esc\n\"a\0b\"", 9), "line 2: a NUL character is not a key"},
+                 {std::string("@poll 1 \"\0\"", 12), "unknown key"},
+                 {std::string("F1 \0", 4), "line 1: unknown key"},
                  {"\"abc", "line 1: unterminated quoted text"},
                  {"@poll x Esc", "bad @poll count"},
                  {"@poll -1 Esc", "bad @poll count"},

@@ -101,12 +101,27 @@ TEST_F(FileChooser, EscReturnsNothing) {
     EXPECT_EQ(fb.mode, 0);
 }
 
-TEST_F(FileChooser, NameWithoutExtension) {
-    filebox fb = box("no*");
-    auto names = run(fb, "Enter");
-    ASSERT_TRUE(names);
-    EXPECT_EQ(fb.name, "noext");
-    EXPECT_EQ(fb.ext, "");
+// Only the last dot separates the extension, so that a name with dots is
+// opened whole.
+TEST_F(FileChooser, NameAndExtensionSplitAtTheLastDot) {
+    struct split_case {
+        const char* file;
+        const char* name;
+        const char* ext;
+    } cases[] = {
+        {"noext", "noext", ""},
+        {"v1.2.vc", "v1.2", "vc"},
+        {"run.old.backup.cc", "run.old.backup", "cc"},
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        temp_cwd::write(c.file, "x");
+        filebox fb = box(c.file);
+        auto names = run(fb, "Enter");
+        ASSERT_TRUE(names);
+        EXPECT_EQ(fb.name, c.name);
+        EXPECT_EQ(fb.ext, c.ext);
+    }
 }
 
 TEST_F(FileChooser, StartingEntryBeyondTheListIsClamped) {

@@ -74,6 +74,31 @@ TEST_F(InTempDir, SerialFileAdvancesInPlaceAndIsCreatedWhenMissing) {
     EXPECT_EQ(vc::advance_serial_file(note), "run002.prn");
 }
 
+// The run name names files in the current folder only: a token that is not
+// a plain name (a path, a dot, more than 8 characters) gives the default
+// output name and is left in the serial file for the user to see.
+TEST_F(InTempDir, SerialTokenThatIsNotAPlainNameGivesTheDefaultName) {
+    struct token_case {
+        const char* token;
+        const char* output;
+    } cases[] = {
+        {"run009", "run010.prn"},       {"RUN99", "RU001.prn"},          {"../outside000", "vcout.prn"},
+        {"/tmp/abs001", "vcout.prn"},   {"a.b001", "vcout.prn"},          {"longname123", "vcout.prn"},
+        {"sub\\run001", "vcout.prn"}, {"r\xc3\xa9s001", "vcout.prn"},
+    };
+    for (const token_case& c : cases) {
+        SCOPED_TRACE(c.token);
+        { std::ofstream("zeltro.ser", std::ios::binary) << c.token; }
+        std::string note;
+        EXPECT_EQ(vc::advance_serial_file(note), c.output);
+        const bool refused = std::string(c.output) == "vcout.prn";
+        EXPECT_EQ(note.find("not a plain name") != std::string::npos, refused) << note;
+        if (refused) {
+            EXPECT_EQ(slurp("zeltro.ser"), c.token);
+        }
+    }
+}
+
 TEST_F(InTempDir, MeasurementTableLayout) {
     std::FILE* fp = std::fopen("t.prn", "wb");
     vc::write_table_header(fp, "run010.prn", "a comment");
@@ -90,11 +115,19 @@ TEST_F(InTempDir, MeasurementTableLayout) {
 TEST_F(InTempDir, TraceFileHoldsTheComputedSamplesInTextMode) {
     std::vector<float> V = {-80, -80, -40, -40, 0};
     std::vector<float> I = {0.001f, 0.5f, -1.0f, 2.0f, 9.0f};
-    ASSERT_TRUE(vc::write_trace_file("run003A.prn", 0.5f, V, I, 4));
+    std::string fault;
+    ASSERT_TRUE(vc::write_trace_file("run003A.prn", 0.5f, V, I, 4, fault)) << fault;
     EXPECT_EQ(slurp("run003A.prn"),
               "\"run003A.prn\"\r\n\r\n\"TIME(ms)\" \"CURRENT(pA)\" \"POTENTIAL(mV)\"\r\n"
               "0.000000 1.000000 -80.000000\r\n"
               "0.500000 500.000000 -80.000000\r\n"
               "1.000000 -1000.000000 -40.000000\r\n"
               "1.500000 2000.000000 -40.000000\r\n");
+
+    // A trace file on a full disk is reported, never taken for written.
+    std::filesystem::create_symlink("/dev/full", "run003B.prn");
+    EXPECT_FALSE(vc::write_trace_file("run003B.prn", 0.5f, V, I, 4, fault));
+    EXPECT_EQ(fault, "run003B.prn could not be written: No space left on device");
+    EXPECT_FALSE(vc::write_trace_file("no/such/dir/run003C.prn", 0.5f, V, I, 4, fault));
+    EXPECT_EQ(fault, "no/such/dir/run003C.prn could not be written: No such file or directory");
 }
