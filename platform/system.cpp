@@ -29,7 +29,7 @@ namespace {
 
 // Owned through a raw pointer so that no static destructor runs after the
 // atexit handler has shut it down.
-frontend* g_frontend = nullptr;
+frontend*& g_frontend = core::installed_frontend;
 ui_kind g_ui = ui_kind::headless;
 bool g_handlers_installed = false;
 void (*volatile g_signal_restore)() = nullptr;
@@ -104,8 +104,6 @@ bool has_display() {
 }  // namespace
 
 namespace core {
-
-frontend* active_frontend() { return g_frontend; }
 
 void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
 

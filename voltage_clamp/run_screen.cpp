@@ -20,6 +20,16 @@ std::vector<std::string> run_notes;
 namespace {
 
 float xgraph0 = 0, vgraph0 = 0, igraph0 = 0;
+
+// The two segments cont_vc_plot drew last, in screen pixels, and the
+// screen's write count right after them.
+struct drawn_step {
+    int x0, v0, i0, x1, v1, i1;
+    int voltage_colour, current_colour;
+    bool operator==(const drawn_step&) const = default;
+};
+drawn_step last_step{};
+std::uint64_t writes_after_last_step = ~std::uint64_t{0};
 int plot_mode_at_open = 0;
 std::string table_name;  // the file of fp3
 std::string plot_name;   // the file of fp2
@@ -168,10 +178,20 @@ void cont_vc_plot(float Vm, float Itotal, float tme) {
     if (flag2 == 0) {
         flag2 = 1;
     } else {
-        platform::setcolor(colour(param_index::voltage_colour));
-        platform::line(pc(xgraph0), pc(vgraph0), pc(x), pc(v));
-        platform::setcolor(colour(param_index::current_colour));
-        platform::line(pc(xgraph0), pc(igraph0), pc(x), pc(i));
+        const drawn_step step{pc(xgraph0), pc(vgraph0), pc(igraph0), pc(x), pc(v), pc(i),
+                              colour(param_index::voltage_colour), colour(param_index::current_colour)};
+        // Drawing the two segments of the last step again, over a screen
+        // that nothing has touched since, would leave every pixel as it is:
+        // where they overlap the current's segment wins either way. Many
+        // steps fall within one pixel column and repeat the step before.
+        if (!(step == last_step && platform::screen_writes() == writes_after_last_step)) {
+            platform::setcolor(step.voltage_colour);
+            platform::line(step.x0, step.v0, step.x1, step.v1);
+            platform::setcolor(step.current_colour);
+            platform::line(step.x0, step.i0, step.x1, step.i1);
+            last_step = step;
+            writes_after_last_step = platform::screen_writes();
+        }
     }
     xgraph0 = x;
     vgraph0 = v;

@@ -179,3 +179,25 @@ TEST_F(RunScreen, FirstPointOfASweepDrawsNothing) {
     vc::cont_vc_plot(-50.0f, 10.0f, 40.0f);
     EXPECT_FALSE(std::equal(before.begin(), before.end(), platform::graphics_pixels()));
 }
+
+// A step whose two segments repeat the step before on the same pixels is
+// not drawn again while nothing else has touched the screen, and is drawn
+// again once something has.
+TEST_F(RunScreen, RepeatedStepIsLeftOutOnlyOverAnUntouchedScreen) {
+    std::string prefix;
+    vc::init_vc_graphics(100.0f, "", prefix);
+    vc::flag2 = 0;
+    // Times a hundredth of a millisecond apart fall into one pixel column.
+    vc::cont_vc_plot(-50.0f, 10.0f, 20.00f);
+    vc::cont_vc_plot(-50.0f, 10.0f, 20.01f);
+    const int x = platform::pixel_coord(20.0f * vc::timescale + vc::toffset);
+    const int y = platform::pixel_coord(vc::ioffset - 10.0f * vc::igain);
+    ASSERT_EQ(platform::getpixel(x, y), 15);
+    const std::uint64_t writes = platform::screen_writes();
+    vc::cont_vc_plot(-50.0f, 10.0f, 20.02f);
+    EXPECT_EQ(platform::screen_writes(), writes) << "the repeated step was drawn";
+    platform::setfillstyle(platform::SOLID_FILL, 2);
+    platform::bar(x - 1, y - 1, x + 1, y + 1);
+    vc::cont_vc_plot(-50.0f, 10.0f, 20.03f);
+    EXPECT_EQ(platform::getpixel(x, y), 15) << "the step was not drawn over the bar";
+}
