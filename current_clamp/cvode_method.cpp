@@ -20,10 +20,9 @@ bool selects_cvode(float method_entry) {
 }
 
 cvode_tolerances cvode_tolerances_for(float allowed_change_percent) {
-    double p = allowed_change_percent;
-    if (!(p > 0)) p = 1e-6;
-    const double rtol = p * 1e-6;
-    return {rtol, rtol * 1.0, rtol * 1.0, rtol * 1e-7};
+    const double p = allowed_change_percent;
+    const double rtol = p * 4e-6 > 1e-12 ? p * 4e-6 : 1e-12;  // also for NaN
+    return {rtol, rtol * 0.05, rtol * 5e-3, rtol * 5e-9};
 }
 
 namespace {
@@ -197,6 +196,37 @@ struct solver {
     }
 };
 
+// CVODE's interpolating polynomial of the last step, evaluated at most once
+// per time asked for; the step's end is the solution itself.
+struct dense_output {
+    void* mem;
+    N_Vector dky;
+    const cell* c;
+    double t_end = 0;
+    const double* y_end = nullptr;
+    double t_held = -1;  // the time dky holds
+    void reset(double t, const double* y) {
+        t_end = t;
+        y_end = y;
+        t_held = -1;
+    }
+    const double* at(double t) {
+        if (t == t_end) return y_end;
+        if (t != t_held) {
+            CVodeGetDky(mem, t, 0, dky);
+            t_held = t;
+        }
+        return N_VGetArrayPointer(dky);
+    }
+    double V(double t) { return at(t)[0]; }
+    // The full state at t.
+    void state(double t, double* st) {
+        const double* d = at(t);
+        std::copy(c->base, c->base + state_size, st);
+        for (int i = 0; i < c->n; ++i) st[c->live[i]] = d[i];
+    }
+};
+
 }  // namespace
 
 cell_state cell_derivatives(const param_vector& a, const model::gate_table& table, const cell_state& s, double Istim,
@@ -329,6 +359,12 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     } atol_guard{atol};
 
     double* y = sv.y ? N_VGetArrayPointer(sv.y) : nullptr;
+    dense_output dense{sv.mem, sv.dky, &c};
+    const bool by_dV = store_dV > 0;  // otherwise every step's end moves it enough
+    // A crossing of entry 24 is located to this (ms): far below the
+    // resolution of a stored 32-bit time.
+    const double crossing_resolution = 1e-7;
+    double V_lo = V0;  // the potential at t_lo
     double t0 = 0;
     for (std::size_t seg = 0; seg < ends.size(); ++seg) {
         const double t1 = ends[seg];
@@ -347,6 +383,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
         if (CVodeSetStopTime(sv.mem, t1) != CV_SUCCESS) return setup_failed(t0);
 
         double t_lo = t0;  // the dense output has been searched up to here
+        V_lo = s[0];
         for (;;) {
             double t = t0;
             flag = CVode(sv.mem, t1, sv.y, &t, CV_ONE_STEP);
@@ -359,71 +396,57 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
             if (++steps_since_point > limits.max_steps_between_points)
                 return fail(run_fault::solver, t, cause_of(CV_TOO_MUCH_WORK));
 
-            // Points due within (t_lo, t], in time order.
-            auto state_at = [&](double tq, double* st) {
-                CVodeGetDky(sv.mem, tq, 0, sv.dky);
-                const double* d = N_VGetArrayPointer(sv.dky);
-                std::copy(c.base, c.base + state_size, st);
-                for (int i = 0; i < c.n; ++i) st[c.live[i]] = d[i];
-            };
-            auto V_at = [&](double tq) {
-                if (tq == t) return y[0];
-                CVodeGetDky(sv.mem, tq, 0, sv.dky);
-                return N_VGetArrayPointer(sv.dky)[0];
-            };
-            const bool by_dV = store_dV > 0;  // otherwise every step's end moves it enough
+            // Points due within (t_lo, t], in time order. The potential is
+            // tested at the end of the step (as the other methods test it at
+            // the end of each step) or at the time a point falls due inside
+            // it; when it moved more than entry 24, the crossing is narrowed
+            // down on the step's interpolating polynomial and the point
+            // taken where the rule holds.
+            dense.reset(t, y);
             for (;;) {
                 // The time rule: entry 25 after the last point, or every
                 // step's end when that is not later than the last point.
                 double t_time = oldtime > t_last ? oldtime : t;
                 if (!by_dV) t_time = std::min(t_time, t);
                 const double t_hi = std::min(t_time, t);
-                double t_store = -1;
+                if (!(t_hi > t_last)) break;
+                double t_store = t_time <= t ? t_time : -1;
                 if (by_dV && t_hi > t_lo) {
-                    // The first sample beyond entry 24, then the crossing
-                    // narrowed down on the interpolating polynomial; the
-                    // point is taken where the rule holds.
-                    auto excess = [&](double tq) { return std::fabs(V_at(tq) - oldVm) - store_dV; };
-                    constexpr int samples = 2;
-                    double lo = t_lo, hi = t_hi;
-                    bool found = false;
-                    for (int j = 1; j <= samples && !found; ++j) {
-                        const double tj = j == samples ? t_hi : t_lo + (t_hi - t_lo) * j / samples;
-                        if (excess(tj) > 0) {
-                            hi = tj;
-                            found = true;
-                        } else {
-                            lo = tj;
-                        }
-                    }
-                    if (found) {
-                        double f_lo = excess(lo), f_hi = excess(hi);
-                        for (int it = 0; it < 40 && hi - lo > 1e-9 * (1.0 + std::fabs(hi)); ++it) {
-                            double tm = f_hi > f_lo ? hi - f_hi * (hi - lo) / (f_hi - f_lo) : 0.5 * (lo + hi);
+                    auto excess = [&](double tq) { return std::fabs(dense.V(tq) - oldVm) - store_dV; };
+                    double f_hi = excess(t_hi);
+                    if (f_hi > 0) {
+                        double lo = t_lo, hi = t_hi;
+                        double f_lo = std::fabs(V_lo - oldVm) - store_dV;
+                        int side = 0;  // the end kept last time (Illinois)
+                        for (int it = 0; it < 30 && hi - lo > crossing_resolution; ++it) {
+                            double tm = hi - f_hi * (hi - lo) / (f_hi - f_lo);
                             if (!(tm > lo && tm < hi)) tm = 0.5 * (lo + hi);
                             const double fm = excess(tm);
                             if (fm > 0) {
                                 hi = tm;
                                 f_hi = fm;
-                                f_lo *= 0.5;  // Illinois: keep the bracket shrinking from both sides
+                                if (side == -1) f_lo *= 0.5;
+                                side = -1;
                             } else {
                                 lo = tm;
                                 f_lo = fm;
-                                f_hi *= 0.5;
+                                if (side == 1) f_hi *= 0.5;
+                                side = 1;
                             }
                         }
                         t_store = hi;
                     }
                 }
-                if (t_store < 0 && t_time <= t) t_store = t_time;
-                if (t_store < 0 || !(t_store > t_last)) break;
+                if (t_store < 0) break;
                 double st[state_size];
-                state_at(t_store, st);
+                dense.state(t_store, st);
                 if (!store(st, t_store)) return fail(run_fault::write_error, t_store);
                 if (record_limit_reached()) return fail(run_fault::too_many_points, t_store);
                 t_lo = t_store;
+                V_lo = st[0];
             }
             t_lo = t;
+            V_lo = y[0];
 
             if (int key = sink.poll()) {
                 const run_end e = key_effect(key);

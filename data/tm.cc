@@ -23,8 +23,8 @@ A Traub-Miles cell, 32 spikes in 1 s, by CVODE
    0 IH shift (mV)
 0.02 Ca removal 1/ms (<0: lin. IT)
    0 Plotter 0-4 (3: cc.plt)
-   1 Store when dV exceeds (mV)
- 0.2 Max step, store every (ms)
+   2 Store when dV exceeds (mV)
+   1 Max step, store every (ms)
    5 Allowed change (%)
   14 Vm colour
   10 Current colour 1

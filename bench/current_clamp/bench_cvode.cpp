@@ -6,7 +6,7 @@
 //  - "plain exp-Euler dt 0.01": a plain exponential-Euler loop written here
 //    (the three Traub-Miles gates by their rate formulas, the potential
 //    relaxing toward the potential of zero current), fixed step 0.01 ms;
-//  - "CVODE tol T": method 5 with entry 26 = T;
+//  - "CVODE p %": method 5 with entry 26 = p;
 //  - "Euler", "2 step", "Runge-Kutta": methods 1 to 3 at the shipped 5 %.
 // The reference spike times come from method 5 at a relative tolerance of
 // 1e-10 and absolute 1e-12, checked against a fixed-step fourth-order
@@ -234,10 +234,9 @@ struct contender {
 std::vector<contender> contenders() {
     return {
         {"plain exp-Euler dt 0.01", plain_exponential_euler},
-        {"CVODE tol 5", [] { return run_cvode_entry(5); }},
-        {"CVODE tol 1", [] { return run_cvode_entry(1); }},
-        {"CVODE tol 0.2", [] { return run_cvode_entry(0.2f); }},
-        {"CVODE tol 0.05", [] { return run_cvode_entry(0.05f); }},
+        {"CVODE 5 %", [] { return run_cvode_entry(5); }},
+        {"CVODE 2.5 %", [] { return run_cvode_entry(2.5f); }},
+        {"CVODE 0.5 %", [] { return run_cvode_entry(0.5f); }},
         {"Euler 5 %", [] { return run_method(1); }},
         {"2 step 5 %", [] { return run_method(2); }},
         {"Runge-Kutta 5 %", [] { return run_method(3); }},

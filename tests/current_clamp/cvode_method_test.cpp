@@ -111,13 +111,17 @@ TEST(CvodeMethod, EntryFiveSelectsIt) {
 }
 
 TEST(CvodeMethod, ToleranceRuleScalesWithTheAllowedChange) {
-    EXPECT_DOUBLE_EQ(cc::cvode_tolerances_for(5).rtol, 5e-6);
-    EXPECT_DOUBLE_EQ(cc::cvode_tolerances_for(0.5f).rtol, cc::cvode_tolerances_for(5).rtol / 10 * (0.5f / 0.5));
-    EXPECT_GT(cc::cvode_tolerances_for(0).rtol, 0);
-    EXPECT_GT(cc::cvode_tolerances_for(-3).rtol, 0);
-    const cc::cvode_tolerances t = cc::cvode_tolerances_for(5);
-    EXPECT_DOUBLE_EQ(t.atol_V, t.rtol);
-    EXPECT_DOUBLE_EQ(t.atol_Ca, t.rtol * 1e-7);
+    const struct {
+        float entry;
+        double rtol;
+    } cases[] = {{5, 2e-5}, {0.5f, 2e-6}, {50, 2e-4}, {1e-9f, 1e-12}, {0, 1e-12}, {-3, 1e-12}, {std::nanf(""), 1e-12}};
+    for (const auto& c : cases) {
+        const cc::cvode_tolerances t = cc::cvode_tolerances_for(c.entry);
+        EXPECT_NEAR(t.rtol, c.rtol, 1e-6 * c.rtol) << c.entry;
+        EXPECT_NEAR(t.atol_V, 0.05 * t.rtol, 1e-9 * t.rtol) << c.entry;
+        EXPECT_NEAR(t.atol_gate, 5e-3 * t.rtol, 1e-9 * t.rtol) << c.entry;
+        EXPECT_NEAR(t.atol_Ca, 5e-9 * t.rtol, 1e-15 * t.rtol) << c.entry;
+    }
 }
 
 // The stimulus edges at 10.3 and 29.7 ms are met exactly: a step across an
