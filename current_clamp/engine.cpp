@@ -112,6 +112,7 @@ run_report run_simulation(param_vector& array, const std::string& comments, cons
 
     switch (outcome.end) {
         case run_end::quit:
+            close_plot_file();  // what the plot stream holds reaches its file
             tui::leave("Program terminated", 0);
         case run_end::stop_R:
             report.loopstop = 'R';
