@@ -10,6 +10,7 @@
 #include "tui/leave.h"
 #include "tui/line_editor.h"
 #include "tui/screen.h"
+#include "tui/timing.h"
 #include "voltage_clamp/readparm.h"
 
 namespace current_clamp {
@@ -36,13 +37,21 @@ bool any_cc_file() {
 void read_cc_parms(std::string& name, param_vector& array, std::string& comments, int mode) {
     const bool at_start = mode != 0;
     std::string work = name;
-    platform::file_contents file;
+    cc_file parsed;
     while (true) {
         if (mode != 0) {
-            file = platform::read_file(platform::host_path(work + ".cc"));
-            if (file.ok()) break;
+            std::string message = "Parameter file not found!";
+            const platform::file_contents file = platform::read_file(platform::host_path(work + ".cc"));
+            if (!file.ok() && !file.missing) message = work + ".cc: " + file.reason;
+            if (file.ok()) {
+                parsed = parse_cc_file(file.text);
+                if (parsed.fault.empty()) break;
+                // A file that cannot be used is named, and the chooser offers
+                // another; nothing of it is applied.
+                message = work + ".cc: " + parsed.fault;
+            }
             std::string empty;
-            read_str2("Parameter file not found!", empty, 0, 23, tui::display_only);
+            read_str2(message.substr(0, 79), empty, 0, 23, tui::display_only);
             mode = 0;
         }
         std::string chosen = voltage_clamp::readparm("*.cc");
@@ -54,7 +63,6 @@ void read_cc_parms(std::string& name, param_vector& array, std::string& comments
         work = chosen;
         mode = 2;
     }
-    cc_file parsed = parse_cc_file(file.text);
     apply_cc_file(parsed, array, comments);
     if (mode == 2) comments = mark_comment(comments, work + ".cc");
 }
@@ -99,6 +107,7 @@ int read_fp2(std::span<const int> fkeys, int& i, float& val, int key) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.7g", double(val));
     std::string value = buf;
+    const float old_value = val;
     int ended = tui::read_string(prompt, value, col, row, tui::txtcolor, tui::back_global, 7, flags, fkeys);
 
     if (i >= param_index::gate_selector1 && i <= param_index::gate_selector3) {
@@ -119,6 +128,15 @@ int read_fp2(std::span<const int> fkeys, int& i, float& val, int key) {
         i = ((i % n) + n) % n;
     }
     val = std::strtof(value.c_str(), nullptr);
+    if (!std::isfinite(val)) {
+        // A value the parameter file cannot hold is refused: the field keeps
+        // the value it had.
+        tui::alert();
+        val = std::isfinite(old_value) ? old_value : 0.0f;
+        std::snprintf(buf, sizeof buf, "%.7g", double(val));
+        value = buf;
+        tui::read_string(prompt, value, col, row, tui::txtcolor, tui::back_global, 7, tui::display_only);
+    }
     return ended;
 }
 

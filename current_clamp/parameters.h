@@ -91,14 +91,18 @@ struct cc_file {
     std::array<bool, scaling_rows> row_read{};
     std::array<float, scaling_rows> imaxs{}, imins{}, weightss{}, weightsp{};
     std::array<std::string, scaling_rows> unitsl, legends, sublegends;
+    // What makes the file unusable, naming the line; empty for a sound file.
+    // A file with a fault is not applied.
+    std::string fault;
 };
 
 // Parse the text of a ".cc" file (CR LF or LF). The comment line keeps at
 // most 68 characters, a prompt at most 30, the scaling words at most 5, 7
 // and 5 (longer ones are cut, the rest of their line is dropped). The list
 // of parameters ends at the 48th or at the first line that does not begin
-// with a number; a scaling row that cannot be read completely ends the
-// scaling section.
+// with a number. A file is refused (fault set) when it has no parameter, when
+// a value lies beyond the float range, or when a scaling row that begins
+// cannot be read completely; a table that ends early leaves the other rows.
 cc_file parse_cc_file(const std::string& text);
 
 // Put a parsed file into place: the first `count` values into `array`, the

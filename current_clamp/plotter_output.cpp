@@ -39,7 +39,8 @@ bool command_installed(const std::string& name) {
 void open_plotter(int mode, const std::string& out_file_name) {
     close_plot_file();
     last_went_to_printer = mode == 1 || mode == 2;
-    if (mode >= 1 && mode <= 4) plotter_file = platform::fopen_text(last_went_to_printer ? "LPT1" : out_file_name, "w");
+    plotter_file_name = last_went_to_printer ? "LPT1" : out_file_name;
+    if (mode >= 1 && mode <= 4) plotter_file = platform::fopen_text(plotter_file_name, "w");
     if (!plotter_file) tui::leave("Error in generating plotter output", 1);
     lj3 = mode == 2 ? 1 : 0;
     if (lj3) {

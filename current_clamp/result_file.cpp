@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_io.h"
+
 namespace current_clamp {
 
 const std::array<field_description, record_fields> field_descriptions{{
@@ -53,9 +55,10 @@ bool write_record(std::FILE* f, const record& r) {
 
 bool read_records(const std::string& path, std::vector<record>& out, std::string& error) {
     out.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string reason;
+    std::FILE* f = platform::open_regular_file(path, reason);
     if (!f) {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + reason;
         return false;
     }
     std::vector<unsigned char> data;
@@ -79,7 +82,8 @@ bool read_records(const std::string& path, std::vector<record>& out, std::string
 
 std::vector<record> read_whole_records(const std::string& path) {
     std::vector<record> out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string reason;
+    std::FILE* f = platform::open_regular_file(path, reason);
     if (!f) return out;
     unsigned char bytes[record_bytes];
     while (std::fread(bytes, 1, record_bytes, f) == record_bytes) out.push_back(decode_record(bytes));

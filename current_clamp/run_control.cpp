@@ -1,7 +1,6 @@
 #include "current_clamp/run_control.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "current_clamp/engine.h"
 #include "current_clamp/menu_fields.h"
@@ -10,6 +9,7 @@
 #include "current_clamp/result_file.h"
 #include "current_clamp/trace_plot.h"
 #include "model/model_editor.h"
+#include "platform/file_io.h"
 #include "platform/graphics.h"
 #include "tui/key_help.h"
 #include "tui/keys.h"
@@ -30,11 +30,10 @@ std::string elapsed_time_line(std::int32_t begintime, std::int32_t endtime) {
 namespace {
 
 // A result file to replot: a regular file that opens for reading (a folder
-// of that name opens too on POSIX, but holds no records).
+// or a FIFO of that name is not one).
 bool result_file_exists() {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(result_file_name, ec)) return false;
-    std::FILE* f = std::fopen(result_file_name, "rb");
+    std::string reason;
+    std::FILE* f = platform::open_regular_file(result_file_name, reason);
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -108,6 +107,8 @@ void run(menu_state& m) {
     m.loopstop = report.loopstop;
     if (report.draw_final_plot) m.loopstop = finish_plot_mirvan(m.array, m.in_file_name, m.replot_flag, m.comments);
     close_plot_file();
+    const std::string plot_fault = take_plotter_fault();
+    if (!plot_fault.empty()) report.message = report.message.empty() ? plot_fault : report.message + "; " + plot_fault;
     if (!report.message.empty()) {
         plot_message(report.message, m.array);
         if (!report.draw_final_plot) tui::retkey_with_help(plot_keys);

@@ -7,6 +7,7 @@
 #include "current_clamp/result_file.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/textfile.h"
 #include "plot/hpgl.h"
 #include "tui/format.h"
 #include "tui/leave.h"
@@ -22,6 +23,7 @@ float tgain[2] = {0, 0}, toffset[2] = {0, 0};
 float ygain[2] = {0, 0}, yoffset1[2] = {0, 0};
 std::int16_t lj3 = 0;
 std::FILE* plotter_file = nullptr;
+std::string plotter_file_name;
 
 namespace {
 
@@ -29,12 +31,7 @@ namespace {
 // from run to run.
 int pairs = 0;
 
-// Whole numbers of the parameter vector (colours, modes, selectors),
-// truncated toward zero; NaN and huge values give 0.
-int whole(float v) {
-    if (!(std::fabs(v) < 1e9f)) return 0;
-    return int(v);
-}
+using tui::whole;
 
 // The run duration as the time axis uses it; a duration that is not positive
 // scales the axis as 1 ms.
@@ -98,9 +95,21 @@ void btext(int device, float x1, float y1, const std::string& str) {
     }
 }
 
+namespace {
+std::string plotter_fault;
+}  // namespace
+
 void close_plot_file() {
-    if (plotter_file) std::fclose(plotter_file);
+    std::string why;
+    if (plotter_file && !platform::close_output(plotter_file, why) && plotter_fault.empty())
+        plotter_fault = plotter_file_name + " could not be written: " + why;
     plotter_file = nullptr;
+}
+
+std::string take_plotter_fault() {
+    std::string fault = plotter_fault;
+    plotter_fault.clear();
+    return fault;
 }
 
 void plot_message(const std::string& text, const param_vector& array) {

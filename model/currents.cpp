@@ -6,24 +6,6 @@
 
 namespace model {
 
-current_gates gates_of(current_id c) {
-    switch (c) {
-    case INa_id: return {2, {g_mNa, g_hNa, 0, 0}};
-    case INap_id: return {1, {g_mNap, 0, 0, 0}};
-    case IK_id: return {1, {g_mK, 0, 0, 0}};
-    case IK2_id: return {4, {g_mK2, g_mK2B, g_hK2, g_hK2B}};
-    case IT_id: return {2, {g_mT, g_hT, 0, 0}};
-    case ITs_id: return {2, {g_mTs, g_hTs, 0, 0}};
-    case IL_id: return {1, {g_mL, 0, 0, 0}};
-    case IC_id: return {1, {g_mC, 0, 0, 0}};
-    case IA_id: return {4, {g_mA, g_mA2, g_hA, g_hA2}};
-    case IM_id: return {1, {g_mM, 0, 0, 0}};
-    case IH_id: return {1, {g_mH, 0, 0, 0}};
-    case AHP_id: return {1, {g_mAHP, 0, 0, 0}};
-    }
-    return {0, {0, 0, 0, 0}};
-}
-
 int activation_exponent(int gate) {
     switch (gate) {
     case g_mNa: return 3;

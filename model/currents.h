@@ -49,7 +49,23 @@ struct current_gates {
 };
 // The gates of a current (INa: 1 2; INap: 18; IK: 3; IK2: 4 5 6 7; IT: 12 13;
 // ITs: 19 20; IL: 15; IC: 14; IA: 8 9 10 11; IM: 17; IH: 16; AHP: 21).
-current_gates gates_of(current_id c);
+constexpr current_gates gates_of(current_id c) {
+    switch (c) {
+    case INa_id: return {2, {g_mNa, g_hNa, 0, 0}};
+    case INap_id: return {1, {g_mNap, 0, 0, 0}};
+    case IK_id: return {1, {g_mK, 0, 0, 0}};
+    case IK2_id: return {4, {g_mK2, g_mK2B, g_hK2, g_hK2B}};
+    case IT_id: return {2, {g_mT, g_hT, 0, 0}};
+    case ITs_id: return {2, {g_mTs, g_hTs, 0, 0}};
+    case IL_id: return {1, {g_mL, 0, 0, 0}};
+    case IC_id: return {1, {g_mC, 0, 0, 0}};
+    case IA_id: return {4, {g_mA, g_mA2, g_hA, g_hA2}};
+    case IM_id: return {1, {g_mM, 0, 0, 0}};
+    case IH_id: return {1, {g_mH, 0, 0, 0}};
+    case AHP_id: return {1, {g_mAHP, 0, 0, 0}};
+    }
+    return {0, {0, 0, 0, 0}};
+}
 
 // Activation exponent of a gate's current, for the gate-curve plot: 3 for
 // row 1; 4 for rows 3, 8, 9; 2 for rows 12, 15, 19; 1 for every other gate.
@@ -142,8 +158,10 @@ struct gate_terms {
     double activation;
     double inactivation;
 };
+// Always inlined, as gate_factor: called per current and step, the switch
+// must fold into the caller.
 template <class Real>  // float gate variables, or double in the double-precision method
-inline gate_terms gate_terms_of(current_id c, const Real* x, const current_shares& s) {
+[[gnu::always_inline]] inline gate_terms gate_terms_of(current_id c, const Real* x, const current_shares& s) {
     auto m = [&](int gate) { return static_cast<double>(x[gate]); };
     switch (c) {
     case INa_id: return {repeated_product(m(g_mNa), 3), m(g_hNa)};
@@ -165,7 +183,7 @@ inline gate_terms gate_terms_of(current_id c, const Real* x, const current_share
 }
 // The gate factor, activation * inactivation. Inline: the voltage-clamp
 // engine forms it for every current at every step.
-inline double gate_factor(current_id c, const gate_values& x, const current_shares& s) {
+[[gnu::always_inline]] inline double gate_factor(current_id c, const gate_values& x, const current_shares& s) {
     const gate_terms t = gate_terms_of(c, x.data(), s);
     return t.activation * t.inactivation;
 }

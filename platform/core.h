@@ -7,8 +7,12 @@
 
 namespace platform::core {
 
+// Set by set_frontend and end_display only. Inline, as active_frontend: a
+// run looks at it at every key test.
+inline frontend* installed_frontend = nullptr;
+
 // The installed front-end, or nullptr.
-frontend* active_frontend();
+inline frontend* active_frontend() { return installed_frontend; }
 
 // A front-end that puts the terminal into a mode of its own registers how
 // to hand it back from a signal handler (a crash, or a signal that ends the

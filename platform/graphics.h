@@ -64,8 +64,25 @@ constexpr int op_xor = 24;
 
 // Convert a floating-point screen coordinate to int by truncation toward zero,
 // saturating far outside the screen (NaN maps far outside too), so the result
-// is always defined and clipping removes it.
-int pixel_coord(double v);
+// is always defined and clipping removes it. Inline: a run converts six
+// coordinates per step.
+inline int pixel_coord(double v) {
+    // Far outside the screen but small enough that sums and differences of
+    // two coordinates stay far from overflow.
+    constexpr double limit = 1 << 28;
+    if (v != v) return -(1 << 28);  // NaN
+    if (v >= limit) return 1 << 28;
+    if (v <= -limit) return -(1 << 28);
+    return static_cast<int>(v);
+}
+
+// A count that grows with every operation that writes screen pixels: two
+// equal readings mean that nothing was drawn in between. Inline: a run reads
+// it at every step.
+namespace gfx {
+inline std::uint64_t pixel_writes = 0;  // written by the graphics layer only
+}
+inline std::uint64_t screen_writes() { return gfx::pixel_writes; }
 
 // Start graphics. driver DETECT picks EGA / EGAHI; on return driver and mode
 // hold the chosen values, or driver holds a negative result code. The path is

@@ -33,10 +33,10 @@ inline bool on_screen(long long x, long long y) {
     return x >= 0 && x < graphics_width && y >= 0 && y < graphics_height;
 }
 
-// Every operation that writes screen pixels adds to this count (at least
-// once per operation), so that a repeated line can tell whether anything
-// but the lines it knows of wrote to the screen since it was last drawn.
-inline std::uint64_t pixel_writes = 0;
+// pixel_writes (graphics.h): every operation that writes screen pixels adds
+// to it, at least once per operation, so that a repeated line can tell
+// whether anything but the lines it knows of wrote to the screen since it was
+// last drawn.
 
 // Set one pixel, clipped, in the given write mode (COPY_PUT or XOR_PUT),
 // without counting it: for operations that count themselves once.

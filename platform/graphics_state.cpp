@@ -59,16 +59,6 @@ void span(long long x1, long long x2, long long y, int colour) {
 int fill_value() { return g_attr.fill_pattern == EMPTY_FILL ? 0 : g_attr.fill_colour; }
 }  // namespace gfx
 
-int pixel_coord(double v) {
-    // Far outside the screen but small enough that sums and differences of
-    // two coordinates stay far from overflow.
-    constexpr double limit = 1 << 28;
-    if (std::isnan(v)) return -(1 << 28);
-    if (v >= limit) return 1 << 28;
-    if (v <= -limit) return -(1 << 28);
-    return static_cast<int>(v);
-}
-
 void initgraph(int& driver, int& mode, const std::string& /*path*/) {
     if (driver == DETECT) {
         driver = EGA;

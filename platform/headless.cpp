@@ -41,8 +41,7 @@ void headless_frontend::pump(bool wait) {
     std::exit(exit_key_script_ended);
 }
 
-void headless_frontend::key_tested() {
-    if (next_ >= items_.size() || items_[next_].kind != script_item::poll) return;
+void headless_frontend::count_poll() {
     if (countdown_ < 0) countdown_ = items_[next_].polls;
     if (countdown_ > 0) {
         --countdown_;

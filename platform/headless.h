@@ -27,10 +27,14 @@ public:
 
     // One test for a waiting key with the queue empty: counts down a @poll
     // at the head of the script and queues its key when the count is used up.
-    void key_tested() override;
+    // Mostly there is no @poll at the head: that is told here, in the header.
+    void key_tested() override {
+        if (next_ < items_.size() && items_[next_].kind == script_item::poll) count_poll();
+    }
 
 private:
     void save(const script_item& item);
+    void count_poll();
 
     std::vector<script_item> items_;
     std::size_t next_ = 0;

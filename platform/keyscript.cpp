@@ -132,16 +132,18 @@ bool parse_key_script(const std::string& text, const std::string& origin, std::v
         if (quoted) {
             if (token.size() != 1) return false;
             code = static_cast<unsigned char>(token[0]);
-            return true;
+        } else {
+            code = key_code_from_name(token);
         }
-        code = key_code_from_name(token);
-        return code >= 0;
+        return code > 0;  // 0, a NUL character, is no key
     };
     while (next_token()) {
         if (!token_error.empty()) return fail(token_line, token_error);
         script_item item;
         item.line = token_line;
         if (quoted) {
+            // No key of the PC keyboard gives the character 0 as its code.
+            if (token.find('\0') != std::string::npos) return fail(item.line, "a NUL character is not a key");
             for (char c : token) {
                 item.kind = script_item::key;
                 item.code = static_cast<unsigned char>(c);

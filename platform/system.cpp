@@ -29,7 +29,7 @@ namespace {
 
 // Owned through a raw pointer so that no static destructor runs after the
 // atexit handler has shut it down.
-frontend* g_frontend = nullptr;
+frontend*& g_frontend = core::installed_frontend;
 ui_kind g_ui = ui_kind::headless;
 bool g_handlers_installed = false;
 void (*volatile g_signal_restore)() = nullptr;
@@ -93,11 +93,7 @@ void install_handlers() {
     std::exit(2);
 }
 
-std::string read_stdin() {
-    std::ostringstream s;
-    s << std::cin.rdbuf();
-    return s.str();
-}
+
 
 bool has_display() {
     const char* x = std::getenv("DISPLAY");
@@ -108,8 +104,6 @@ bool has_display() {
 }  // namespace
 
 namespace core {
-
-frontend* active_frontend() { return g_frontend; }
 
 void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
 
@@ -192,8 +186,8 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
             "  --keys=FILE                    drive the program from a key script (headless\n"
             "                                 unless --ui is given)\n"
             "  --graphics=symbols|sixel|kitty how the terminal shows the graphics screen\n"
-            "                                 (default: an image where the terminal is known\n"
-            "                                 to show one, else symbols)\n"
+            "                                 (default: an image where the terminal shows\n"
+            "                                 one, else symbols)\n"
             "  --help                         this text\n"
             "  --version                      the version\n"
             "%s",
@@ -211,10 +205,12 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
     argc = 1;
     for (std::string& a : own_arguments) argv[argc++] = a.data();
     argv[argc] = nullptr;
+    // Saves killed before their rename leave their temporary files here.
+    remove_abandoned_saves(".");
 
     std::string script, keys_file = options.keys_file;
     if (options.have_keys) {
-        const file_contents file = read_file(keys_file);
+        const file_contents file = read_file(keys_file, key_script_limit, file_kind::regular_or_pipe);
         if (!file.ok()) {
             std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name.c_str(), keys_file.c_str(),
                          file.reason.c_str());
@@ -238,8 +234,7 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
         }
     }
     if (!display && choice.try_terminal) {
-        // No --graphics: images where chafa knows the terminal shows them,
-        // else symbols.
+        // No --graphics: images where the terminal shows them, else symbols.
         display = make_terminal_frontend(options.graphics, why);
         if (display) {
             g_ui = ui_kind::terminal;
@@ -260,8 +255,14 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
     if (!display) {
         g_ui = ui_kind::headless;
         if (!options.have_keys && choice.keys_from_standard_input) {
-            script = read_stdin();
             keys_file = "standard input";
+            const file_contents input = read_standard_input(key_script_limit);
+            if (!input.ok()) {
+                std::fprintf(stderr, "%s: cannot read the key script from standard input: %s\n",
+                             program_name.c_str(), input.reason.c_str());
+                std::exit(2);
+            }
+            script = input.text;
         } else if (!options.have_keys) {
             keys_file = "no key script (unattended run)";
         }

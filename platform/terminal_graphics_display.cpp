@@ -11,6 +11,12 @@
 
 namespace platform::terminal {
 
+namespace {
+
+constexpr int max_sixel_pixels = 1000;
+
+}  // namespace
+
 void terminal_frontend::present_graphics() {
     const std::uint8_t* pixels = graphics_pixels();
     constexpr std::size_t pixel_count = static_cast<std::size_t>(graphics_width) * graphics_height;
@@ -54,8 +60,20 @@ void terminal_frontend::present_graphics() {
         // terminals). Such a picture is drawn one row shorter, the whole
         // picture over the other rows. A kitty image is told not to move the
         // cursor.
-        const int image_rows = graphics_ == graphics_output::sixel && oy + rows >= LINES ? rows - 1 : rows;
-        std::string image = renderer_.image(graphics_, pixels, graphics_width, graphics_height, palette, columns,
+        int image_columns = columns, image_rows = rows, image_x = ox, image_y = oy;
+        if (graphics_ == graphics_output::sixel) {
+            // Terminals refuse sixel pictures past a largest size (xterm's
+            // default is 1000 x 1000 pixels) and then show nothing: a larger
+            // area gets a picture of that size, centred.
+            const double scale = std::min({1.0, static_cast<double>(max_sixel_pixels) / (columns * cell_width),
+                                           static_cast<double>(max_sixel_pixels) / (rows * cell_height)});
+            image_columns = std::max(1, static_cast<int>(columns * scale));
+            image_rows = std::max(1, static_cast<int>(rows * scale));
+            image_x = ox + (columns - image_columns) / 2;
+            image_y = oy + (rows - image_rows) / 2;
+            if (image_y + image_rows >= LINES) image_rows = std::max(1, LINES - 1 - image_y);
+        }
+        std::string image = renderer_.image(graphics_, pixels, graphics_width, graphics_height, palette, image_columns,
                                             image_rows, cell_width, cell_height);
         if (graphics_ == graphics_output::kitty) {
             const std::string command = "\x1b_Ga=T,";
@@ -64,7 +82,7 @@ void terminal_frontend::present_graphics() {
         }
         // Put the cursor where the image goes with ncurses, so that it
         // knows where the cursor is once the image is written around it.
-        move(oy, ox);
+        move(image_y, image_x);
         wnoutrefresh(stdscr);
         doupdate();
         write_raw("\x1b" "7" + image + "\x1b" "8");

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/file_io.h"
@@ -19,27 +20,41 @@ namespace {
 struct text_cookie {
     std::FILE* out = nullptr;
     bool pipe = false;  // a print spooler's standard input
+    int first_error = 0;  // errno of the first failed write, kept for the close
 };
+
+// The errno of a failure, never 0 (a short write without errno is a full
+// device for all the caller can tell).
+int failure_errno() { return errno != 0 ? errno : ENOSPC; }
 
 ssize_t text_write(void* c, const char* buf, size_t size) {
     auto* cookie = static_cast<text_cookie*>(c);
     const std::string bytes = with_crlf(std::string(buf, size));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), cookie->out) != bytes.size()) return -1;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), cookie->out) != bytes.size()) {
+        if (cookie->first_error == 0) cookie->first_error = failure_errno();
+        return -1;
+    }
     return static_cast<ssize_t>(size);
 }
 
+// Fails with the errno of the first write that did not reach the file.
 int text_close(void* c) {
     auto* cookie = static_cast<text_cookie*>(c);
-    int r = 0;
-    if (std::fflush(cookie->out) != 0 || std::ferror(cookie->out)) r = -1;
+    int error = cookie->first_error;
+    errno = 0;
+    if ((std::fflush(cookie->out) != 0 || std::ferror(cookie->out)) && error == 0) error = failure_errno();
     if (cookie->pipe) {
         const int status = pclose(cookie->out);
-        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) r = -1;
-    } else if (std::fclose(cookie->out) != 0) {
-        r = -1;
+        if ((status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) && error == 0) error = EIO;
+    } else {
+        errno = 0;
+        if (std::fclose(cookie->out) != 0 && error == 0) error = failure_errno();
     }
     delete cookie;
-    return r;
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
 }
 
 std::FILE* wrap(std::FILE* out, bool pipe) {
@@ -132,5 +147,21 @@ std::FILE* fopen_text(const std::string& name, const char* mode) {
 }
 
 std::string printer_destination() { return g_printer_destination; }
+
+bool close_output(std::FILE* stream, std::string& why) {
+    why.clear();
+    if (!stream) return true;
+    errno = 0;
+    bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
+    int error = ok ? 0 : failure_errno();
+    errno = 0;
+    if (std::fclose(stream) != 0) {
+        ok = false;
+        // The close of a text stream reports the first failed write.
+        error = failure_errno();
+    }
+    if (!ok) why = std::strerror(error);
+    return ok;
+}
 
 }  // namespace platform

@@ -18,6 +18,12 @@ std::FILE* fopen_text(const std::string& name, const char* mode);
 // telling the user ("the print spooler (lpr)", "the file LPT1.prn").
 std::string printer_destination();
 
+// Close an output stream and say whether everything written through it
+// reached its file: false, with the system's text for the first failure in
+// `why` ("No space left on device"), when a write, the flush or the close
+// failed. The stream is closed in any case; a null stream is true.
+bool close_output(std::FILE* stream, std::string& why);
+
 // The command that receives the printer's output on its standard input
 // ("" for the file LPT1.prn). By default lpr or lp when installed.
 void set_printer_command(const std::string& command);

@@ -98,7 +98,8 @@ axis_ticks axis_scaling(float min_in, float max_in, int intervals, char mode) {
         t.decimals = 0;
         t.width = 4;
         if (tic < 1) {
-            t.decimals = static_cast<int>(-std::floor(std::log10(tic)));
+            // A tic of 0 (an empty span) or below has no decimal order.
+            t.decimals = tic > 0 ? tui::whole(-std::floor(std::log10(tic))) : 0;
             t.width = t.decimals + 2;
         }
         t.min = static_cast<float>(min);

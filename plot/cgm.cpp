@@ -1,5 +1,7 @@
 #include "plot/cgm.h"
 
+#include "platform/textfile.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -373,15 +375,17 @@ void cgmbeginpicture(const std::string& pic) {
 
 void cgmendpicture() { write_words(0, 5, {}); }
 
-void cgmclose() {
+std::string cgmclose() {
     cgmfinishpolyline();
+    std::string why;
     if (cgmfileptr) {
         cgmendpicture();
         write_words(0, 2, {});
-        std::fclose(cgmfileptr);
+        platform::close_output(cgmfileptr, why);
         cgmfileptr = nullptr;
     }
     cgmon = 0;
+    return why;
 }
 
 }  // namespace plot

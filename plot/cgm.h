@@ -96,6 +96,8 @@ void cgmcolorrgb(int index, int& r, int& g, int& b);
 bool cgmopen(const std::string& name, int background);
 void cgmbeginpicture(const std::string& pic);
 void cgmendpicture();
-void cgmclose();
+// Ends the picture and closes the file: "" when every byte reached it, else
+// the system's text of the failure ("No space left on device").
+std::string cgmclose();
 
 }  // namespace plot

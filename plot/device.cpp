@@ -11,6 +11,7 @@
 #include "platform/video.h"
 #include "plot/cgm.h"
 #include "plot/hpgl.h"
+#include "tui/format.h"
 #include "tui/leave.h"
 
 namespace plot {
@@ -92,12 +93,14 @@ void plotteropen(const std::string& filename) {
     }
 }
 
-void plotterclose() {
+std::string plotterclose() {
     plottingon = 0;
-    if (!plotterfile) return;
+    if (!plotterfile) return "";
     if (hpgl2) pcl_leave_hpgl2_eject(plotterfile);
-    std::fclose(plotterfile);
+    std::string why;
+    platform::close_output(plotterfile, why);
     plotterfile = nullptr;
+    return why;
 }
 
 void clearxy() {
@@ -170,7 +173,7 @@ void setfillstyleplot(int fill, int color, int transparent) {
 }
 
 void settextstyleplot(int font, int direction, float charsize) {
-    int size = static_cast<int>(charsize);
+    int size = tui::whole(charsize);
     platform::settextstyle(font, positive_mod(direction, 2), size);
     plotcharsize = size;
     plotchardirection = direction;

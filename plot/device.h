@@ -61,8 +61,9 @@ extern int plotcharhcenter;      // [0] 0 left, 1 centre, 2 right
 // Opens filename for writing in text mode as plotterfile and sets plottingon;
 // ends the program through leave when it cannot be opened.
 void plotteropen(const std::string& filename);
-// Clears plottingon, writes the PCL trailer when hpgl2 and closes the stream.
-void plotterclose();
+// Clears plottingon, writes the PCL trailer when hpgl2 and closes the stream:
+// "" when every byte reached the file, else the system's text of the failure.
+std::string plotterclose();
 void clearxy();
 void closexy();
 // Starts graphics when the display is in a text mode, sets the background,

@@ -21,11 +21,21 @@ void put(std::FILE* f, const char* text) {
 // The label text, then ETX; the text goes out byte for byte (it may hold
 // characters of the PC character set).
 void put_label_text(std::FILE* f, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), f);
+    const std::string safe = hpgl_label_text(text);
+    std::fwrite(safe.data(), 1, safe.size(), f);
     std::fputc(hpgl_etx, f);
 }
 
 }  // namespace
+
+std::string hpgl_label_text(const std::string& text) {
+    std::string safe = text;
+    for (char& c : safe) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) c = ' ';
+    }
+    return safe;
+}
 
 void pcl_reset_enter_hpgl2(std::FILE* f) { put(f, "\x1b" "E" "\x1b" "&l1O" "\x1b" "%1B\n"); }
 void pcl_leave_hpgl2_eject(std::FILE* f) { put(f, "\x1b" "%1A" "\x1b" "E"); }

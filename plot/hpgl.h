@@ -41,7 +41,10 @@ void hpgl_polygon_close(std::FILE* f);                    // "PM2;"
 void hpgl_edge_polygon(std::FILE* f);                     // "EP;"
 void hpgl_fill_polygon(std::FILE* f);                     // "FP;"
 
-// Labels.
+// Labels. Their text goes through hpgl_label_text: a control character in
+// it (an ETX would end the label and let the rest be read as plotter or
+// printer commands) is never written.
+std::string hpgl_label_text(const std::string& text);  // characters below 32, and 127, as blanks
 void hpgl_label_direction(std::FILE* f, float run, float rise);  // "DI%f,%f;"
 void hpgl_pen_up_to(std::FILE* f, float x, float y);    // "PU%f,%f;"
 void hpgl_label_origin(std::FILE* f, int origin);       // "LO%d;"

@@ -79,6 +79,19 @@ void store_cell(array_editor& a, int r, int c, std::string& work) {
     }
 }
 
+// The text a cell shows: cell_text, except that a real whose text is wider
+// than the column is shown with fewer digits (in exponent form where fixed
+// form does not fit) and never runs into the next column.
+std::string shown_text(const array_editor& a, int r, int c) {
+    std::string text = cell_text(a, r, c);
+    if (a.flags[c] != column_real || text.size() <= static_cast<std::size_t>(shown_width) || !a.array[c].reals)
+        return text;
+    text = sifdig(a.array[c].reals[r], real_digits, shown_width, -1);
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 int cell_x(int c) { return first_cell_x + column_pitch * c; }
 
 void show_cell(const array_editor& a, int r, int c, std::string text, int width) {
@@ -94,7 +107,7 @@ bool copy_screen_weights(array_editor& a, int rows, int columns) {
         return false;
     for (int i = 0; i < rows; ++i) {
         a.array[3].reals[i] = a.array[2].reals[i];
-        show_cell(a, i, 3, real_text(a.array[3].reals[i]), shown_width);
+        show_cell(a, i, 3, shown_text(a, i, 3), shown_width);
     }
     return true;
 }
@@ -116,20 +129,23 @@ int edit_array(array_editor& a) {
     for (int r = 0; r < rows; ++r)
         text_anymode(a.row_names[r], 0, first_cell_y + r, label_color, back_global);
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) show_cell(a, r, c, cell_text(a, r, c), shown_width);
+        for (int c = 0; c < columns; ++c) show_cell(a, r, c, shown_text(a, r, c), shown_width);
 
     if (rows < 1 || columns < 1) return key_esc;  // nothing to edit
 
     int r = 0;
     int c = 0;
     for (;;) {
-        std::string work = cell_text(a, r, c);
+        // A cell is edited in the form it shows; a shortened real that is
+        // confirmed unchanged keeps its full value.
+        const std::string shown = shown_text(a, r, c);
+        std::string work = shown;
         if (work.size() > work_limit) work.resize(work_limit);
         const int key = read_string("", work, cell_x(c), first_cell_y + r, label_color,
                                     back_global, edit_width, a.flags[c] + xy_movement, cell_keys);
         if (key == key_esc) return key_esc;
-        store_cell(a, r, c, work);
-        show_cell(a, r, c, work, edit_width);
+        if (work != shown || shown == cell_text(a, r, c)) store_cell(a, r, c, work);
+        show_cell(a, r, c, shown_text(a, r, c), edit_width);
         switch (key) {
         case key_f9:
             if (plot_weights && copy_screen_weights(a, rows, columns)) {

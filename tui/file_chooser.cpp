@@ -385,7 +385,7 @@ std::optional<std::vector<std::string>> new_file_name(filebox& fb) {
         fb.num_entries = -2;
     } else {
         const std::string& entry = list.names[choice];
-        const std::size_t dot = entry.find('.');
+        const std::size_t dot = entry.rfind('.');
         fb.name = entry.substr(0, dot);
         fb.ext = dot == std::string::npos ? std::string() : entry.substr(dot + 1);
         fb.num_entries = 1;

@@ -22,7 +22,7 @@ struct filebox {
     // this host the directories keep their case).
     std::string path;
     std::string skeleton;  // template with "*" and "?", e.g. "*.*"
-    std::string name;      // out: chosen file name before its first "."
+    std::string name;      // out: chosen file name before its last "."
     std::string ext;       // out: the rest after that ".", without it
 };
 

@@ -1,6 +1,8 @@
 #include "tui/format.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -143,7 +145,31 @@ std::string sifdig4(float value, int sd) {
     return s;
 }
 
+std::string sifdig4_finite(float value, int sd) {
+    if (std::isnan(value)) return "0";
+    if (std::isfinite(value)) {
+        std::string s = sifdig4(value, sd);
+        if (std::isfinite(std::strtof(s.c_str(), nullptr))) return s;
+    }
+    // The digits of the largest float, cut (not rounded) to sd digits.
+    if (sd < 1) sd = 1;
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%.30e", static_cast<double>(FLT_MAX));
+    std::string digits;
+    for (const char* c = exact; *c && *c != 'e' && static_cast<int>(digits.size()) < sd; ++c)
+        if (*c != '.') digits += *c;
+    std::string s = std::signbit(value) ? "-" : "";
+    s += digits[0];
+    if (digits.size() > 1) s += "." + digits.substr(1);
+    return s + "e" + std::to_string(std::atoi(std::strchr(exact, 'e') + 1));
+}
+
 double sifdignum(float value, int sd) { return std::atof(sifdig2(value, sd).c_str()); }
+
+int whole(double value) {
+    if (!(std::fabs(value) < 1e9)) return 0;
+    return static_cast<int>(value);
+}
 
 int magnitude(float value) {
     // The order of zero, an infinity or NaN is not a number: 0.

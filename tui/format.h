@@ -24,8 +24,18 @@ std::string sifdig3(float value, int sd);
 // The sifdig3 text trimmed for display: "0" for zero; in fixed form trailing
 // zeros after the point, then a trailing point, removed; exponent form kept.
 std::string sifdig4(float value, int sd);
+// The sifdig4 text of a value written to a file that is read back: it
+// always reads back as a finite float. NaN gives "0"; an infinity, or a value
+// whose sd-digit text would read back beyond the float range, gives the
+// largest float in sd digits rounded toward zero ("3.402e38" for 4), with
+// its sign.
+std::string sifdig4_finite(float value, int sd);
 // The sifdig2 text read back: value rounded to sd significant digits.
 double sifdignum(float value, int sd);
+// A value used as a whole number (a colour, a mode, a selector), truncated
+// toward zero; NaN and magnitudes of 1e9 and more give 0, so that the
+// conversion is defined for every value a parameter can hold.
+int whole(double value);
 // Decimal order of |value|: floor(log10|value| + 0.5) below 1, else
 // ceil(log10|value| - 0.5).
 int magnitude(float value);

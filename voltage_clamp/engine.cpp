@@ -6,6 +6,7 @@
 #include "model/currents.h"
 #include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
+#include "tui/format.h"
 #include "tui/leave.h"
 
 namespace voltage_clamp {
@@ -36,51 +37,68 @@ bool has_activation_exponent(model::current_id c) {
            c == model::IK_id || c == model::IL_id;
 }
 
-float vc_currents::*current_slot(model::current_id c) {
-    switch (c) {
-        case model::INa_id: return &vc_currents::INa;
-        case model::INap_id: return &vc_currents::INap;
-        case model::IK_id: return &vc_currents::IK;
-        case model::IK2_id: return &vc_currents::IK2;
-        case model::IT_id: return &vc_currents::IT;
-        case model::ITs_id: return &vc_currents::ITs;
-        case model::IL_id: return &vc_currents::IL;
-        case model::IC_id: return &vc_currents::IC;
-        case model::IA_id: return &vc_currents::IA;
-        case model::IM_id: return &vc_currents::IM;
-        default: return &vc_currents::IH;
-    }
-}
-
-// A current that is on in this run, with what its steps need, resolved once
-// at the run start: which current, its strength, its gates and where its
-// value goes.
+// A current that is on in this run, resolved once at the run start: which
+// current, its strength and its gates.
 struct active_current {
     model::current_id id;
     float strength;
     model::current_gates gates;
-    float vc_currents::*slot;
 };
 std::array<active_current, std::size(evaluation_order)> active{};
 std::size_t active_count = 0;
-// The gate numbers of every active current, in evaluation order.
-std::array<int, model::table_rows> active_gates{};
-std::size_t active_gate_count = 0;
+// Per current (by id): switched on, and its strength.
+std::array<bool, model::current_count> on{};
+std::array<float, model::current_count> strength_of{};
 float IKleak_strength = 0, INaleak_strength = 0;  // uS
 bool linear_IT = false;  // IT with the driving force V - ECa
 
 void resolve_currents() {
-    active_count = active_gate_count = 0;
+    active_count = 0;
+    on.fill(false);
     for (model::current_id c : evaluation_order) {
         const float strength = array[vc_strength_index(c)];
         if (strength == 0.0f) continue;  // off: never evaluated, stays 0
-        const model::current_gates g = model::gates_of(c);
-        active[active_count++] = {c, strength, g, current_slot(c)};
-        for (int k = 0; k < g.count; ++k) active_gates[active_gate_count++] = g.gate[k];
+        active[active_count++] = {c, strength, model::gates_of(c)};
+        on[c] = true;
+        strength_of[c] = strength;
     }
     IKleak_strength = array[param_index::g_Kleak];
     INaleak_strength = array[param_index::g_Naleak];
     linear_IT = array[param_index::marker1] < 0.0f;  // marker 1 time negative
+}
+
+// What a step needs of the values that change only with the potential.
+struct step_values {
+    model::gate_values x{}, inf{}, tau{};
+    std::array<double, model::table_rows> decay{};  // exp(-deltat / tau) per gate
+    // Driving force of each current at Vm (mV): V - E in double for the
+    // ohmic ones, the 32-bit calcium terms for IT, ITs and IL.
+    std::array<double, model::current_count> drive{};
+};
+
+// One step of current C: its gates relaxed exactly over deltat at the
+// constant potential, then its value (nA). Written out for each current, so
+// that its gate numbers are constants.
+template <model::current_id C>
+[[gnu::always_inline]] inline float advanced_current(step_values& s) {
+    constexpr model::current_gates g = model::gates_of(C);
+#pragma GCC unroll 4
+    for (int n = 0; n < g.count; ++n) {
+        const int gate = g.gate[n];
+        s.x[gate] = static_cast<float>(s.inf[gate] - (static_cast<double>(s.inf[gate]) - s.x[gate]) * s.decay[gate]);
+    }
+    return static_cast<float>(strength_of[C] * model::gate_factor(C, s.x, shares) * s.drive[C]);
+}
+
+// The currents that are on, advanced one step and added in the order of
+// total_current, starting from -0, which added to any value gives that
+// value. A current that is off would add +0, which changes nothing but the
+// sign of a zero sum; the caller restores that.
+template <model::current_id... C>
+[[gnu::always_inline]] inline float advanced_sum(step_values& s) {
+    float sum = -0.0f;
+    ((on[C] ? void(sum += advanced_current<C>(s)) : void()), ...);
+    return sum;
 }
 
 }  // namespace
@@ -133,14 +151,10 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     sweep_result r;
     if (j < max_sweeps) tauv[j] = infv[j] = vv[j] = 0.0f;
 
-    model::gate_values x{}, inf{}, tau{};
-    std::array<double, model::table_rows> decay{};  // exp(-deltat / tau) per gate
-    // Driving force of each active current at Vm (mV): V - E in double for
-    // the ohmic ones, the 32-bit calcium terms for IT, ITs and IL.
-    std::array<double, std::size(evaluation_order)> drive{};
-    vc_currents currents;
+    step_values s;
+    float IKleak = 0, INaleak = 0;  // nA
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
-    const int selected_gate = static_cast<int>(array[curve_gate]);
+    const int selected_gate = tui::whole(array[curve_gate]);
     const float marker1_time = array[marker1], marker2_time = array[marker2];
     const float peak_epoch_number = array[peak_epoch], polarity = array[peak_polarity];
     float* const V1_out = V1.data();
@@ -159,7 +173,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     float tme = 0.0f;
     float Vm = 0.0f;
     for (std::size_t i = 0; i < sample_count; ++i) {
-        if (advance_epochs(ep, stim, protocol_size, j, swp_dur, tme)) deltaV = 1;
+        if (tme > ep.latency && advance_epochs(ep, stim, protocol_size, j, swp_dur, tme)) deltaV = 1;
 
         // Everything that depends on the potential alone, only when it
         // changes: steady states, time constants, relaxation factors,
@@ -169,43 +183,40 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             if (Vm == 0.0f) Vm = 1e-5f;  // the constant-field term is 0/0 at 0 mV
             for (std::size_t k = 0; k < active_count; ++k) {
                 const active_current& c = active[k];
-                model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, inf, tau);
+                model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, s.inf, s.tau);
                 if (has_activation_exponent(c.id)) mpower = static_cast<float>(model::activation_exponent(c.id));
                 for (int n = 0; n < c.gates.count; ++n) {
                     const int gate = c.gates.gate[n];
-                    decay[gate] = std::exp(-static_cast<double>(deltat) / static_cast<double>(tau[gate]));
+                    s.decay[gate] = std::exp(-static_cast<double>(deltat) / static_cast<double>(s.tau[gate]));
                     if (gate == selected_gate && j < max_sweeps) {
                         vv[j] = Vm;
-                        infv[j] = inf[gate];
-                        tauv[j] = tau[gate];
+                        infv[j] = s.inf[gate];
+                        tauv[j] = s.tau[gate];
                     }
-                    if (deltaV == -1) x[gate] = inf[gate];
+                    if (deltaV == -1) s.x[gate] = s.inf[gate];
                 }
                 if (c.id == model::IT_id)
-                    drive[k] = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+                    s.drive[c.id] = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
                 else if (c.id == model::ITs_id || c.id == model::IL_id)
-                    drive[k] = model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+                    s.drive[c.id] = model::permnorm(Vm, fdrt, Ca_i, Ca_o);
                 else
-                    drive[k] = model::ohmic_driving_force(c.id, Vm, model::vc_reversal);
+                    s.drive[c.id] = model::ohmic_driving_force(c.id, Vm, model::vc_reversal);
             }
-            currents.IKleak = static_cast<float>(static_cast<double>(IKleak_strength) *
-                                                 (static_cast<double>(Vm) - model::vc_reversal.EK));  // nA
-            currents.INaleak = static_cast<float>(static_cast<double>(INaleak_strength) *
-                                                  (static_cast<double>(Vm) - model::vc_reversal.ENa));  // nA
+            IKleak = static_cast<float>(static_cast<double>(IKleak_strength) *
+                                        (static_cast<double>(Vm) - model::vc_reversal.EK));  // nA
+            INaleak = static_cast<float>(static_cast<double>(INaleak_strength) *
+                                         (static_cast<double>(Vm) - model::vc_reversal.ENa));  // nA
             deltaV = 0;
         }
 
-        // Exact relaxation over one step at a constant potential.
-        for (std::size_t n = 0; n < active_gate_count; ++n) {
-            const int gate = active_gates[n];
-            x[gate] = static_cast<float>(inf[gate] - (static_cast<double>(inf[gate]) - x[gate]) * decay[gate]);
-        }
-        for (std::size_t k = 0; k < active_count; ++k) {
-            const active_current& c = active[k];
-            currents.*c.slot =
-                static_cast<float>(c.strength * model::gate_factor(c.id, x, shares) * drive[k]);  // nA
-        }
-        const float Itotal = total_current(currents);
+        // Itotal in the order of total_current; with a current off, the sum
+        // of all thirteen holds a +0 and so is +0 where it is zero.
+        float Itotal = advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id,
+                                    model::IM_id, model::IC_id, model::IT_id, model::ITs_id, model::IL_id,
+                                    model::IH_id>(s);
+        Itotal += IKleak;
+        Itotal += INaleak;
+        if (active_count < std::size(evaluation_order) && Itotal == 0.0f) Itotal = 0.0f;
 
         if (!lm1 && marker1_time > 0.0f && tme >= marker1_time) {
             lm1 = true;

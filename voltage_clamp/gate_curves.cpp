@@ -9,6 +9,7 @@
 #include "plot/device.h"
 #include "tui/format.h"
 #include "tui/screen.h"
+#include "voltage_clamp/output_files.h"
 #include "voltage_clamp/parameters.h"
 
 namespace voltage_clamp {
@@ -46,9 +47,9 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
     plot::uly = 0.95f;
     plot::lrx = 0.85f;
     plot::lry = 0.15f;
-    const int c19 = static_cast<int>(array[voltage_colour]);
-    const int c20 = static_cast<int>(array[current_colour]);
-    plot::gbackground = static_cast<int>(array[background_colour]);
+    const int c19 = tui::whole(array[voltage_colour]);
+    const int c20 = tui::whole(array[current_colour]);
+    plot::gbackground = tui::whole(array[background_colour]);
     plot::glinecolor = plot::gaxiscolor = plot::gtextcolor = plot::markercolor = c20;
     plot::clearxy();
 
@@ -84,12 +85,16 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
     plot::markerlineplot(x, tau, n, "mls");
 
     if (plot::plottingon) {
-        std::fclose(plot::plotterfile);
+        std::string why;
+        if (!platform::close_output(plot::plotterfile, why)) gate_curve_notes.push_back(output_fault("tau&inf.plt", why));
         plot::plotterfile = nullptr;
         plot::plottingon = 0;
         plot::graphon = 0;
     }
-    if (plot::cgmon) plot::cgmclose();
+    if (plot::cgmon) {
+        const std::string why = plot::cgmclose();
+        if (!why.empty()) gate_curve_notes.push_back(output_fault("vchh.cgm", why));
+    }
 
     for (std::size_t k = 0; k < gate_curve_notes.size(); ++k)
         tui::text_anymode(gate_curve_notes[k].substr(0, 79), 0, static_cast<int>(1 + k), c20 & 15,

@@ -1,6 +1,8 @@
 #include "voltage_clamp/output_files.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/textfile.h"
@@ -29,6 +31,13 @@ std::string next_serial_name(const std::string& token) {
     return stem + buf;
 }
 
+bool plain_run_name(const std::string& token) {
+    if (token.empty() || token.size() > 8) return false;
+    for (char c : token)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 std::string advance_serial_file(std::string& note) {
     note.clear();
     std::FILE* fp = std::fopen(serial_file_name, "r+b");
@@ -41,7 +50,11 @@ std::string advance_serial_file(std::string& note) {
         }
         std::string name = next_serial_name("");
         std::fputs(name.c_str(), created);
-        std::fclose(created);
+        std::string why;
+        if (!platform::close_output(created, why)) {
+            note = output_fault(serial_file_name, why) + "; output goes to " + fallback_output_name;
+            return fallback_output_name;
+        }
         note = std::string("Created ") + serial_file_name + " with " + name;
         return name + ".prn";
     }
@@ -53,10 +66,17 @@ std::string advance_serial_file(std::string& note) {
         token += static_cast<char>(c);
         c = std::fgetc(fp);
     }
+    if (!token.empty() && !plain_run_name(token)) {
+        std::fclose(fp);  // left as it is: the user sees what it holds
+        note = std::string(serial_file_name) + " holds \"" + token.substr(0, 20) +
+               "\", not a plain name of at most 8 letters and digits: output goes to " + fallback_output_name;
+        return fallback_output_name;
+    }
     std::string name = next_serial_name(token);
     std::rewind(fp);
     std::fputs(name.c_str(), fp);
-    std::fclose(fp);
+    std::string why;
+    if (!platform::close_output(fp, why)) note = output_fault(serial_file_name, why);
     return name + ".prn";
 }
 
@@ -89,10 +109,18 @@ std::string trace_file_name(const std::string& output_name, int j) {
     return output_name.substr(0, output_name.find('.')) + sweep_letters(j) + ".prn";
 }
 
+std::string output_fault(const std::string& name, const std::string& why) {
+    return name + " could not be written: " + why;
+}
+
 bool write_trace_file(const std::string& name, float deltat, const std::vector<float>& V1,
-                      const std::vector<float>& I, std::size_t samples) {
+                      const std::vector<float>& I, std::size_t samples, std::string& fault) {
+    fault.clear();
     std::FILE* fp = platform::fopen_text(name, "w");
-    if (!fp) return false;
+    if (!fp) {
+        fault = output_fault(name, std::strerror(errno));
+        return false;
+    }
     std::fprintf(fp, "\"%s\"\n\n", name.c_str());
     std::fprintf(fp, "\"TIME(ms)\" \"CURRENT(pA)\" \"POTENTIAL(mV)\"\n");
     float t = 0.0f;
@@ -100,7 +128,11 @@ bool write_trace_file(const std::string& name, float deltat, const std::vector<f
         std::fprintf(fp, "%f %f %f\n", static_cast<double>(t), 1000.0 * I[index], static_cast<double>(V1[index]));
         t = t + deltat;
     }
-    std::fclose(fp);
+    std::string why;
+    if (!platform::close_output(fp, why)) {
+        fault = output_fault(name, why);
+        return false;
+    }
     return true;
 }
 

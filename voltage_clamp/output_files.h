@@ -16,10 +16,14 @@ constexpr const char* fallback_output_name = "vcout.prn";
 // appended; an empty token counts as "run000".
 std::string next_serial_name(const std::string& token);
 
+// A run name from the serial file names files in the current folder only:
+// 1 to 8 letters (ASCII) or digits, no path separator, no dot.
+bool plain_run_name(const std::string& token);
+
 // Advance the serial-number file and return the run's output name (the new
 // serial name + ".prn"). A missing serial file is created, holding the first
-// name "run001"; when it can be neither read nor created the name is
-// "vcout.prn". `note` receives a message for the user, or stays empty.
+// name "run001"; when it can be neither read nor created, or holds a name
+// that is not plain (left unchanged then), the name is "vcout.prn". `note` receives a message for the user, or stays empty.
 std::string advance_serial_file(std::string& note);
 
 // The measurement table (text mode): header, one line per sweep, the values
@@ -34,11 +38,16 @@ std::string sweep_letters(int j);
 // The output name up to its first ".", the sweep's letters, ".prn".
 std::string trace_file_name(const std::string& output_name, int j);
 
+// The message for an output file that could not be written completely:
+// "NAME could not be written: WHY".
+std::string output_fault(const std::string& name, const std::string& why);
+
 // Write one sweep's trace file: `samples` samples of the current (nA, written
 // in pA) and the potential (mV), at times 0, deltat, ... (32-bit additions,
 // as the engine stepped: the end sample's time may lie a rounding past the
-// sweep duration). false when the file cannot be created.
+// sweep duration). false, with the message in `fault`, when the file cannot
+// be created or not every byte reached it.
 bool write_trace_file(const std::string& name, float deltat, const std::vector<float>& V1,
-                      const std::vector<float>& I, std::size_t samples);
+                      const std::vector<float>& I, std::size_t samples, std::string& fault);
 
 }  // namespace voltage_clamp

@@ -36,6 +36,14 @@ bool integer(tui::text_scanner& r, long& value) {
     return true;
 }
 
+// A line's text cut to n characters, without carriage returns at its end (a
+// cut can leave one there, and the line end written after it would then
+// read back as CR LF and lose it).
+void cut_line(std::string& s, int n) {
+    if (s.size() > static_cast<std::size_t>(n)) s.resize(static_cast<std::size_t>(n));
+    while (!s.empty() && s.back() == '\r') s.pop_back();
+}
+
 }  // namespace
 
 float finite_float(double v) {
@@ -49,8 +57,7 @@ bool parse_parameter_file(const std::string& text, parameter_file& out, std::str
     tui::text_scanner r{text};
     out = parameter_file{};
     out.comment = r.rest_of_line();
-    if (out.comment.size() > static_cast<std::size_t>(max_comment_in_file))
-        out.comment.resize(max_comment_in_file);
+    cut_line(out.comment, max_comment_in_file);
 
     while (out.count < max_params) {
         double v;
@@ -64,7 +71,7 @@ bool parse_parameter_file(const std::string& text, parameter_file& out, std::str
             if (!r.at_end()) ++r.pos;  // the blank between value and prompt
             prompt = r.rest_of_line();
         }
-        if (prompt.size() > static_cast<std::size_t>(max_prompt_length)) prompt.resize(max_prompt_length);
+        cut_line(prompt, max_prompt_length);
         out.values[out.count] = finite_float(v);
         out.prompts[out.count] = prompt;
         ++out.count;
@@ -101,9 +108,11 @@ std::string format_parameter_file(const std::string& comment, const protocol_vec
     std::string s = comment.substr(0, max_comment_in_file) + "\n";
     char buf[512];
     for (int i = 0; i < num_params; ++i) {
-        std::snprintf(buf, sizeof buf, "%f %s\n", static_cast<double>(array[i]),
-                      prmpts[i].substr(0, max_prompt_length).c_str());
+        // The prompt whole, also past a NUL byte a file may have put in it.
+        std::snprintf(buf, sizeof buf, "%f ", static_cast<double>(array[i]));
         s += buf;
+        s += prmpts[i].substr(0, max_prompt_length);
+        s += '\n';
     }
     std::snprintf(buf, sizeof buf, "protocol\n%d\n", protocol_size);
     s += buf;
@@ -127,9 +136,9 @@ void apply_parameter_file(const parameter_file& file, std::string& comment, prot
 
 bool load_parameter_file(const std::string& path, parameter_file& out, std::string& error, bool& missing) {
     const platform::file_contents file = platform::read_file(path);
-    missing = !file.ok();
+    missing = file.missing;
     if (!file.ok()) {
-        error = "Parameter file not found!";
+        error = file.missing ? "Parameter file not found!" : path + ": " + file.reason;
         return false;
     }
     std::string why;

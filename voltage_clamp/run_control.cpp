@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/shell.h"
+#include "tui/format.h"
 #include "tui/key_help.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
@@ -93,6 +94,8 @@ constexpr tui::key_help end_keys[] = {
 };
 
 [[noreturn]] void quit_program() {
+    // A quit in the middle of a run still completes what its outputs hold.
+    close_run_outputs();
     platform::closegraph();
     tui::cls(0, 0, 79, 24, 0);
     tui::set_curs(0, 0);
@@ -170,7 +173,7 @@ bool run() {
 
     std::string fileprefix;
     init_vc_graphics(swp_dur, comments, fileprefix);
-    show_notes(run_notes, static_cast<int>(array[current_colour]));
+    show_notes(run_notes, tui::whole(array[current_colour]));
     restart_requested = false;
     if (g_batch) {
         if (fileprefix == fallback_output_name || (array[text_output] == 2.0f && !fp3) ||
@@ -192,16 +195,16 @@ bool run() {
         g_batch_sweep = j;
         g_batch_markers = 0;
         sweep_result r = run_sweep(stim, j, hooks);
-        plotting = static_cast<int>(array[plotting_mode]);
+        plotting = tui::whole(array[plotting_mode]);
         if (peak_reported(r)) meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
         finish_vc_plot(swp_dur, deltat, V1, I, r.samples);
         flag2 = 0;
         if (array[text_output] == 1.0f) {
             std::string name = trace_file_name(fileprefix, j);
-            if (!write_trace_file(name, deltat, V1, I, r.samples)) {
-                tui::text_anymode(("Couldn't create the trace file " + name).substr(0, 79), 0, 4,
-                                  static_cast<int>(array[current_colour]) & 15, 0);
-                if (g_batch && g_batch_error.empty()) g_batch_error = "Couldn't create the trace file " + name;
+            std::string fault;
+            if (!write_trace_file(name, deltat, V1, I, r.samples, fault)) {
+                show_run_fault(fault);
+                if (g_batch && g_batch_error.empty()) g_batch_error = fault;
             }
         }
         if (g_batch && g_batch->sweep_end) g_batch->sweep_end(j, r);
@@ -209,7 +212,7 @@ bool run() {
         if (sstep && !restart_requested) single_step_pause();
     }
 
-    const int gate = static_cast<int>(array[curve_gate]);
+    const int gate = tui::whole(array[curve_gate]);
     const bool gate_curves =
         array[curve_gate] > 0.0f && vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size);
     if (g_batch) batch_final_screen("run");
@@ -221,12 +224,19 @@ bool run() {
         if (g_batch) batch_final_screen("gates");
     }
 
-    if (fp3) {
-        if (std::fclose(fp3) != 0 && g_batch && g_batch_error.empty())
-            g_batch_error = "Couldn't write the measurement table";
-        fp3 = nullptr;
+    const std::string table_fault = close_measurement_table();
+    if (!table_fault.empty()) {
+        show_run_fault(table_fault);
+        if (g_batch && g_batch_error.empty()) g_batch_error = table_fault;
     }
-    if (close_plot_stream() && array[plotting_mode] == 4.0f) platform::run_command("h");
+    std::string plot_fault;
+    const bool plotted = close_plot_stream(plot_fault);
+    if (!plot_fault.empty()) {
+        show_run_fault(plot_fault);
+        if (g_batch && g_batch_error.empty()) g_batch_error = plot_fault;
+    }
+    // The command gets the plot file only when it is complete.
+    if (plotted && plot_fault.empty() && array[plotting_mode] == 4.0f) platform::run_command("h");
 
     if (!restart_requested && !g_batch) {
         int key = platform::read_key();

@@ -2,8 +2,10 @@
 
 #include "platform/graphics.h"
 #include "platform/textfile.h"
+#include "plot/hpgl.h"
 #include "tui/format.h"
 #include "tui/leave.h"
+#include "tui/screen.h"
 #include "voltage_clamp/output_files.h"
 #include "voltage_clamp/parameters.h"
 
@@ -18,13 +20,25 @@ std::vector<std::string> run_notes;
 namespace {
 
 float xgraph0 = 0, vgraph0 = 0, igraph0 = 0;
+
+// The two segments cont_vc_plot drew last, in screen pixels, and the
+// screen's write count right after them.
+struct drawn_step {
+    int x0, v0, i0, x1, v1, i1;
+    int voltage_colour, current_colour;
+    bool operator==(const drawn_step&) const = default;
+};
+drawn_step last_step{};
+std::uint64_t writes_after_last_step = ~std::uint64_t{0};
 int plot_mode_at_open = 0;
+std::string table_name;  // the file of fp3
+std::string plot_name;   // the file of fp2
+int faults_shown = 0;    // rows used by show_run_fault in this run
 
 constexpr char ESC = 27;
-constexpr char ETX = 3;
 
 int pc(double v) { return platform::pixel_coord(v); }
-int colour(int index) { return static_cast<int>(array[index]) & 15; }
+int colour(int index) { return tui::whole(array[index]) & 15; }
 
 void write_segment(float x1, float y1, float x2, float y2) {
     if (fp2)
@@ -33,7 +47,7 @@ void write_segment(float x1, float y1, float x2, float y2) {
 }
 
 void write_label(float x, float y, const std::string& text) {
-    if (fp2) std::fprintf(fp2, "\nPU%.2f,%.2f;LB%s%c", static_cast<double>(x), static_cast<double>(y), text.c_str(), ETX);
+    plot::hpgl_label_at(fp2, x, y, text);
 }
 
 }  // namespace
@@ -57,6 +71,7 @@ void outtxt(float x1, float y1, const std::string& message) {
 void init_vc_graphics(float swp_dur, const std::string& comments, std::string& fileprefix) {
     using namespace param_index;
     run_notes.clear();
+    faults_shown = 0;
     int driver = platform::DETECT, mode = 0;
     platform::initgraph(driver, mode, "");
     if (driver < 0) tui::leave("Graphics initialization error!\n" + std::to_string(driver), 1);
@@ -97,6 +112,7 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
         if (!note.empty()) run_notes.push_back(note);
         if (array[text_output] == 2.0f) {
             fp3 = platform::fopen_text(fileprefix, "w");
+            table_name = fileprefix;
             if (fp3)
                 write_table_header(fp3, fileprefix, comments);
             else
@@ -113,6 +129,7 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
             run_notes.push_back(std::string("Couldn't open ") + name + ": no plotter output this run");
         } else {
             plot_mode_at_open = array[plotting_mode] == 2.0f ? 2 : (array[plotting_mode] == 4.0f ? 4 : 1);
+            plot_name = name;
             if (name[0] == 'L') run_notes.push_back("Plotter output (LPT1) goes to " + platform::printer_destination());
             if (array[plotting_mode] == 2.0f) std::fprintf(fp2, "%c&l1O%c%%0B", ESC, ESC);
             std::fprintf(fp2, "IN;");
@@ -161,10 +178,20 @@ void cont_vc_plot(float Vm, float Itotal, float tme) {
     if (flag2 == 0) {
         flag2 = 1;
     } else {
-        platform::setcolor(colour(param_index::voltage_colour));
-        platform::line(pc(xgraph0), pc(vgraph0), pc(x), pc(v));
-        platform::setcolor(colour(param_index::current_colour));
-        platform::line(pc(xgraph0), pc(igraph0), pc(x), pc(i));
+        const drawn_step step{pc(xgraph0), pc(vgraph0), pc(igraph0), pc(x), pc(v), pc(i),
+                              colour(param_index::voltage_colour), colour(param_index::current_colour)};
+        // Drawing the two segments of the last step again, over a screen
+        // that nothing has touched since, would leave every pixel as it is:
+        // where they overlap the current's segment wins either way. Many
+        // steps fall within one pixel column and repeat the step before.
+        if (!(step == last_step && platform::screen_writes() == writes_after_last_step)) {
+            platform::setcolor(step.voltage_colour);
+            platform::line(step.x0, step.v0, step.x1, step.v1);
+            platform::setcolor(step.current_colour);
+            platform::line(step.x0, step.i0, step.x1, step.i1);
+            last_step = step;
+            writes_after_last_step = platform::screen_writes();
+        }
     }
     xgraph0 = x;
     vgraph0 = v;
@@ -241,12 +268,39 @@ void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, c
     std::fprintf(fp2, ";");
 }
 
-bool close_plot_stream() {
+bool close_plot_stream(std::string& fault) {
+    fault.clear();
     if (!fp2) return false;
     if (plot_mode_at_open == 2) std::fprintf(fp2, "%c%%0A%cE", ESC, ESC);
-    std::fclose(fp2);
+    std::string why;
+    if (!platform::close_output(fp2, why))
+        fault = output_fault(plot_name, why);
     fp2 = nullptr;
     return true;
+}
+
+bool close_plot_stream() {
+    std::string ignored;
+    return close_plot_stream(ignored);
+}
+
+std::string close_measurement_table() {
+    if (!fp3) return "";
+    std::string why, fault;
+    if (!platform::close_output(fp3, why)) fault = output_fault(table_name, why);
+    fp3 = nullptr;
+    return fault;
+}
+
+void close_run_outputs() {
+    close_measurement_table();
+    close_plot_stream();
+}
+
+void show_run_fault(const std::string& message) {
+    const int row = static_cast<int>(run_notes.size() < 3 ? run_notes.size() : 3) + 1 + faults_shown++;
+    if (row > 22) return;
+    tui::text_anymode(message.substr(0, 79), 0, row, colour(param_index::current_colour), 0);
 }
 
 }  // namespace voltage_clamp

@@ -44,7 +44,19 @@ void outtxt(float x1, float y1, const std::string& message);
 void setbkcolorqw(int color);
 
 // Close the plot stream at run end (with the PCL trailer in plotting mode
-// 2). true when a stream was open.
-bool close_plot_stream();
+// 2). true when a stream was open; `fault` receives the message when not
+// everything written reached it.
+bool close_plot_stream(std::string& fault);
+bool close_plot_stream();  // the same, for a caller that does not report
+// Close the measurement table; "" or the message when not everything
+// written reached it.
+std::string close_measurement_table();
+// Close every output of the run that is still open (a quit in the middle of
+// a run), so that what was written reaches the files.
+void close_run_outputs();
+
+// A message for the user on the run screen, one row each below the notes of
+// the run start, in the text colour of the run.
+void show_run_fault(const std::string& message);
 
 }  // namespace voltage_clamp

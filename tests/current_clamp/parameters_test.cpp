@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "current_clamp/menu_fields.h"
@@ -99,23 +101,27 @@ TEST(ParameterFile, OverlongFieldsAreCutAndTheFileStillReads) {
          "p"},
         {"prompt cut to 30", "c\n3 " + std::string(30, 'p') + "TAIL\n4 q\n", "c", 2, std::string(30, 'p')},
         {"CR LF line ends", "c\r\n5 five\r\n6 six\r\nscaling\r\n", "c", 2, "five"},
-        {"list ends at a line without a number", "c\n7 a\nscaling\n8 b\n", "c", 1, "a"},
+        {"list ends at a line without a number", "c\n7 a\nscaling\n", "c", 1, "a"},
         {"value without prompt", "c\n9\n10 ten\n", "c", 2, ""},
+        {"a carriage return where the prompt is cut is dropped", "c\n3 " + std::string(29, 'p') + "\rTAIL\n", "c", 1,
+         std::string(29, 'p')},
+        {"and where the comment is cut", c68.substr(1) + "\rX\n1 p\n", c68.substr(1), 1, "p"},
     };
     for (const row& r : cases) {
         SCOPED_TRACE(r.what);
         cc::cc_file f = cc::parse_cc_file(r.text);
+        EXPECT_EQ(f.fault, "");
         EXPECT_EQ(f.comment, r.comment);
         EXPECT_EQ(f.count, r.count);
         EXPECT_EQ(f.prompts[0], r.prompt0);
     }
 }
 
-TEST(ParameterFile, ScalingWordsAreCutAndAnIncompleteRowEndsTheSection) {
+TEST(ParameterFile, ScalingWordsAreCutAndAShortTableKeepsTheOtherRows) {
     std::string text = "c\n1 p\nscaling\n"
-                       "  100   -80    40    30 mVolts potential_x longer\n"
-                       "    1     0     1     1 nA\n";
+                       "  100   -80    40    30 mVolts potential_x longer\n";
     cc::cc_file f = cc::parse_cc_file(text);
+    EXPECT_EQ(f.fault, "");
     ASSERT_TRUE(f.row_read[0]);
     EXPECT_EQ(f.unitsl[0], "mVolt");
     EXPECT_EQ(f.legends[0], "potenti");
@@ -131,6 +137,84 @@ TEST(ParameterFile, ScalingWordsAreCutAndAnIncompleteRowEndsTheSection) {
     cc::apply_cc_file(f, a, comment);
     EXPECT_EQ(cc::legends[1], "keep");
     EXPECT_EQ(cc::legends[0], "potenti");
+}
+
+// Files that would lose parameters or scaling rows if read as far as they
+// go are refused, naming the line.
+TEST(ParameterFile, FilesThatCannotBeReadWholeAreRefusedNamingTheLine) {
+    const std::string row = "  100   -80    40    30 mV V m\n";
+    struct row_case {
+        const char* what;
+        std::string text;
+        const char* fault_part;
+    } cases[] = {
+        {"empty file", "", "no parameters"},
+        {"comment only", "just a comment\n", "no parameters"},
+        {"garbage", "c\nhello world\n", "line 2 does not begin with a number"},
+        {"value beyond the float range", "c\n1 a\n1e999 b\n3 c\nscaling\n" + row, "line 3: value 1e999"},
+        {"4-digit text of the largest float", "c\n3.403e38 big\nscaling\n", "line 2: value 3.403e38"},
+        {"star fill of an older writer", "c\n1 a\n********** b\n3 c\nscaling\n" + row,
+         "line 3: \"**********\" is neither a value nor \"scaling\""},
+        {"scaling value beyond the range", "c\n1 a\nscaling\n" + row + "  1e39 0 1 1 nA I x\n",
+         "line 5: scaling row 1 1e39 is beyond the float range"},
+        {"star fill in a scaling row", "c\n1 a\nscaling\n" + row + "********** 0 1 1 nA I x\n",
+         "line 5: scaling row 1 \"**********\" is not a number"},
+        {"scaling row without its words", "c\n1 a\nscaling\n" + row + "    1     0     1     1 nA\n",
+         "scaling row 1 lacks its unit"},
+    };
+    for (const row_case& r : cases) {
+        SCOPED_TRACE(r.what);
+        cc::cc_file f = cc::parse_cc_file(r.text);
+        EXPECT_NE(f.fault.find(r.fault_part), std::string::npos) << f.fault;
+    }
+}
+
+// Every value, also at the ends of the float range, is written so that it
+// reads back finite, and the whole set reads back.
+TEST(ParameterFile, ValuesAtTheFloatLimitsRoundTripInEveryField) {
+    const float limits[] = {FLT_MAX, -FLT_MAX, 3.4025e38f, -3.4025e38f, FLT_MIN, -FLT_MIN, 1.4e-45f, -1.4e-45f,
+                            0.0f, -0.0f};
+    for (float v : limits) {
+        SCOPED_TRACE(v);
+        cc::param_vector a{};
+        std::string comment;
+        fill_set(a, comment);
+        cc::num_params = cc::max_params;
+        for (int i = 0; i < cc::max_params; ++i) a[i] = v;
+        for (int r = 0; r < cc::scaling_rows; ++r) cc::imaxs[r] = cc::imins[r] = cc::weightss[r] = cc::weightsp[r] = v;
+        const std::string text = cc::format_cc_file(a, comment);
+        EXPECT_EQ(text.find('*'), std::string::npos);
+        cc::cc_file f = cc::parse_cc_file(text);
+        ASSERT_EQ(f.fault, "");
+        ASSERT_EQ(f.count, cc::max_params);
+        for (int i = 0; i < f.count; ++i) {
+            EXPECT_TRUE(std::isfinite(f.values[i]));
+            EXPECT_LE(std::fabs(f.values[i]), std::fabs(v) * 1.001f + 1e-44f);
+        }
+        for (int r = 0; r < cc::scaling_rows; ++r) {
+            ASSERT_TRUE(f.row_read[r]);
+            EXPECT_TRUE(std::isfinite(f.imaxs[r]) && std::isfinite(f.weightsp[r]));
+        }
+        // Written again, the same text.
+        cc::param_vector b{};
+        std::string comment2;
+        cc::apply_cc_file(f, b, comment2);
+        EXPECT_EQ(cc::format_cc_file(b, comment2), text);
+    }
+}
+
+// A file without a scaling table leaves the table's rows as they were; at the
+// start they are empty, and the set written from them still reads back.
+TEST(ParameterFile, ASetWithAnEmptyScalingTableIsWrittenSoThatItReadsBack) {
+    for (int r = 0; r < cc::scaling_rows; ++r) cc::unitsl[r] = cc::legends[r] = cc::sublegends[r] = "";
+    cc::param_vector a{};
+    std::string comment;
+    cc::apply_cc_file(cc::parse_cc_file("no table\n5 five\n"), a, comment);
+    const std::string text = cc::format_cc_file(a, comment);
+    EXPECT_NE(text.find("\n    0     0     0     0 - - -\n"), std::string::npos) << text;
+    const cc::cc_file back = cc::parse_cc_file(text);
+    EXPECT_EQ(back.fault, "");
+    EXPECT_TRUE(back.row_read[18]);
 }
 
 TEST(ParameterFile, FileMarkerReplacesAnOlderMarker) {

@@ -4,9 +4,10 @@ add_executable(e2e_mirvan
   ${CMAKE_CURRENT_LIST_DIR}/mirvan_support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirvan_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirvan_menu_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirvan_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirvan_key_help_test.cpp
 )
-target_link_libraries(e2e_mirvan PRIVATE current_clamp_result_file GTest::gtest_main)
+target_link_libraries(e2e_mirvan PRIVATE current_clamp test_support GTest::gtest_main)
 target_compile_definitions(e2e_mirvan PRIVATE
   MIRVAN_EXE="$<TARGET_FILE:mirvan>"
   MIRVAN_CSV_EXE="$<TARGET_FILE:mirvan-csv>"

@@ -1,7 +1,12 @@
 // Text-mode output and the printer port.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +14,8 @@
 #include <string>
 
 #include "platform/textfile.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 
@@ -16,24 +23,9 @@ namespace {
 
 class TextFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() / ("platform_textfile_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        set_printer_command("");
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    static std::string contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::filesystem::path old_, dir_;
+    void TearDown() override { set_printer_command(""); }
+    static std::string contents(const std::string& path) { return test_support::read_file(path); }
+    test_support::inside_temp_folder work_{"platform_textfile_test"};
 };
 
 TEST_F(TextFiles, LineFeedsBecomeCrLf) {
@@ -77,6 +69,46 @@ TEST_F(TextFiles, PrinterWithSpoolerPipesToIt) {
     EXPECT_EQ(contents("spooled.txt"), "PU0,0;\r\n");
     EXPECT_FALSE(std::filesystem::exists("LPT1.prn"));
     EXPECT_NE(printer_destination().find("spooler"), std::string::npos);
+}
+
+// Every output is closed through close_output, which says whether every
+// byte reached the file: a full device (/dev/full) and a file-size limit
+// fail it with the system's text; a file that takes everything passes it.
+TEST_F(TextFiles, CloseOutputReportsWritesThatDidNotReachTheFile) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct close_case {
+        const char* what;
+        const char* path;
+        bool text_mode;
+        rlim_t size_limit;  // 0: none
+        std::string expected;
+    } cases[] = {
+        {"text file", "ok.txt", true, 0, ""},
+        {"binary file", "ok.bin", false, 0, ""},
+        {"text stream on a full device", "/dev/full", true, 0, std::strerror(ENOSPC)},
+        {"binary stream on a full device", "/dev/full", false, 0, std::strerror(ENOSPC)},
+        {"text stream beyond the size limit", "big.txt", true, 100, std::strerror(EFBIG)},
+    };
+    for (const close_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::FILE* f = c.text_mode ? fopen_text(c.path, "w") : std::fopen(c.path, "wb");
+        ASSERT_NE(f, nullptr);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        if (c.size_limit) {
+            rlimit small = old;
+            small.rlim_cur = c.size_limit;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        for (int i = 0; i < 100; ++i) std::fputs("a line of a trace file\n", f);
+        std::string why = "not set";
+        const bool ok = close_output(f, why);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(ok, c.expected.empty());
+        EXPECT_EQ(why, c.expected);
+    }
+    std::string why;
+    EXPECT_TRUE(close_output(nullptr, why));
 }
 
 }  // namespace

@@ -229,6 +229,15 @@ TEST_F(CgmTest, AMetafileThatCannotBeCreatedWritesNothing) {
     EXPECT_EQ(cgmpendown, 0);
 }
 
+TEST_F(CgmTest, AMetafileOnAFullDiskIsReportedAtTheClose) {
+    ASSERT_TRUE(cgmopen("/dev/full", 15));
+    for (int i = 0; i < 2000; ++i) cgmtext(1, 2, "a label of the gate-curve plot");
+    EXPECT_EQ(cgmclose(), "No space left on device");
+    EXPECT_EQ(cgmon, 0);
+    start_cgm();
+    EXPECT_EQ(cgmclose(), "");
+}
+
 TEST_F(CgmTest, AGraphThroughTheDeviceLayerIsAValidMetafile) {
     start_cgm();
     start_hpgl();

@@ -1,10 +1,12 @@
 // The plot device layer: the HP-GL each operation writes, the pen cache, and
 // what reaches the screen and the metafile in the cases where the devices
 // differ.
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include "platform/textfile.h"
+#include "plot/hpgl.h"
 #include "plot_fixture.h"
 
 namespace plot_test {
@@ -130,6 +132,33 @@ struct cgm_case {
     std::function<void()> draw;
     std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> expected;  // header, parameters
 };
+
+// A label's text never carries a control character into the stream: an ETX
+// would end the label and what follows would be read as plotter or printer
+// commands.
+TEST(HpglLabels, ControlCharactersBecomeBlanksInEveryLabelWriter) {
+    const std::string hostile = std::string("a\x03PG;\x1b") + "E\x7f" + "b\n\tc\xe6";
+    const std::string safe = std::string("a PG; E b  c\xe6");
+    struct writer_case {
+        const char* name;
+        std::function<void(std::FILE*)> write;
+        std::string expected;
+    } cases[] = {
+        {"hpgl_label", [&](std::FILE* f) { hpgl_label(f, hostile); }, "LB" + safe + "\x03"},
+        {"hpgl_label_at", [&](std::FILE* f) { hpgl_label_at(f, 1, 2, hostile); }, "\nPU1.00,2.00;LB" + safe + "\x03"},
+        {"hpgl_label_at0", [&](std::FILE* f) { hpgl_label_at0(f, 1, 2, hostile); }, "PU1,2;LB" + safe + "\x03\n"},
+    };
+    for (const writer_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char* buffer = nullptr;
+        std::size_t size = 0;
+        std::FILE* f = open_memstream(&buffer, &size);
+        c.write(f);
+        std::fclose(f);
+        EXPECT_EQ(std::string(buffer, size), c.expected);
+        std::free(buffer);
+    }
+}
 
 TEST_F(DeviceTest, EachOperationWritesItsMetafileElements) {
     // The screen-to-VDC mapping written out: x right, y up, 100 VDC margin.

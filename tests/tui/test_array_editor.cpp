@@ -94,6 +94,30 @@ TEST(ArrayEditor, StoresEveryConfirmedCellWithClampingAndRounding) {
     EXPECT_EQ(cells(32, 3, 8), "0.0015  ");
 }
 
+// A real whose 5-digit text is wider than the 8-cell column is shown with
+// fewer digits: the next column's text stays whole, and a cell
+// confirmed unchanged keeps its value.
+TEST(ArrayEditor, WideValuesNeverRunIntoTheNextColumn) {
+    struct wide_case {
+        float value;
+        const char* shown;
+    } cases[] = {
+        {-0.0012345f, "-0.00123"}, {-3.4028e38f, "-3.40e38"}, {1.5e-38f, "1.50e-38"}, {-123.45f, "-123.45"},
+    };
+    for (const wide_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        start_screen("Enter Right Enter F10");
+        real_table t;
+        t.v[0][0] = c.value;
+        t.v[1][0] = -100.0f;
+        EXPECT_EQ(edit_array(t.ae), key_f10);
+        EXPECT_EQ(cells(16, 3, 8), std::string(c.shown) + std::string(8 - std::string(c.shown).size(), ' '));
+        EXPECT_EQ(cells(24, 3, 4), "-100");
+        EXPECT_EQ(t.v[0][0], c.value);
+        EXPECT_EQ(t.v[1][0], -100.0f);
+    }
+}
+
 TEST(ArrayEditor, NavigationWrapsAround) {
     start_screen(
         "Up \"1\" Enter Left \"2\" Enter Right Down \"3\" Enter Down Right Right \"6\" Enter "

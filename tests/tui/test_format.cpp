@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -61,6 +63,28 @@ TEST(Sifdig, FieldsMatchTheDocumentedTexts) {
     for (const sifdig_case& c : cases) {
         EXPECT_EQ(tui::sifdig(c.value, c.sd, c.length, c.fractional_digits), c.expected)
             << "value " << c.value << " sd " << c.sd << " length " << c.length << " fd " << c.fractional_digits;
+    }
+}
+
+// The text of a number in a file always reads back finite: the 4-digit text
+// of the largest float would read back as infinity.
+TEST(Sifdig, FileTextReadsBackFinite) {
+    struct finite_case {
+        float value;
+        int sd;
+        std::string expected;
+    };
+    const finite_case cases[] = {
+        {FLT_MAX, 4, "3.402e38"},  {-FLT_MAX, 4, "-3.402e38"}, {FLT_MAX, 5, "3.4028e38"},
+        {FLT_MAX, 1, "3e38"},      {3.4026e38f, 4, "3.402e38"}, {3.4014e38f, 4, "3.401e38"},
+        {INFINITY, 4, "3.402e38"}, {-INFINITY, 4, "-3.402e38"}, {NAN, 4, "0"},
+        {1.5f, 4, "1.5"},          {-0.0f, 4, "0"},             {1.4e-45f, 4, "1.401e-45"},
+    };
+    for (const finite_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string text = tui::sifdig4_finite(c.value, c.sd);
+        EXPECT_EQ(text, c.expected);
+        EXPECT_TRUE(std::isfinite(std::strtof(text.c_str(), nullptr)));
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "model/currents.h"
@@ -313,5 +316,80 @@ TEST_F(Fixture, SamplesAtAConstantPotentialEqualTheModelsSteadyStateCurrents) {
         const float expected =
             vc::vc_steady_state_currents(Vm, params, model::vmodels, ctx, fdrt, x, inf, tau).Itotal;
         for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::I[i], expected) << "V " << V << " sample " << i;
+    }
+}
+
+// Every sample, bit for bit, against the currents formed step by step from
+// the channel model (gates evaluated at each potential change, relaxed at
+// each step, compute_vc_currents for the sum), with the shipped gate table,
+// for sets of currents from one to all, with the linear IT driving force,
+// and over a family that passes through 0 mV.
+TEST(EngineAgainstModel, EverySampleOfEverySetOfCurrents) {
+    model::read_vmodels(model::vmodels, std::string(ZELTRO_DATA_DIR) + "/vmodels.val");
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, float>> strengths;
+        float marker1_time;  // negative: linear IT driving force
+    } cases[] = {
+        {"INa", {{g_Na, 5}}, 0},
+        {"IK and leaks", {{g_K, 2}, {g_Kleak, 0.05f}, {g_Naleak, 0.02f}}, 0},
+        {"calcium currents", {{p_T, 0.5f}, {p_Ts, 0.3f}, {p_L, 0.2f}}, 0},
+        {"IT linear", {{p_T, 0.5f}, {g_K, 1}}, -1},
+        {"every current",
+         {{g_Na, 10}, {g_Nap, 0.2f}, {g_K, 3}, {g_K2, 1}, {p_T, 0.5f}, {p_Ts, 0.3f}, {p_L, 0.2f}, {g_C, 0.5f},
+          {g_A, 1}, {g_M, 0.3f}, {g_H, 0.3f}, {g_Kleak, 0.05f}, {g_Naleak, 0.02f}},
+         0},
+        {"leaks only", {{g_Kleak, 0.05f}}, 0},
+    };
+    // Holding at -80 mV, a step from -40 mV rising by 10 mV (0 mV in sweep 4), back to -60.
+    const vc::protocol_vector stim = {5, 0, -80, 0, 20, 0, -40, 10, 10, 0, -60, 0, 7};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vc::array.fill(0.0f);
+        vc::num_params = 29;
+        vc::array[steps] = 700;
+        vc::array[full_scale_current] = 100;
+        vc::array[full_scale_voltage] = 200;
+        vc::array[temperature] = 30.0f;
+        vc::array[curve_gate] = 1;
+        vc::array[marker1] = c.marker1_time;
+        for (auto [index, value] : c.strengths) vc::array[index] = value;
+        vc::protocol_size = 13;
+        vc::prepare_run(stim);
+        vc::parameter_vector params{};
+        for (int i = 0; i < vc::max_params; ++i) params[i] = vc::array[i];
+        const model::gate_context ctx = model::voltage_clamp_context(vc::array[temperature]);
+        const float fdrt = model::fdrt_of(vc::array[temperature]);
+        for (int j = 0; j < 7; ++j) {
+            const vc::sweep_result r = vc::run_sweep(stim, j, {});
+            vc::epoch_sequencer ep;
+            vc::start_epochs(ep, stim, vc::protocol_size, j, vc::swp_dur);
+            model::gate_values x{}, inf{}, tau{};
+            float tme = 0;
+            bool first = true, changed = true;
+            for (std::size_t i = 0; i < r.samples; ++i) {
+                if (vc::advance_epochs(ep, stim, vc::protocol_size, j, vc::swp_dur, tme)) changed = true;
+                const float Vm = ep.Vm == 0.0f ? 1e-5f : ep.Vm;
+                for (int k = 0; k < model::current_count; ++k) {
+                    const auto id = static_cast<model::current_id>(k);
+                    const int index = vc::vc_strength_index(id);
+                    if (index < 0 || params[index] == 0.0f) continue;
+                    if (changed) model::evaluate_current_gates(id, Vm, model::vmodels, ctx, inf, tau);
+                    const model::current_gates g = model::gates_of(id);
+                    for (int n = 0; n < g.count; ++n) {
+                        const int gate = g.gate[n];
+                        if (first) x[gate] = inf[gate];
+                        const double decay = std::exp(-double(vc::deltat) / double(tau[gate]));
+                        x[gate] = float(inf[gate] - (double(inf[gate]) - x[gate]) * decay);
+                    }
+                }
+                first = changed = false;
+                const float expected = vc::compute_vc_currents(Vm, params, x, model::vmodels, fdrt).Itotal;
+                ASSERT_EQ(std::memcmp(&vc::I[i], &expected, sizeof expected), 0)
+                    << "sweep " << j << " sample " << i << ": " << vc::I[i] << " against " << expected;
+                ASSERT_EQ(vc::V1[i], Vm) << "sweep " << j << " sample " << i;
+                tme += vc::deltat;
+            }
+        }
     }
 }

@@ -73,6 +73,21 @@ TEST(ParameterFile, KeepsValuesBeyondTheFileAndCutsLongTexts) {
     EXPECT_EQ(vc::num_params, 2);
     EXPECT_EQ(vc::array[1], 2.0f);
     EXPECT_EQ(vc::array[2], 7.0f);  // not in the file: kept
+
+    // A carriage return where a text is cut is dropped with the cut, so that
+    // the set written reads back the same.
+    text = std::string(77, 'c') + "\rXY\n1.5 " + std::string(29, 'p') + "\rTAIL\nprotocol 5 1 0 -50 0 1\n";
+    ASSERT_TRUE(vc::parse_parameter_file(text, f, error)) << error;
+    EXPECT_EQ(f.comment, std::string(77, 'c'));
+    EXPECT_EQ(f.prompts[0], std::string(29, 'p'));
+
+    // A prompt is written whole, also past a NUL byte in it.
+    text = "c\n1.5 " + std::string("gC\r\0\0x", 6) + "\nprotocol 5 1 0 -50 0 1\n";
+    ASSERT_TRUE(vc::parse_parameter_file(text, f, error)) << error;
+    vc::apply_parameter_file(f, comment, stim);
+    vc::parameter_file back;
+    ASSERT_TRUE(vc::parse_parameter_file(vc::format_parameter_file(comment, stim), back, error)) << error;
+    EXPECT_EQ(back.prompts[0], std::string("gC\r\0\0x", 6));
 }
 
 TEST(ParameterFile, RefusesMalformedProtocolsWithTheReason) {

@@ -1,7 +1,7 @@
 // The run screen of every shipped example, drawn as a run draws it (traces
 // per step, marker and peak marks, the gate-curve plot), is the same pixel
-// for pixel whether the graphics layer leaves out repeated lines or draws
-// every one.
+// for pixel as the unoptimised drawing: every segment of both traces drawn
+// at every step, and the graphics layer drawing every line it is given.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,11 +34,32 @@ screen pixels() {
     return {p, p + platform::graphics_width * platform::graphics_height};
 }
 
+// The traces drawn plainly: both segments of every step, in the colours
+// and screen coordinates of the run screen.
+float last_x = 0, last_v = 0, last_i = 0;
+void every_segment(float Vm, float Itotal, float tme) {
+    const float x = tme * vc::timescale + vc::toffset;
+    const float v = vc::voffset - Vm * vc::vgain;
+    const float i = vc::ioffset - Itotal * vc::igain;
+    if (vc::flag2 == 0) {
+        vc::flag2 = 1;
+    } else {
+        using platform::pixel_coord;
+        platform::setcolor(static_cast<int>(vc::array[voltage_colour]) & 15);
+        platform::line(pixel_coord(last_x), pixel_coord(last_v), pixel_coord(x), pixel_coord(v));
+        platform::setcolor(static_cast<int>(vc::array[current_colour]) & 15);
+        platform::line(pixel_coord(last_x), pixel_coord(last_i), pixel_coord(x), pixel_coord(i));
+    }
+    last_x = x;
+    last_v = v;
+    last_i = i;
+}
+
 // The screens after every sweep of a run of `example`, and after its
 // gate-curve plot when the run draws one. With `crossing`, the current's
 // zero line is put on the potential's, so that the two traces cross and
-// overlap.
-std::vector<screen> run_screens(const fs::path& example, bool crossing) {
+// overlap, and both time markers are taken during each sweep.
+std::vector<screen> run_screens(const fs::path& example, bool crossing, bool optimised) {
     vc::parameter_file file;
     std::string error, comment;
     bool missing = false;
@@ -48,7 +69,13 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing) {
     vc::apply_parameter_file(file, comment, stim);
     vc::array[text_output] = 0;  // no output files: the screen is the subject
     vc::array[plotting_mode] = 0;
-    if (crossing) vc::array[current_zero] = vc::array[voltage_zero];
+    if (crossing) {
+        vc::array[current_zero] = vc::array[voltage_zero];
+        // Marks drawn over the traces in the middle of each sweep.
+        const float duration = vc::sweep_duration(stim, vc::protocol_size);
+        vc::array[marker1] = 0.3f * duration;
+        vc::array[marker2] = 0.6f * duration;
+    }
     if (vc::array[curve_gate] > 22.0f) vc::array[curve_gate] = 22.0f;
     if (vc::array[curve_gate] < 1.0f) vc::array[curve_gate] = 1.0f;
     model::read_vmodels();
@@ -57,7 +84,8 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing) {
     std::string prefix;
     vc::init_vc_graphics(vc::swp_dur, comment, prefix);
     vc::sweep_hooks hooks;
-    hooks.sample = vc::cont_vc_plot;
+    platform::leave_out_repeated_lines(optimised);
+    hooks.sample = optimised ? vc::cont_vc_plot : every_segment;
     hooks.marker = vc::meas2;
     std::vector<screen> screens;
     const int sweeps = vc::sweeps_to_run(stim, vc::protocol_size);
@@ -77,7 +105,7 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing) {
     return screens;
 }
 
-TEST(RunDrawing, EveryShippedExampleLooksTheSameWithRepeatedLinesLeftOut) {
+TEST(RunDrawing, EveryShippedExampleLooksAsWithEverySegmentDrawn) {
     platform::start_headless("");
     const fs::path old = fs::current_path();
     const fs::path dir = fs::temp_directory_path() / ("zeltro_drawing_" + std::to_string(::getpid()));
@@ -93,13 +121,11 @@ TEST(RunDrawing, EveryShippedExampleLooksTheSameWithRepeatedLinesLeftOut) {
         ++examples;
         for (bool crossing : {false, true}) {
             SCOPED_TRACE(entry.path().filename().string() + (crossing ? ", traces crossing" : ""));
-            platform::leave_out_repeated_lines(false);
-            const std::vector<screen> every_line = run_screens(entry.path(), crossing);
-            platform::leave_out_repeated_lines(true);
-            const std::vector<screen> repeats_left_out = run_screens(entry.path(), crossing);
-            ASSERT_EQ(repeats_left_out.size(), every_line.size());
-            for (std::size_t k = 0; k < every_line.size(); ++k)
-                EXPECT_TRUE(repeats_left_out[k] == every_line[k]) << "screen " << k << " differs";
+            const std::vector<screen> unoptimised = run_screens(entry.path(), crossing, false);
+            const std::vector<screen> optimised = run_screens(entry.path(), crossing, true);
+            ASSERT_EQ(optimised.size(), unoptimised.size());
+            for (std::size_t k = 0; k < unoptimised.size(); ++k)
+                EXPECT_TRUE(optimised[k] == unoptimised[k]) << "screen " << k << " differs";
         }
     }
     EXPECT_GE(examples, 4);
