@@ -4,11 +4,13 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/cp437.h"
@@ -315,7 +317,16 @@ bool finished(cairo_surface_t* surface, const std::string& path, std::string& er
 
 std::vector<std::string> figure_files(const std::string& name) { return {name + ".svg", name + ".pdf", name + ".png"}; }
 
+// The caches cairo and fontconfig keep for the text of figures, given back
+// at exit (so that leak checkers see none), once no surface is left.
+static void release_font_caches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 bool write_figure(const std::string& name, figure_style style, std::string& error) {
+    static const bool release_registered = std::atexit(release_font_caches) == 0;
+    (void)release_registered;
     const std::vector<std::string> finals = figure_files(name);
     std::vector<std::string> temps;
     for (const std::string& f : finals) temps.push_back(f + ".tmp" + std::to_string(getpid()));

@@ -40,6 +40,9 @@ public:
     void present() override;
     void pump(bool wait) override;
     void tone(unsigned freq_hz) override;
+    void tell(const std::string& message) override {
+        if (window_) SDL_SetWindowTitle(window_, message.c_str());
+    }
     void suspend() override {}
     void resume() override {
         dirty_ = true;
