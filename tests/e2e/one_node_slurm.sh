@@ -65,7 +65,11 @@ CONF
     ;;
   stop)
     for f in "$dir/run/slurmd.pid" "$dir/run/slurmctld.pid" "$dir/munge/munged.pid"; do
-      [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null || true
+      [ -f "$f" ] || continue
+      pid=$(cat "$f")
+      kill "$pid" 2>/dev/null || continue
+      # Gone before the next one stops, and before the caller removes DIR.
+      for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     done
     ;;
 esac

@@ -13,7 +13,8 @@ struct Slurm : Workspace {
     void TearDown() override {
         if (!cluster.empty()) sh("'" + std::string(ONE_NODE_SLURM) + "' stop '" + cluster.string() + "'");
         Workspace::TearDown();
-        if (!HasFailure() && !cluster.empty()) fs::remove_all(cluster);
+        std::error_code ec;
+        if (!HasFailure() && !cluster.empty()) fs::remove_all(cluster, ec);
     }
 };
 
