@@ -158,18 +158,45 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
     if (columns <= 0 || rows <= 0 || width <= 0 || height <= 0) return cells;
     std::vector<std::uint8_t> excluded;
     const std::vector<placement> places = place_texts(pixels, width, height, columns, rows, texts, excluded);
+    // The pixel ranges of the dot columns and dot rows, worked out once.
     const blocks across{width, columns * 2}, down{height, rows * 4};
-    const int background = palette[0] & 15;
+    std::vector<int> x_first(static_cast<std::size_t>(columns) * 2), x_last(x_first.size());
+    std::vector<int> y_first(static_cast<std::size_t>(rows) * 4), y_last(y_first.size());
+    for (std::size_t i = 0; i < x_first.size(); ++i) {
+        x_first[i] = across.first(static_cast<int>(i));
+        x_last[i] = across.last(static_cast<int>(i));
+    }
+    for (std::size_t i = 0; i < y_first.size(); ++i) {
+        y_first[i] = down.first(static_cast<int>(i));
+        y_last[i] = down.last(static_cast<int>(i));
+    }
+    std::uint8_t colour_of[16];
+    for (int i = 0; i < 16; ++i) colour_of[i] = static_cast<std::uint8_t>(palette[i] & 15);
+    const int background = colour_of[0];
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
+            // One pass over the cell's pixels: how many of each colour, and
+            // which colours each sub-block holds.
             int count[16] = {};
-            for (int sy = 0; sy < 4; ++sy)
-                for (int y = down.first(row * 4 + sy); y < down.last(row * 4 + sy); ++y)
-                    for (int sx = 0; sx < 2; ++sx)
-                        for (int x = across.first(column * 2 + sx); x < across.last(column * 2 + sx); ++x) {
-                            const std::size_t at = static_cast<std::size_t>(y) * width + x;
-                            if (excluded.empty() || !excluded[at]) ++count[palette[pixels[at] & 15] & 15];
+            std::uint16_t present[4][2] = {};
+            for (int sy = 0; sy < 4; ++sy) {
+                const std::size_t dy = static_cast<std::size_t>(row) * 4 + static_cast<std::size_t>(sy);
+                for (int y = y_first[dy]; y < y_last[dy]; ++y) {
+                    const std::size_t line = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                    for (int sx = 0; sx < 2; ++sx) {
+                        const std::size_t dx = static_cast<std::size_t>(column) * 2 + static_cast<std::size_t>(sx);
+                        std::uint16_t mask = 0;
+                        for (int x = x_first[dx]; x < x_last[dx]; ++x) {
+                            const std::size_t at = line + static_cast<std::size_t>(x);
+                            if (!excluded.empty() && excluded[at]) continue;
+                            const int c = colour_of[pixels[at] & 15];
+                            ++count[c];
+                            mask = static_cast<std::uint16_t>(mask | (1u << c));
                         }
+                        present[sy][sx] = static_cast<std::uint16_t>(present[sy][sx] | mask);
+                    }
+                }
+            }
             int paper = background;
             if (count[background] == 0)
                 for (int c = 0; c < 16; ++c)
@@ -183,16 +210,10 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
                 continue;
             }
             std::uint8_t dots = 0;
+            const unsigned not_paper = ~(1u << paper);
             for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 2; ++sx) {
-                    bool set = false;
-                    for (int y = down.first(row * 4 + sy); y < down.last(row * 4 + sy) && !set; ++y)
-                        for (int x = across.first(column * 2 + sx); x < across.last(column * 2 + sx) && !set; ++x) {
-                            const std::size_t at = static_cast<std::size_t>(y) * width + x;
-                            set = (excluded.empty() || !excluded[at]) && (palette[pixels[at] & 15] & 15) != paper;
-                        }
-                    if (set) dots |= braille_bit[sy][sx];
-                }
+                for (int sx = 0; sx < 2; ++sx)
+                    if (present[sy][sx] & not_paper) dots |= braille_bit[sy][sx];
             cell = {braille_blank + dots, ink, paper};
         }
     }

@@ -7,7 +7,7 @@ add_executable(e2e_mirvan
   ${CMAKE_CURRENT_LIST_DIR}/mirvan_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirvan_key_help_test.cpp
 )
-target_link_libraries(e2e_mirvan PRIVATE current_clamp GTest::gtest_main)
+target_link_libraries(e2e_mirvan PRIVATE current_clamp test_support GTest::gtest_main)
 target_compile_definitions(e2e_mirvan PRIVATE
   MIRVAN_EXE="$<TARGET_FILE:mirvan>"
   MIRVAN_CSV_EXE="$<TARGET_FILE:mirvan-csv>"

@@ -1,5 +1,7 @@
 #include "mirvan_support.h"
 
+#include "tests/support/program_run.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -14,43 +16,23 @@ namespace fs = std::filesystem;
 namespace mirvan_e2e {
 
 workspace::workspace(const std::vector<std::string>& shipped) {
-    std::string tmpl = (fs::path(testing::TempDir()) / "mirvan_e2e_XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    dir = made;
-    fs::copy_file(fs::path(MIRVAN_DATA_DIR) / "vmodels.val", path("vmodels.val"));
+    folder.copy_in(fs::path(MIRVAN_DATA_DIR) / "vmodels.val");
     for (std::size_t i = 0; i < shipped.size(); ++i) {
-        fs::copy_file(fs::path(MIRVAN_DATA_DIR) / shipped[i], path(shipped[i]), fs::copy_options::overwrite_existing);
-        if (i == 0 && shipped[i] != "param.cc")
-            fs::copy_file(fs::path(MIRVAN_DATA_DIR) / shipped[i], path("param.cc"), fs::copy_options::overwrite_existing);
+        folder.copy_in(fs::path(MIRVAN_DATA_DIR) / shipped[i]);
+        if (i == 0 && shipped[i] != "param.cc") folder.copy_in(fs::path(MIRVAN_DATA_DIR) / shipped[i], "param.cc");
     }
 }
 
-workspace::~workspace() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-}
+bool workspace::exists(const std::string& name) const { return folder.exists(name); }
 
-bool workspace::exists(const std::string& name) const { return fs::exists(path(name)); }
+std::string workspace::read(const std::string& name) const { return folder.read(name); }
 
-std::string workspace::read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void workspace::write(const std::string& name, const std::string& text) const {
-    std::ofstream out(path(name), std::ios::binary);
-    out << text;
-}
+void workspace::write(const std::string& name, const std::string& text) const { folder.write(name, text); }
 
 int workspace::run(const std::string& keys, const std::string& base, const std::string& env) {
-    write("keys.txt", keys);
-    std::string cmd = "cd '" + dir + "' && " + env + " '" MIRVAN_EXE "' --keys=keys.txt " + base + " > stdout.txt 2>&1";
-    int status = std::system(cmd.c_str());
-    output = read("stdout.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test_support::program_result r = test_support::run_with_keys(MIRVAN_EXE, folder.path(), keys, base, env);
+    output = r.output;
+    return r.status;
 }
 
 std::vector<current_clamp::record> workspace::records() const {

@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "current_clamp/result_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace mirvan_e2e {
 
 struct workspace {
-    std::string dir;
+    test_support::temp_folder folder{"mirvan_e2e"};
+    std::string dir = folder.path().string();
 
     // A fresh folder with vmodels.val and the given shipped files
     // (e.g. "tonic.cc"); the first one is also copied to param.cc.
     explicit workspace(const std::vector<std::string>& shipped);
-    ~workspace();
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
     bool exists(const std::string& name) const;

@@ -11,14 +11,14 @@ TEST_F(Zeltro, ResetPutsTheShippedExamplesBackAndKeepsTheUsersFiles) {
     fs::create_directories(dir / "workspace");
     // What a session leaves: F10 rewrote param.vc, Alt+F4 the gate table,
     // a run wrote its files, the user saved a set of their own.
-    spit(dir / "workspace" / "param.vc", "the last run's set\r\n");
-    spit(dir / "workspace" / "vmodels.val", "an edited table\r\n");
-    spit(dir / "workspace" / "run001A.prn", "a trace\r\n");
-    spit(dir / "workspace" / "mine.vc", "my own set\r\n");
+    write_file(dir / "workspace" / "param.vc", "the last run's set\r\n");
+    write_file(dir / "workspace" / "vmodels.val", "an edited table\r\n");
+    write_file(dir / "workspace" / "run001A.prn", "a trace\r\n");
+    write_file(dir / "workspace" / "mine.vc", "my own set\r\n");
 
     std::string cmd = "cd '" + dir.string() + "' && bash ./run reset > output.txt 2>&1";
     int status = std::system(cmd.c_str());
-    output = slurp(dir / "output.txt");
+    output = read_file(dir / "output.txt");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
 
     int shipped = 0;
@@ -29,12 +29,12 @@ TEST_F(Zeltro, ResetPutsTheShippedExamplesBackAndKeepsTheUsersFiles) {
             continue;
         }
         ++shipped;
-        EXPECT_EQ(slurp(dir / "workspace" / name), slurp(entry.path())) << name;
+        EXPECT_EQ(read_file(dir / "workspace" / name), read_file(entry.path())) << name;
         EXPECT_NE(output.find(name.string()), std::string::npos) << output;
     }
     EXPECT_GT(shipped, 10);
-    EXPECT_EQ(slurp(dir / "workspace" / "run001A.prn"), "a trace\r\n");
-    EXPECT_EQ(slurp(dir / "workspace" / "mine.vc"), "my own set\r\n");
+    EXPECT_EQ(read_file(dir / "workspace" / "run001A.prn"), "a trace\r\n");
+    EXPECT_EQ(read_file(dir / "workspace" / "mine.vc"), "my own set\r\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # Both programs' screens through the terminal front-end in tmux, checked
 # against the same screens drawn headless.
 add_executable(e2e_terminal ${CMAKE_CURRENT_LIST_DIR}/terminal_screens_test.cpp)
-target_link_libraries(e2e_terminal PRIVATE platform GTest::gtest_main)
+target_link_libraries(e2e_terminal PRIVATE platform test_support GTest::gtest_main)
 target_include_directories(e2e_terminal PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
 target_compile_definitions(e2e_terminal PRIVATE
   ZELTRO_EXE="$<TARGET_FILE:zeltro>"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "command_output.h"
+#include "tests/support/command_output.h"
 #include "platform/palette.h"
 #include "platform/terminal_graphics.h"
 #include "tmux_capture.h"

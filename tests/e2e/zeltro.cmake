@@ -7,7 +7,7 @@ if(TARGET zeltro)
     run_script_test.cpp
     zeltro_key_help_test.cpp
   )
-  target_link_libraries(zeltro_e2e_tests PRIVATE GTest::gtest_main)
+  target_link_libraries(zeltro_e2e_tests PRIVATE test_support GTest::gtest_main)
   target_compile_definitions(zeltro_e2e_tests PRIVATE
     ZELTRO_EXE="$<TARGET_FILE:zeltro>"
     ZELTRO_DATA_DIR="${PROJECT_SOURCE_DIR}/data"

@@ -12,18 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
 namespace zeltro_e2e {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using test_support::read_file;
+using test_support::write_file;
 
 // A parameter file: the comment, 29 parameters (the given values replace the
 // defaults by index) and the protocol.
@@ -47,33 +45,25 @@ inline std::string parameter_file(const std::string& comment, const std::vector<
 }
 
 struct Zeltro : ::testing::Test {
-    fs::path dir;
+    test_support::temp_folder folder{std::string("zeltro_e2e_") +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    fs::path dir = folder.path();
     std::string output;  // what the program printed
 
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              (std::string("zeltro_e2e_") + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy_file(fs::path(ZELTRO_DATA_DIR) / "vmodels.val", dir / "vmodels.val");
-    }
+    void SetUp() override { folder.copy_in(fs::path(ZELTRO_DATA_DIR) / "vmodels.val"); }
     void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir);
+        if (HasFailure()) folder.keep();
     }
 
     // Runs zeltro with the key script; returns its exit status.
     int run(const std::string& keys, const std::string& args = "") {
-        spit(dir / "script.keys", keys);
-        std::string cmd = "cd '" + dir.string() + "' && '" + ZELTRO_EXE + "' --keys=script.keys " + args +
-                          " > output.txt 2>&1";
-        int status = std::system(cmd.c_str());
-        output = slurp(dir / "output.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const test_support::program_result r = test_support::run_with_keys(ZELTRO_EXE, dir, keys, args);
+        output = r.output;
+        return r.status;
     }
-    std::string file(const std::string& name) { return slurp(dir / name); }
-    bool exists(const std::string& name) { return fs::exists(dir / name); }
-    void write(const std::string& name, const std::string& text) { spit(dir / name, text); }
+    std::string file(const std::string& name) { return folder.read(name); }
+    bool exists(const std::string& name) { return folder.exists(name); }
+    void write(const std::string& name, const std::string& text) { folder.write(name, text); }
 };
 
 // Lines of a text file (CR LF or LF), without their line ends.

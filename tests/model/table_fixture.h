@@ -1,26 +1,18 @@
 // The shipped gate table, loaded for the tests.
 #pragma once
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "model/gate_table.h"
+#include "tests/support/files.h"
 
 namespace test_support {
 
 inline std::string shipped_table_path() { return std::string(MODEL_DATA_DIR) + "/vmodels.val"; }
 
-inline std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 inline model::gate_records shipped_records() {
     model::gate_records r;
     std::string error;
-    if (!model::parse_gate_table(file_bytes(shipped_table_path()), "vmodels.val", r, error)) throw error;
+    if (!model::parse_gate_table(read_file(shipped_table_path()), "vmodels.val", r, error)) throw error;
     return r;
 }
 

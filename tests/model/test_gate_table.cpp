@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "exit_capture.h"
+#include "tests/support/exit_capture.h"
 #include "table_fixture.h"
 #include "tui/format.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -48,19 +49,13 @@ std::vector<std::string> tokens_of(const std::string& text) {
 // A temporary working directory, removed afterwards.
 class TableFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("gate_table_test_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        path = (dir / "vmodels.val").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-    std::string path;
+    test_support::temp_folder folder{"gate_table_test"};
+    fs::path dir = folder.path();
+    std::string path = (dir / "vmodels.val").string();
 };
 
 TEST(GateTable, ShippedFileIsInTheEditorsExactLayout) {
-    const std::string bytes = test_support::file_bytes(test_support::shipped_table_path());
+    const std::string bytes = test_support::read_file(test_support::shipped_table_path());
     const model::gate_records r = test_support::shipped_records();
     EXPECT_EQ(with_crlf(model::format_gate_table(r)), bytes);
     const char* names[] = {"mNa", "hNa", "mK",  "mK2", "mK2B", "hK2",  "hK2B", "mA",  "mA2",  "hA",  "hA2",
@@ -76,7 +71,7 @@ TEST(GateTable, ShippedFileIsInTheEditorsExactLayout) {
 }
 
 TEST(GateTable, ReflowedTextLoadsIdentically) {
-    const std::string bytes = test_support::file_bytes(test_support::shipped_table_path());
+    const std::string bytes = test_support::read_file(test_support::shipped_table_path());
     const model::gate_records expected = test_support::shipped_records();
     const std::vector<std::string> tokens = tokens_of(bytes);
     ASSERT_EQ(tokens.size(), 189u);
@@ -98,7 +93,7 @@ TEST(GateTable, ReflowedTextLoadsIdentically) {
 }
 
 TEST(GateTable, MalformedTablesAreRefusedWithTheRecordAndTheFault) {
-    const std::vector<std::string> tokens = tokens_of(test_support::file_bytes(test_support::shipped_table_path()));
+    const std::vector<std::string> tokens = tokens_of(test_support::read_file(test_support::shipped_table_path()));
     auto join = [](const std::vector<std::string>& t) {
         std::string s;
         for (const std::string& x : t) s += x + " ";
@@ -158,7 +153,7 @@ TEST_F(TableFiles, SimulationLoadFillsRowsOneToTwentyOne) {
 }
 
 TEST_F(TableFiles, RenamingAGateChangesOnlyTheName) {
-    std::string text = test_support::file_bytes(test_support::shipped_table_path());
+    std::string text = test_support::read_file(test_support::shipped_table_path());
     text.replace(text.find(" hNa "), 5, " inNa");
     write_bytes(path, text);
     model::gate_table renamed{}, original{};
@@ -202,7 +197,7 @@ TEST_F(TableFiles, SaveWritesTheLayoutAndRoundsToFiveDigits) {
     r[1].values[1] = 1e-10f;      // exponent form, wider than its field
     r[2].values[2] = -123456.7f;  // 7 characters
     model::write_vmodels(r, path);
-    const std::string bytes = test_support::file_bytes(path);
+    const std::string bytes = test_support::read_file(path);
     EXPECT_EQ(bytes, with_crlf(model::format_gate_table(r)));
     EXPECT_NE(bytes.find("   3.1416 "), std::string::npos);
     EXPECT_NE(bytes.find(" 1.0000e-10 "), std::string::npos);
@@ -215,7 +210,7 @@ TEST_F(TableFiles, SaveWritesTheLayoutAndRoundsToFiveDigits) {
     EXPECT_EQ(back[2].values[2], -123460.0f);
     // A second save of what was read changes nothing.
     model::write_vmodels(back, path);
-    EXPECT_EQ(test_support::file_bytes(path), bytes);
+    EXPECT_EQ(test_support::read_file(path), bytes);
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

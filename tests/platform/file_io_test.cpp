@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 
@@ -19,22 +20,13 @@ namespace {
 
 class FileIo : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() / ("platform_file_io_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
     static std::size_t files_here() {
         std::size_t n = 0;
         for (auto& e : std::filesystem::directory_iterator(".")) n += e.is_regular_file();
         return n;
     }
-    std::filesystem::path old_, dir_;
+    test_support::inside_temp_folder work_{"platform_file_io_test"};
+    std::filesystem::path dir_ = work_.path();
 };
 
 TEST_F(FileIo, ReadFileGivesEveryByteOrTheReason) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 
@@ -32,15 +33,8 @@ TEST(Templates, MatchCaseInsensitivelyWithTheDosDotRule) {
 class Directory : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() / ("platform_files_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_ / "Sub");
-        for (const char* f : {"Param.VC", "other.vc", "b.cc", "noext", ".hidden.vc"}) std::ofstream(dir_ / f) << "12345";
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
+        for (const char* f : {"Param.VC", "other.vc", "b.cc", "noext", ".hidden.vc"}) work_.write(f, "12345");
     }
     static std::set<std::string> names(const std::string& tmpl, int attrib) {
         std::set<std::string> s;
@@ -49,7 +43,8 @@ protected:
         for (int r = find_first(tmpl, attrib, st, e); r == 0; r = find_next(st, e)) s.insert(e.name);
         return s;
     }
-    std::filesystem::path old_, dir_;
+    test_support::inside_temp_folder work_{"platform_files_test"};
+    std::filesystem::path dir_ = work_.path();
 };
 
 TEST_F(Directory, SearchByTemplateAndAttribute) {

@@ -15,6 +15,7 @@
 #include "platform/keyscript.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 
@@ -114,11 +115,8 @@ TEST(KeyScriptDelivery, FlushDropsAPolledKey) {
 }
 
 TEST(KeyScriptDelivery, ScreensAreSavedAtTheNextWait) {
-    const auto dir = std::filesystem::temp_directory_path() / ("platform_keyscript_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const test_support::temp_folder dir("platform_keyscript_test");
     const std::string png = (dir / "s.png").string(), txt = (dir / "s.txt").string();
-    std::filesystem::remove(png);
-    std::filesystem::remove(txt);
     start_headless("A @shot " + png + " @text " + txt + " B");
     set_video_mode(mode_colour_text);
     EXPECT_EQ(read_key(), 'A');
@@ -128,12 +126,9 @@ TEST(KeyScriptDelivery, ScreensAreSavedAtTheNextWait) {
     EXPECT_FALSE(std::filesystem::exists(png)) << "not before the program waits";
     EXPECT_EQ(read_key(), 'B');
     EXPECT_TRUE(std::filesystem::exists(png));
-    std::ifstream in(txt);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_EQ(s.str().substr(0, 1), "Q");
-    EXPECT_EQ(s.str().size(), 25u * 81u);
-    std::filesystem::remove_all(dir);
+    const std::string text = dir.read("s.txt");
+    EXPECT_EQ(text.substr(0, 1), "Q");
+    EXPECT_EQ(text.size(), 25u * 81u);
 }
 
 TEST(KeyScriptDeathTest, ScriptEndEndsTheProgramWithStatus3) {

@@ -3,102 +3,21 @@
 // scrolls, the choice of picture, and the image taken away again when the
 // program ends.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/graphics.h"
 #include "platform/terminal_frontend.h"
 #include "platform/terminal_graphics.h"
 #include "platform/video.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
-// A pseudo-terminal of 80 x 25 cells of 10 x 20 pixels; a thread collects
-// what is written to it.
-class pseudo_terminal {
-public:
-    // answer: what the terminal says when asked for its primary device
-    // attributes ("" says nothing).
-    // columns x rows cells of 10 x 20 pixels.
-    explicit pseudo_terminal(std::string answer = "", int columns = 80, int rows = 25) : answer_(std::move(answer)) {
-        winsize size{};
-        size.ws_col = static_cast<unsigned short>(columns);
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_xpixel = static_cast<unsigned short>(columns * 10);
-        size.ws_ypixel = static_cast<unsigned short>(rows * 20);
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-        in_ = fdopen(dup(slave_), "r");
-        out_ = fdopen(dup(slave_), "w");
-        reader_ = std::thread([this] {
-            char buf[65536];
-            while (!stop_) {
-                pollfd p{master_, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                const ssize_t n = read(master_, buf, sizeof buf);
-                if (n <= 0) break;
-                std::lock_guard<std::mutex> lock(mutex_);
-                written_.append(buf, static_cast<std::size_t>(n));
-                all_.append(buf, static_cast<std::size_t>(n));
-                if (!answer_.empty() && all_.find("\x1b[c", asked_from_) != std::string::npos) {
-                    asked_from_ = all_.size();
-                    if (write(master_, answer_.data(), answer_.size()) < 0) break;
-                }
-            }
-        });
-    }
-    ~pseudo_terminal() {
-        stop_ = true;
-        if (reader_.joinable()) reader_.join();
-        if (in_) std::fclose(in_);
-        if (out_) std::fclose(out_);
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
-    }
-    bool ok() const { return in_ && out_; }
-    std::FILE* in() const { return in_; }
-    std::FILE* out() const { return out_; }
-
-    // What was written since the last call, once the writing has paused.
-    std::string take() {
-        std::size_t seen = static_cast<std::size_t>(-1);
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (written_.size() == seen) break;
-            seen = written_.size();
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::string out;
-        out.swap(written_);
-        return out;
-    }
-
-    // Everything written so far.
-    std::string all() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return all_;
-    }
-
-private:
-    std::string answer_;
-    std::string all_;
-    std::size_t asked_from_ = 0;
-    int master_ = -1, slave_ = -1;
-    std::FILE* in_ = nullptr;
-    std::FILE* out_ = nullptr;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::string written_;
-};
+using test_support::pseudo_terminal;
 
 TEST(TerminalImages, GraphicsScreenAsSixelOrKittyImage) {
     setenv("TERM", "xterm-256color", 1);

@@ -20,7 +20,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_frontend.h"
-#include "command_output.h"
+#include "tests/support/command_output.h"
 #include "tmux_capture.h"
 
 namespace {

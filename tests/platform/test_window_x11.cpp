@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "command_output.h"
+#include "tests/support/command_output.h"
 
 namespace {
 

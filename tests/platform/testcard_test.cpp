@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,31 +37,18 @@ bool load(const std::string& path, image& out) {
 
 class Testcard : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("platform_testcard_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     // Runs the test card in the temporary folder; returns its exit status and
     // what it wrote to standard error.
     int run(const std::string& args, const std::string& stdin_text, std::string& err) {
-        std::ofstream(dir_ / "stdin.txt") << stdin_text;
-        const std::string cmd = "cd '" + dir_.string() + "' && '" TESTCARD_PATH "' " + args +
-                                " < stdin.txt > stdout.txt 2> stderr.txt";
-        const int status = std::system(cmd.c_str());
-        std::ifstream e(dir_ / "stderr.txt");
-        std::stringstream s;
-        s << e.rdbuf();
-        err = s.str();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        work_.write("stdin.txt", stdin_text);
+        const int status = test_support::command_status("cd '" + dir_.string() + "' && '" TESTCARD_PATH "' " + args +
+                                                        " < stdin.txt > stdout.txt 2> stderr.txt");
+        err = work_.read("stderr.txt");
+        return status;
     }
-    std::string out() {
-        std::ifstream o(dir_ / "stdout.txt");
-        std::stringstream s;
-        s << o.rdbuf();
-        return s.str();
-    }
-    fs::path dir_;
+    std::string out() { return work_.read("stdout.txt"); }
+    test_support::temp_folder work_{"platform_testcard"};
+    fs::path dir_ = work_.path();
 };
 
 TEST_F(Testcard, ScreensMatchTheReferenceImages) {
@@ -79,9 +69,8 @@ TEST_F(Testcard, ScreensMatchTheReferenceImages) {
             }
         EXPECT_EQ(differing, 0u) << name << ": first difference at x " << first % got.w << ", y " << first / got.w;
     }
-    std::ifstream t(dir_ / "text.txt");
-    std::string top;
-    std::getline(t, top);
+    const std::string text = work_.read("text.txt");
+    const std::string top = text.substr(0, text.find('\n'));
     EXPECT_NE(top.find("TEXT SCREEN CARD"), std::string::npos) << top;
 }
 

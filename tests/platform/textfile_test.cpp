@@ -14,6 +14,8 @@
 #include <string>
 
 #include "platform/textfile.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 
@@ -21,24 +23,9 @@ namespace {
 
 class TextFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() / ("platform_textfile_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        set_printer_command("");
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    static std::string contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::filesystem::path old_, dir_;
+    void TearDown() override { set_printer_command(""); }
+    static std::string contents(const std::string& path) { return test_support::read_file(path); }
+    test_support::inside_temp_folder work_{"platform_textfile_test"};
 };
 
 TEST_F(TextFiles, LineFeedsBecomeCrLf) {

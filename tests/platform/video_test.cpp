@@ -14,6 +14,7 @@
 #include "platform/palette.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 
@@ -130,7 +131,8 @@ bool read_png(const std::string& path, int& w, int& h, std::vector<std::uint8_t>
 }
 
 TEST_F(Video, PngOfTheGraphicsScreenShowsThePalette) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("platform_video_test_" + std::to_string(getpid()) + ".png")).string();
+    const test_support::temp_folder dir("platform_video_test");
+    const std::string path = (dir / "screen.png").string();
     int d = DETECT, m = 0;
     initgraph(d, m, "");
     setbkcolor(1);
@@ -155,7 +157,6 @@ TEST_F(Video, PngOfTheGraphicsScreenShowsThePalette) {
     EXPECT_EQ(h, 400);
     EXPECT_EQ(pal[idx[0]].r, 0xAA);  // red background
     EXPECT_EQ(pal[idx[0]].g, 0);
-    std::remove(path.c_str());
     EXPECT_FALSE(save_png("/nonexistent-dir/x.png"));
 }
 

@@ -1,4 +1,5 @@
 #include "cgm_walker.h"
+#include "tests/support/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,8 @@
 namespace plot_test {
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = test_support::read_file(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "plot/cgm.h"
 #include "plot/device.h"
+#include "tests/support/temp_folder.h"
 
 namespace plot_test {
 
@@ -47,13 +48,6 @@ inline void reset_plot_state() {
 class PlotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        old_dir_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "plot_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
-
         reset_plot_state();
         int driver = platform::DETECT, mode = 0;
         platform::initgraph(driver, mode, "");
@@ -68,9 +62,6 @@ protected:
         stop_hpgl();
         platform::closegraph();
         plot::graphon = 0;
-        std::filesystem::current_path(old_dir_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     void start_hpgl() {
@@ -119,7 +110,7 @@ protected:
         return {all.begin() + 29, all.end() - 2};
     }
 
-    std::filesystem::path dir_, old_dir_;
+    test_support::inside_temp_folder work_{"plot_test"};
     std::FILE* stream_ = nullptr;
     long read_pos_ = 0;
     std::string cgm_name_;

@@ -4,7 +4,8 @@
 
 #include "headless_screen.h"
 #include "platform/files.h"
-#include "temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "tui/file_chooser.h"
 #include "tui/keys.h"
 
@@ -19,12 +20,12 @@ class FileChooser : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* f : {"a.vc", "b.vc", "readme.txt", "noext", "sub1/c.vc"})
-            temp_cwd::write(f, "x");
+            test_support::write_file(f, "x");
         fs::create_directory("empty");
         for (int i = 0; i < 20; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "many/f%02d.vc", i);
-            temp_cwd::write(name, "x");
+            test_support::write_file(name, "x");
         }
         cwd = "C:\\" + platform::current_directory() + "\\";
     }
@@ -56,14 +57,14 @@ protected:
     // Rows of a text snapshot taken with @text.
     std::vector<std::string> snapshot(const std::string& file) {
         std::vector<std::string> rows;
-        std::string text = temp_cwd::read(work.dir() / file);
+        std::string text = test_support::read_file(work.path() / file);
         std::size_t start = 0;
         for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
             rows.push_back(text.substr(start, nl - start));
         return rows;
     }
 
-    temp_cwd work;
+    test_support::inside_temp_folder work;
     std::string cwd;
 };
 
@@ -73,7 +74,7 @@ std::string shot(const fs::path& p) { return "@text " + p.string() + " "; }
 
 TEST_F(FileChooser, EmptyPathListsCurrentDirectory) {
     filebox fb = box("*.vc");
-    auto names = run(fb, shot(work.dir() / "s.txt") + "Down Enter");
+    auto names = run(fb, shot(work.path() / "s.txt") + "Down Enter");
     ASSERT_TRUE(names);
     EXPECT_EQ(*names, (std::vector<std::string>{"a.vc", "b.vc"}));
     EXPECT_EQ(fb.path, cwd);
@@ -147,7 +148,7 @@ TEST_F(FileChooser, DirectoriesDownAndUp) {
     fb.pathchange = 1;
     // Listing: \.., \empty, \many, \sub1, a.vc, b.vc, path. Into sub1, then up
     // again and take b.vc.
-    auto names = run(fb, "Down Down Down Enter " + shot(work.dir() / "s.txt") +
+    auto names = run(fb, "Down Down Down Enter " + shot(work.path() / "s.txt") +
                              "Enter Down Down Down Down Down Enter");
     ASSERT_TRUE(names);
     EXPECT_EQ(fb.path, cwd);
@@ -171,7 +172,7 @@ TEST_F(FileChooser, PathThatShowsNothingFallsBackUpTheTree) {
 TEST_F(FileChooser, EmptyDirectoryShowsItsParent) {
     filebox fb = box("*.vc");
     fb.pathchange = 1;
-    auto names = run(fb, "Down Enter " + shot(work.dir() / "s.txt") + "Enter End Left Enter");
+    auto names = run(fb, "Down Enter " + shot(work.path() / "s.txt") + "Enter End Left Enter");
     ASSERT_TRUE(names);
     EXPECT_EQ(fb.path, cwd);
     EXPECT_EQ(fb.name, "b");
@@ -204,8 +205,8 @@ TEST_F(FileChooser, PagingOneColumnOfSix) {
     fb.y = 0;
     fb.columns = 14;
     fb.path = "many";
-    auto names = run(fb, shot(work.dir() / "p0.txt") + "Down Down Down Down Down Down " +
-                             shot(work.dir() / "p1.txt") + "PgDn " + shot(work.dir() / "p2.txt") +
+    auto names = run(fb, shot(work.path() / "p0.txt") + "Down Down Down Down Down Down " +
+                             shot(work.path() / "p1.txt") + "PgDn " + shot(work.path() / "p2.txt") +
                              "End PgUp Enter");
     ASSERT_TRUE(names);
     EXPECT_EQ(names->size(), 20u);
@@ -251,11 +252,11 @@ TEST_F(FileChooser, MultipleChoice) {
 }
 
 TEST_F(FileChooser, LongPathTitleShortened) {
-    temp_cwd::write("aaaaaaaa/bbbbbbbb/cccccccc/d.vc", "x");
+    test_support::write_file("aaaaaaaa/bbbbbbbb/cccccccc/d.vc", "x");
     filebox fb = box("*.vc");
     fb.columns = 28;
     fb.path = "aaaaaaaa\\bbbbbbbb\\cccccccc";
-    ASSERT_TRUE(run(fb, shot(work.dir() / "s.txt") + "Enter"));
+    ASSERT_TRUE(run(fb, shot(work.path() / "s.txt") + "Enter"));
     EXPECT_EQ(fb.path, cwd + "aaaaaaaa\\bbbbbbbb\\cccccccc\\");
     const auto rows = snapshot("s.txt");
     const std::string top = rows[1];
@@ -264,8 +265,8 @@ TEST_F(FileChooser, LongPathTitleShortened) {
 }
 
 TEST_F(FileChooser, FilesNamedLikeTheEntriesAreFiles) {
-    temp_cwd::write("odd/path", "x");
-    temp_cwd::write("odd/template", "x");
+    test_support::write_file("odd/path", "x");
+    test_support::write_file("odd/template", "x");
     // Listing: \.., path, template (the files), then the entries template and path.
     struct {
         const char* keys;

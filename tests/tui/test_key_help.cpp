@@ -7,7 +7,8 @@
 #include "headless_screen.h"
 #include "platform/display_list.h"
 #include "platform/graphics.h"
-#include "temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "tui/key_help.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
@@ -21,13 +22,6 @@ constexpr tui::key_help some_keys[] = {
     {"Alt+F4", "the gate model table"},
     {"Esc", "quit"},
 };
-
-std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every cell a different character and colour, so that a cell put back in
 // the wrong place shows.
@@ -57,7 +51,7 @@ picture_summary picture() {
 // save slot, in use at the time (as in the file chooser), still holds what it
 // held.
 TEST(KeyHelp, TextScreenBoxShowsTheKeysAndPutsEveryCellBack) {
-    temp_cwd dir;
+    test_support::inside_temp_folder dir;
     start_screen("@text box.txt x Enter");
     fill_text_screen();
     tui::save_bkg(50, 1, 72, 8);
@@ -65,7 +59,7 @@ TEST(KeyHelp, TextScreenBoxShowsTheKeysAndPutsEveryCellBack) {
 
     tui::show_key_help(some_keys);
     EXPECT_EQ(first_difference(before, text_copy()), "");
-    const std::string box = slurp("box.txt");
+    const std::string box = test_support::read_file("box.txt");
     for (const char* text : {"Keys (F1)", "Alt+F4  the gate model table", "Esc     quit", "Any key closes this box"})
         EXPECT_NE(box.find(text), std::string::npos) << text << "\n" << box;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "exit_capture.h"
+#include "tests/support/exit_capture.h"
 #include "platform/graphics.h"
 #include "platform/video.h"
 

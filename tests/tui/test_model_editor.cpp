@@ -7,11 +7,12 @@
 #include <csignal>
 #include <filesystem>
 
-#include "exit_capture.h"
+#include "tests/support/exit_capture.h"
 #include "headless_screen.h"
 #include "model/gate_table.h"
 #include "model/model_editor.h"
-#include "temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 using namespace tui_test;
 namespace fs = std::filesystem;
@@ -40,17 +41,17 @@ model::gate_records parse(const std::string& text) {
 }  // namespace
 
 TEST(ModelEditor, EscLeavesTheFileByteForByte) {
-    temp_cwd work;
+    test_support::inside_temp_folder work;
     const std::string original = spread_table();
-    temp_cwd::write("vmodels.val", original);
+    test_support::write_file("vmodels.val", original);
     start_screen("\"5\" Down \"7\" Enter Esc Esc");
     model::edit_models();
-    EXPECT_EQ(temp_cwd::read("vmodels.val"), original);
+    EXPECT_EQ(test_support::read_file("vmodels.val"), original);
 }
 
 TEST(ModelEditor, TableOnScreen) {
-    temp_cwd work;
-    temp_cwd::write("vmodels.val", spread_table());
+    test_support::inside_temp_folder work;
+    test_support::write_file("vmodels.val", spread_table());
     start_screen("Esc");
     model::edit_models();
     EXPECT_EQ(cells(tui::center_pos("Model Editor."), 0, 13), "Model Editor.");
@@ -62,11 +63,11 @@ TEST(ModelEditor, TableOnScreen) {
 }
 
 TEST(ModelEditor, F10RewritesInTheEditorLayout) {
-    temp_cwd work;
-    temp_cwd::write("vmodels.val", spread_table());
+    test_support::inside_temp_folder work;
+    test_support::write_file("vmodels.val", spread_table());
     start_screen("F10");
     model::edit_models();
-    const std::string saved = temp_cwd::read("vmodels.val");
+    const std::string saved = test_support::read_file("vmodels.val");
     std::string expected;
     for (char ch : model::format_gate_table(parse(spread_table()))) expected += ch == '\n' ? "\r\n" : std::string(1, ch);
     EXPECT_EQ(saved, expected);
@@ -77,15 +78,15 @@ TEST(ModelEditor, F10RewritesInTheEditorLayout) {
     // Saving the saved file again changes nothing.
     start_screen("F10");
     model::edit_models();
-    EXPECT_EQ(temp_cwd::read("vmodels.val"), saved);
+    EXPECT_EQ(test_support::read_file("vmodels.val"), saved);
 }
 
 TEST(ModelEditor, EditedValueSavedWithFiveDigits) {
-    temp_cwd work;
-    temp_cwd::write("vmodels.val", spread_table());
+    test_support::inside_temp_folder work;
+    test_support::write_file("vmodels.val", spread_table());
     start_screen("\"1e-10\" Down Right \"123456\" F10");
     model::edit_models();
-    const std::string saved = temp_cwd::read("vmodels.val");
+    const std::string saved = test_support::read_file("vmodels.val");
     EXPECT_EQ(saved.substr(0, 17), "   g1 1.0000e-10 ");
     const model::gate_records r = parse(saved);
     EXPECT_EQ(r[0].values[0], 1e-10f);
@@ -96,13 +97,13 @@ TEST(ModelEditor, EditedValueSavedWithFiveDigits) {
 
 #ifdef SHIPPED_VMODELS
 TEST(ModelEditor, ShippedTableSurvivesF10ByteForByte) {
-    const std::string shipped = temp_cwd::read(SHIPPED_VMODELS);
+    const std::string shipped = test_support::read_file(SHIPPED_VMODELS);
     if (shipped.empty()) GTEST_SKIP() << "no shipped gate table yet";
-    temp_cwd work;
-    temp_cwd::write("vmodels.val", shipped);
+    test_support::inside_temp_folder work;
+    test_support::write_file("vmodels.val", shipped);
     start_screen("F10");
     model::edit_models();
-    EXPECT_EQ(temp_cwd::read("vmodels.val"), shipped);
+    EXPECT_EQ(test_support::read_file("vmodels.val"), shipped);
 }
 #endif
 
@@ -124,10 +125,10 @@ TEST(ModelEditor, FailuresEndTheProgramAndKeepTheFile) {
     };
     for (const failure_case& c : cases) {
         if (c.read_only_directory && geteuid() == 0) continue;  // root writes anyway
-        temp_cwd work;
+        test_support::inside_temp_folder work;
         const std::string original = spread_table();
-        if (c.file_present) temp_cwd::write("vmodels.val", original);
-        if (c.read_only_directory) fs::permissions(work.dir(), fs::perms::owner_read | fs::perms::owner_exec);
+        if (c.file_present) test_support::write_file("vmodels.val", original);
+        if (c.read_only_directory) fs::permissions(work.path(), fs::perms::owner_read | fs::perms::owner_exec);
         const auto r = test_support::run_to_exit([&] {
             if (c.full_disk) {
                 // Files may not grow: every write fails with EFBIG instead of a signal.
@@ -138,16 +139,16 @@ TEST(ModelEditor, FailuresEndTheProgramAndKeepTheFile) {
             start_screen("\"5\" F10");
             model::edit_models();
         });
-        if (c.read_only_directory) fs::permissions(work.dir(), fs::perms::owner_all);
+        if (c.read_only_directory) fs::permissions(work.path(), fs::perms::owner_all);
         EXPECT_TRUE(r.exited) << c.what;
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.output.find(std::string("\n") + c.message + "\n"), std::string::npos)
             << c.what << ": " << r.output;
         if (c.file_present) {
-            EXPECT_EQ(temp_cwd::read("vmodels.val"), original) << c.what;
+            EXPECT_EQ(test_support::read_file("vmodels.val"), original) << c.what;
         }
         std::size_t left = 0;
-        for (const auto& e : fs::directory_iterator(work.dir())) left += e.path().filename() != "vmodels.val";
+        for (const auto& e : fs::directory_iterator(work.path())) left += e.path().filename() != "vmodels.val";
         EXPECT_EQ(left, 0u) << c.what << ": a temporary file was left behind";
     }
 }

@@ -6,34 +6,18 @@
 #include <sstream>
 
 #include "voltage_clamp/output_files.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace vc = voltage_clamp;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Runs each test in a fresh folder.
 struct InTempDir : ::testing::Test {
-    fs::path old, dir;
-    void SetUp() override {
-        old = fs::current_path();
-        dir = fs::temp_directory_path() / ("zeltro_out_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(dir);
-    }
+    test_support::inside_temp_folder work{"zeltro_out"};
+    fs::path dir = work.path();
 };
 
 }  // namespace
@@ -64,13 +48,13 @@ TEST_F(InTempDir, SerialFileAdvancesInPlaceAndIsCreatedWhenMissing) {
     std::string note;
     EXPECT_EQ(vc::advance_serial_file(note), "run010.prn");
     EXPECT_EQ(note, "");
-    EXPECT_EQ(slurp("zeltro.ser"), "run010\r\nkept");
+    EXPECT_EQ(test_support::read_file("zeltro.ser"), "run010\r\nkept");
     EXPECT_EQ(vc::advance_serial_file(note), "run011.prn");
 
     fs::remove("zeltro.ser");
     EXPECT_EQ(vc::advance_serial_file(note), "run001.prn");
     EXPECT_NE(note.find("Created"), std::string::npos);
-    EXPECT_EQ(slurp("zeltro.ser"), "run001");
+    EXPECT_EQ(test_support::read_file("zeltro.ser"), "run001");
     EXPECT_EQ(vc::advance_serial_file(note), "run002.prn");
 }
 
@@ -94,7 +78,7 @@ TEST_F(InTempDir, SerialTokenThatIsNotAPlainNameGivesTheDefaultName) {
         const bool refused = std::string(c.output) == "vcout.prn";
         EXPECT_EQ(note.find("not a plain name") != std::string::npos, refused) << note;
         if (refused) {
-            EXPECT_EQ(slurp("zeltro.ser"), c.token);
+            EXPECT_EQ(test_support::read_file("zeltro.ser"), c.token);
         }
     }
 }
@@ -106,7 +90,7 @@ TEST_F(InTempDir, MeasurementTableLayout) {
     vc::write_table_values(fp, 5.0f, -40.0f, -1.2345f);
     vc::write_table_sweep(fp, 12);
     std::fclose(fp);
-    EXPECT_EQ(slurp("t.prn"),
+    EXPECT_EQ(test_support::read_file("t.prn"),
               "\"run010.prn\"\n\"simulation data\"\n\"a comment\"\n\n\n\n\"swp\" \"ms\" \"mV\" \"pA\""
               "\n   1    5.00  -40.0  -1230 "
               "\n  12 ");
@@ -117,7 +101,7 @@ TEST_F(InTempDir, TraceFileHoldsTheComputedSamplesInTextMode) {
     std::vector<float> I = {0.001f, 0.5f, -1.0f, 2.0f, 9.0f};
     std::string fault;
     ASSERT_TRUE(vc::write_trace_file("run003A.prn", 0.5f, V, I, 4, fault)) << fault;
-    EXPECT_EQ(slurp("run003A.prn"),
+    EXPECT_EQ(test_support::read_file("run003A.prn"),
               "\"run003A.prn\"\r\n\r\n\"TIME(ms)\" \"CURRENT(pA)\" \"POTENTIAL(mV)\"\r\n"
               "0.000000 1.000000 -80.000000\r\n"
               "0.500000 500.000000 -80.000000\r\n"

@@ -10,19 +10,14 @@
 #include "platform/system.h"
 #include "voltage_clamp/parameters.h"
 #include "voltage_clamp/run_screen.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace vc = voltage_clamp;
 namespace fs = std::filesystem;
 using namespace vc::param_index;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string stream_text(std::FILE* fp) {
     std::fflush(fp);
@@ -34,18 +29,12 @@ std::string stream_text(std::FILE* fp) {
 }
 
 struct RunScreen : ::testing::Test {
-    fs::path old, dir;
+    test_support::inside_temp_folder work{"zeltro_screen"};
+    fs::path dir = work.path();
     void SetUp() override {
         static bool started = false;
         if (!started) platform::start_headless("");
         started = true;
-        old = fs::current_path();
-        dir = fs::temp_directory_path() /
-              (std::string("zeltro_screen_") + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
         vc::array.fill(0.0f);
         vc::array[full_scale_current] = 100;
         vc::array[current_zero] = 70;
@@ -58,8 +47,6 @@ struct RunScreen : ::testing::Test {
     void TearDown() override {
         if (vc::fp2) vc::close_plot_stream();
         platform::closegraph();
-        fs::current_path(old);
-        fs::remove_all(dir);
     }
 };
 
@@ -71,7 +58,7 @@ TEST_F(RunScreen, PlotFileStartsWithTheScalingAndTheCalibrationBars) {
     vc::init_vc_graphics(100.0f, "Family", prefix);
     ASSERT_NE(vc::fp2, nullptr);
     EXPECT_TRUE(vc::close_plot_stream());
-    std::string s = slurp("zeltro.plt");
+    std::string s = test_support::read_file("zeltro.plt");
     // Text mode: every line feed reaches the file as CR LF.
     EXPECT_EQ(s.rfind("IN;SP1;DI1,0;\r\nSC0,639,349,0;\r\nPU575.10,139.60;PD575.10,174.50;PU;\r\nPU580.85,157.05;LB20 mV\x03", 0), 0u)
         << s;
@@ -94,7 +81,7 @@ TEST_F(RunScreen, ZeroLineOnTheScreenEdgeIsNotDrawn) {
     std::string prefix;
     vc::init_vc_graphics(100.0f, "", prefix);
     vc::close_plot_stream();
-    std::string s = slurp("zeltro.plt");
+    std::string s = test_support::read_file("zeltro.plt");
     EXPECT_EQ(s.substr(s.find("LT2;")), "LT2;LT;");
 }
 
@@ -113,7 +100,7 @@ TEST_F(RunScreen, PrinterModeTwoWrapsTheHpglInPcl) {
     ASSERT_NE(vc::fp2, nullptr);
     vc::close_plot_stream();
     if (!fs::exists("LPT1.prn")) GTEST_SKIP() << "the printer output went to a spooler";
-    std::string s = slurp("LPT1.prn");
+    std::string s = test_support::read_file("LPT1.prn");
     EXPECT_EQ(s.rfind("\x1b&l1O\x1b%0BIN;", 0), 0u) << s;
     EXPECT_EQ(s.substr(s.size() - 9), "LT;\x1b%0A\x1b" "E");
 }
