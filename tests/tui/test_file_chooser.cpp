@@ -116,7 +116,7 @@ TEST_F(FileChooser, NameAndExtensionSplitAtTheLastDot) {
     };
     for (const split_case& c : cases) {
         SCOPED_TRACE(c.file);
-        temp_cwd::write(c.file, "x");
+        test_support::write_file(c.file, "x");
         filebox fb = box(c.file);
         auto names = run(fb, "Enter");
         ASSERT_TRUE(names);
