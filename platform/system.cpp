@@ -186,8 +186,8 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
             "  --keys=FILE                    drive the program from a key script (headless\n"
             "                                 unless --ui is given)\n"
             "  --graphics=symbols|sixel|kitty how the terminal shows the graphics screen\n"
-            "                                 (default: an image where the terminal is known\n"
-            "                                 to show one, else symbols)\n"
+            "                                 (default: an image where the terminal shows\n"
+            "                                 one, else symbols)\n"
             "  --help                         this text\n"
             "  --version                      the version\n"
             "%s",
@@ -234,8 +234,7 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
         }
     }
     if (!display && choice.try_terminal) {
-        // No --graphics: images where chafa knows the terminal shows them,
-        // else symbols.
+        // No --graphics: images where the terminal shows them, else symbols.
         display = make_terminal_frontend(options.graphics, why);
         if (display) {
             g_ui = ui_kind::terminal;

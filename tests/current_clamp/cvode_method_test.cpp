@@ -163,8 +163,8 @@ TEST(CvodeMethod, RightHandSideIsTheCellOfTheOtherMethods) {
         const float dt = 1e-5f, Istim = 0.3f;
         cc::record fields{};
         float IT = 0;
-        cc::gate_memo memo;
-        ASSERT_TRUE(cc::evaluate_stage(a, k, w, w, yr, dt, Istim, fields, IT, memo));
+        cc::stage_memo memo;
+        ASSERT_TRUE(cc::evaluate_stage(a, k, w, w, yr, dt, Istim, fields, IT, memo, true));
         cc::record mine{};
         const cc::cell_state ds = cc::cell_derivatives(a, table, s, Istim, &mine);
         for (int i = 0; i < cc::state_size; ++i) {

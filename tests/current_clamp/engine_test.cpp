@@ -371,8 +371,8 @@ TEST(Engine, StageCurrentsAtAFixedStateAreTheModelCurrents) {
         y0[cc::state_CaT] = w[cc::state_CaT] = 3e-7f;
         cc::record plotnums{};
         float IT = 0;
-        cc::gate_memo memo;
-        ASSERT_TRUE(cc::evaluate_stage(a, k, y0, w, yr, 1e-30f, 0.0f, plotnums, IT, memo));
+        cc::stage_memo memo;
+        ASSERT_TRUE(cc::evaluate_stage(a, k, y0, w, yr, 1e-30f, 0.0f, plotnums, IT, memo, true));
         for (int g = 1; g < cc::state_size; ++g) ASSERT_EQ(yr[g], w[g]) << "a step of 1e-30 ms moves nothing: element " << g;
 
         // model/ at the state.
