@@ -29,6 +29,8 @@ const cairo_library* load_cairo_library(std::string& why) {
     }
     PLATFORM_CAIRO_FUNCTIONS(PLATFORM_CAIRO_LOOKUP)
 #undef PLATFORM_CAIRO_LOOKUP
+    if (void* fonts = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL))
+        l.FcFini = reinterpret_cast<void (*)()>(dlsym(fonts, "FcFini"));
     library = l;
     loaded = true;
     return &library;

@@ -12,7 +12,8 @@ namespace platform {
 
 // Every cairo function the figure writer calls, without the cairo_ prefix.
 #define PLATFORM_CAIRO_FUNCTIONS(X) \
-    X(arc) X(arc_negative) X(close_path) X(create) X(destroy) X(fill) X(fill_preserve) X(get_source) \
+    X(arc) X(arc_negative) X(close_path) X(create) X(debug_reset_static_data) X(destroy) X(fill) \
+    X(fill_preserve) X(get_source) \
     X(identity_matrix) X(image_surface_create) X(image_surface_get_data) X(image_surface_get_stride) \
     X(line_to) X(matrix_init_scale) X(move_to) X(new_path) X(paint) X(pattern_set_filter) \
     X(pdf_surface_create) X(rectangle) X(restore) X(rotate) X(save) X(scale) X(select_font_face) \
@@ -26,6 +27,9 @@ struct cairo_library {
 #define PLATFORM_CAIRO_MEMBER(name) decltype(&::cairo_##name) name = nullptr;
     PLATFORM_CAIRO_FUNCTIONS(PLATFORM_CAIRO_MEMBER)
 #undef PLATFORM_CAIRO_MEMBER
+    // fontconfig's FcFini, which gives back the caches cairo's text left
+    // (cairo finds its fonts through it); nullptr when it is not found.
+    void (*FcFini)() = nullptr;
 };
 
 // cairo, loaded on the first call and kept; nullptr with the reason in

@@ -35,6 +35,10 @@ inline void drawn() {
     if ((++drawing_calls & 63) == 0) service_frontend();
 }
 
+// F12 on the graphics screen writes the picture as a figure and is not
+// queued: true when the key was taken so.
+bool take_figure_key(int code);
+
 // Graphics-mode character cells: the character last written to each cell
 // (bios_read_char reads it back), reset when the mode changes.
 void reset_graphics_cells();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/cairo_library.h"
@@ -316,9 +317,18 @@ bool finished(cairo_surface_t* surface, const std::string& path, std::string& er
 
 std::vector<std::string> figure_files(const std::string& name) { return {name + ".svg", name + ".pdf", name + ".png"}; }
 
+// The caches cairo and fontconfig keep for the text of figures, given back
+// at exit (so that leak checkers see none), once no surface is left.
+static void release_font_caches() {
+    cairo->debug_reset_static_data();
+    if (cairo->FcFini) cairo->FcFini();
+}
+
 bool write_figure(const std::string& name, figure_style style, std::string& error) {
     cairo = load_cairo_library(error);
     if (!cairo) return false;
+    static const bool release_registered = std::atexit(release_font_caches) == 0;
+    (void)release_registered;
     const std::vector<std::string> finals = figure_files(name);
     std::vector<std::string> temps;
     for (const std::string& f : finals) temps.push_back(f + ".tmp" + std::to_string(getpid()));

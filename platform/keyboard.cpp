@@ -117,6 +117,7 @@ void flush_keys() {
 }
 
 void push_key(int code) {
+    if (core::take_figure_key(code)) return;
     g_keys.push_back({code, false});
     ++g_typed;
 }

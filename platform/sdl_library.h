@@ -14,8 +14,8 @@ namespace platform {
     X(DestroyTexture) X(DestroyWindow) X(GetDisplayUsableBounds) X(GetError) X(GetModState)                \
     X(GetRendererOutputSize) X(GetTicks) X(InitSubSystem) X(OpenAudioDevice) X(PauseAudioDevice)           \
     X(PollEvent) X(QuitSubSystem) X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels)        \
-    X(SetHint) X(SetHintWithPriority) X(SetRenderDrawColor) X(SetWindowMinimumSize) X(StartTextInput)      \
-    X(UpdateTexture) X(WaitEventTimeout)
+    X(SetHint) X(SetHintWithPriority) X(SetRenderDrawColor) X(SetWindowMinimumSize) X(SetWindowTitle)      \
+    X(StartTextInput) X(UpdateTexture) X(WaitEventTimeout)
 
 struct sdl_library {
 #define PLATFORM_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

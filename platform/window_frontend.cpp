@@ -19,7 +19,8 @@ namespace platform {
 
 namespace {
 
-// SDL, loaded when the first window starts.
+// SDL, loaded when the first window starts. Every SDL function is called
+// through it: a new one goes into PLATFORM_SDL_FUNCTIONS (sdl_library.h).
 const sdl_library* sdl = nullptr;
 
 // The PC's cursor blinks at about 3.75 Hz: on and off for 8 frames each of
@@ -43,6 +44,9 @@ public:
     void present() override;
     void pump(bool wait) override;
     void tone(unsigned freq_hz) override;
+    void tell(const std::string& message) override {
+        if (window_) sdl->SetWindowTitle(window_, message.c_str());
+    }
     void suspend() override {}
     void resume() override {
         dirty_ = true;
