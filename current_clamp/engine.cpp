@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "current_clamp/cvode_method.h"
+#include "current_clamp/plotter_output.h"
 #include "current_clamp/trace_plot.h"
 #include "model/gate_table.h"
 #include "platform/keyboard.h"
