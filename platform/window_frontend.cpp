@@ -100,6 +100,7 @@ bool window_frontend::start(std::string& why) {
         const char* x = std::getenv("DISPLAY");
         why = std::string("the display ") + (x && *x ? std::string("\"") + x + "\"" : std::string("\"\"")) +
               " cannot be opened: " + SDL_GetError();
+        SDL_Quit();
         return false;
     }
     int w = default_width, h = default_height;
@@ -152,6 +153,9 @@ void window_frontend::shutdown() {
     text_texture_ = graphics_texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    // SDL keeps its connection to the session bus, opened by the video and
+    // audio start, until it quits altogether.
+    SDL_Quit();
 }
 
 void window_frontend::draw_picture() {
