@@ -73,11 +73,11 @@ struct run_constants {
     model::gate_context ctx;  // temperature factors, s_T 0, s_H the IH shift
     float fdrt = 0;           // 1/V
     model::current_shares shares{};  // fa = fractk2a (IK2), f1 = fracta1 (IA)
+    model::kinetics_twins twins;     // gates that share kinetics with an earlier one
     float removal = 0;        // |entry 22|, 1/ms
     bool linear_IT = false;   // entry 22 < 0
     float cap = 0;            // nF
     bool on[max_params]{};    // conductance entry non-zero
-    bool calcium_factors = false;  // IT, ITs or IL on
     // A pool whose current is off stays at the floor in every state vector
     // (its step from the floor with no influx lands on the floor again), so
     // it is neither stepped nor part of the live elements.
@@ -102,11 +102,11 @@ inline run_constants make_run_constants(const param_vector& a, const model::gate
     k.ctx = model::current_clamp_context(a[temperature], a[H_shift], model::cc_calcium_floor);
     k.fdrt = model::fdrt_of(a[temperature]);
     k.shares = model::shares_of(table);
+    k.twins = model::find_kinetics_twins(table);
     k.removal = std::fabs(a[calcium_removal]);
     k.linear_IT = a[calcium_removal] < 0;
     k.cap = float(double(model::cc_area) / 100.0 / 1000.0);
     for (int i = g_Na; i <= g_AHP; ++i) k.on[i] = a[i] != 0;
-    k.calcium_factors = k.on[g_T] || k.on[g_Ts] || k.on[g_L];
     k.main_pool_live = k.on[g_L] || std::isnan(k.removal);
     k.T_pool_live = k.on[g_T] || std::isnan(k.removal);
 
@@ -136,16 +136,17 @@ inline run_constants make_run_constants(const param_vector& a, const model::gate
     return k;
 }
 
-// The last evaluation of each gate (its steady state and time constant) with
-// the potential, and for the calcium-activated gates the calcium, it was made
-// at. Stages of one attempt, and the attempt after a rejected one, often
-// evaluate a gate at exactly the same potential; the memo then gives the same
-// values without the exponentials.
-struct gate_memo {
-    std::uint32_t V_bits[state_size];
-    std::uint32_t Ca_bits[state_size];
+// The kinetics (steady state and time constant) of every gate at the first
+// stage of the last attempt, with the potential and main-pool calcium they
+// were evaluated at. A later stage at exactly that potential and calcium (the
+// third Runge-Kutta stage often is, when the potential barely moves), and
+// the first stage after a rejected attempt, take them from here instead of
+// evaluating the gates again: the same values, without the exponentials.
+struct stage_memo {
+    std::uint32_t V_bits = 0;
+    std::uint32_t Ca_bits = 0;
+    bool valid = false;
     model::gate_value value[state_size];
-    bool valid[state_size] = {};
 };
 
 // Gate number g as a type, so that each gate's kinetics are compiled for it.
@@ -158,7 +159,8 @@ inline constexpr std::integral_constant<int, g> gate_no{};
 // from the start of a run without IT). Returns false when the total
 // conductance is zero (the potential's steady state is undefined).
 inline bool evaluate_stage(const param_vector& a, const run_constants& k, const float* y0, const float* w,
-                           float* yr, float dt, float Istim, record& plotnums, float& IT, gate_memo& memo) {
+                           float* yr, float dt, float Istim, record& plotnums, float& IT, stage_memo& memo,
+                           bool first_stage) {
     using namespace param_index;
     using model::cc_reversal;
     using model::current_id;
@@ -168,19 +170,35 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     const double V = Vm;
 
     const std::uint32_t V_bits = std::bit_cast<std::uint32_t>(Vm);
-    // Advances a gate: its kinetics at Vm (from the memo when it was last
-    // evaluated at the same potential and calcium), then the relaxation step.
+    const std::uint32_t Ca_bits = std::bit_cast<std::uint32_t>(w[state_Ca]);
+    const bool reuse = memo.valid && memo.V_bits == V_bits && memo.Ca_bits == Ca_bits;
+    const bool keep = first_stage && !reuse;
+    // This stage's kinetics of each gate evaluated so far.
+    model::gate_value now[state_size];
+    // Advances a gate: its kinetics at Vm (from the memo when they were
+    // evaluated at this potential and calcium), then the relaxation step.
     auto step = [&](auto gate_number) {
         constexpr int gate = decltype(gate_number)::value;
-        constexpr bool calcium_gate = gate == model::g_mC || gate == model::g_mAHP;
-        const std::uint32_t Ca_bits = calcium_gate ? std::bit_cast<std::uint32_t>(ctx.Ca_i) : 0u;
-        if (!memo.valid[gate] || memo.V_bits[gate] != V_bits || memo.Ca_bits[gate] != Ca_bits) {
-            memo.value[gate] = model::gate_kinetics(gate, Vm, table, ctx);
-            memo.V_bits[gate] = V_bits;
-            memo.Ca_bits[gate] = Ca_bits;
-            memo.valid[gate] = true;
+        model::gate_value g;
+        if (reuse) {
+            g = memo.value[gate];
+        } else {
+            if constexpr (gate == model::g_mK2B || gate == model::g_hK2B || gate == model::g_mA2 ||
+                          gate == model::g_hA2 || gate == model::g_hTs) {
+                // The second gate of a pair takes what it shares with the
+                // first, evaluated just before at this potential.
+                const int inf_twin = k.twins.inf_of[gate], tau_twin = k.twins.tau_of[gate];
+                g.inf = inf_twin ? now[inf_twin].inf : model::separate_inf(gate, Vm, table);
+                if constexpr (gate == model::g_hK2B)
+                    g.tau = model::hK2B_tau(Vm, table[gate], now[model::g_hK2].tau, ctx.temp_comp);
+                else
+                    g.tau = tau_twin ? now[tau_twin].tau : model::separate_tau(gate, Vm, table, ctx);
+            } else {
+                g = model::gate_kinetics(gate, Vm, table, ctx);
+            }
+            if (keep) memo.value[gate] = g;
         }
-        const model::gate_value g = memo.value[gate];
+        now[gate] = g;
         yr[gate] = relax(w[gate], g.inf, g.tau, dt);
     };
     // The conductance of current c from the stage results of its gates,
@@ -248,16 +266,14 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
         ohmic(model::IH_id, g_H, field::IH);
     }
 
-    // Calcium factors, from the accepted state (not the working point). Only
-    // IT, ITs and IL use them, so they are computed only when one is on.
+    // Calcium factors, from the accepted state (not the working point), each
+    // computed only for a current that is on and uses it.
     const float Ca_i = y0[state_Ca];
     const float Ca_iT = y0[state_CaT];
     float ECa_T = 0, permnormT = 0, permnorm = 0;
-    if (k.calcium_factors) {
-        ECa_T = model::ECa_T(model::cc_Ca_o, Ca_iT);  // mV
-        permnormT = float(model::constant_field(V, Ca_iT, model::cc_Ca_o, k.fdrt));
-        permnorm = float(model::constant_field(V, Ca_i, model::cc_Ca_o, k.fdrt));
-    }
+    if (k.on[g_T] && k.linear_IT) ECa_T = model::ECa_T(model::cc_Ca_o, Ca_iT);  // mV
+    if (k.on[g_T] && !k.linear_IT) permnormT = float(model::constant_field(V, Ca_iT, model::cc_Ca_o, k.fdrt));
+    if (k.on[g_Ts] || k.on[g_L]) permnorm = float(model::constant_field(V, Ca_i, model::cc_Ca_o, k.fdrt));
 
     if (k.on[g_T]) {
         step(gate_no<12>);
@@ -300,6 +316,11 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
         ohmic(model::AHP_id, g_AHP, field::IAHP);
     }
 
+    if (keep) {
+        memo.V_bits = V_bits;
+        memo.Ca_bits = Ca_bits;
+        memo.valid = true;
+    }
     if (gtotal == 0.0f) return false;
 
     // The potential relaxes toward the potential of zero membrane current
@@ -328,7 +349,7 @@ struct run_state {
     float IT = 0;    // nA, kept from stage to stage (0 for a run without IT)
     float oldVm = 1000.0f;  // mV at the last stored point
     double oldtime = 0;     // ms, the next point is due after this
-    gate_memo memo;
+    stage_memo memo;
 
     float* y(int row) { return gates[row]; }
     float* w() { return gates[5]; }
@@ -381,7 +402,8 @@ inline bool run_stages(const param_vector& a, const run_constants& k, run_state&
     for (int r = 1; r <= stages; ++r) {
         set_working_point(k, s, r);
         s.Vm = s.w()[0];
-        if (!evaluate_stage(a, k, s.y(0), s.w(), s.y(r), s.dt, Istim, s.plotnums, s.IT, s.memo)) return false;
+        if (!evaluate_stage(a, k, s.y(0), s.w(), s.y(r), s.dt, Istim, s.plotnums, s.IT, s.memo, r == 1))
+            return false;
     }
     return true;
 }
@@ -430,13 +452,15 @@ inline void propose_state(const run_constants& k, run_state& s) {
 }
 
 // The largest change of the proposal: relative over the gates and pools whose
-// accepted value is not zero, absolute (mV) for the potential. Element 0 is
+// accepted value is a normal float (not zero, not subnormal), absolute (mV)
+// for the potential. Element 0 is
 // the first live element; the others change by 0.
 inline float largest_change(const run_constants& k, const float* y0, const float* w) {
     float change = std::fabs(w[0] - y0[0]);  // mV
     for (int j = 1; j < k.live_count; ++j) {
         const int i = k.live[j];
-        if (y0[i] != 0.0f) {
+        // Zero and subnormal values take no part (step_control.h, limit 2).
+        if (std::fabs(y0[i]) >= step_control::least_controlled_value) {
             float rel = float(std::fabs((double(w[i]) - double(y0[i])) / double(y0[i])));
             if (rel > change) change = rel;
         }

@@ -85,8 +85,7 @@ std::vector<record> read_whole_records(const std::string& path) {
     std::string reason;
     std::FILE* f = platform::open_regular_file(path, reason);
     if (!f) return out;
-    unsigned char bytes[record_bytes];
-    while (std::fread(bytes, 1, record_bytes, f) == record_bytes) out.push_back(decode_record(bytes));
+    read_record_blocks(f, [&](const record* r, std::size_t n) { out.insert(out.end(), r, r + n); });
     std::fclose(f);
     return out;
 }
@@ -94,13 +93,12 @@ std::vector<record> read_whole_records(const std::string& path) {
 void read_series(std::FILE* f, int c, std::vector<float>& times, std::vector<float>& values) {
     times.clear();
     values.clear();
-    if (std::fseek(f, 0, SEEK_SET) != 0) return;
-    unsigned char bytes[record_bytes];
-    while (std::fread(bytes, 1, record_bytes, f) == record_bytes) {
-        record r = decode_record(bytes);
-        times.push_back(r[field::t]);
-        values.push_back(r[c]);
-    }
+    read_record_blocks(f, [&](const record* r, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            times.push_back(r[i][field::t]);
+            values.push_back(r[i][c]);
+        }
+    });
 }
 
 }  // namespace current_clamp

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,37 @@ bool write_record(std::FILE* f, const record& r);
 // cannot be read or its size is not a multiple of 76 bytes.
 bool read_records(const std::string& path, std::vector<record>& out, std::string& error);
 
-// The whole records of a file as the plot draws them: a short last record
-// (a write cut off by a full disk) is left out, so the points before it
-// still show. A file that cannot be opened gives no records.
+// The whole records of a file: a short last record (a write cut off by a
+// full disk) is left out, so the points before it still show. A file that
+// cannot be opened gives no records.
 std::vector<record> read_whole_records(const std::string& path);
+
+// Records read at a time by read_record_blocks (78 KB of records).
+constexpr std::size_t record_block = 1024;
+
+// Reads the whole records of an open file from its start in blocks of at
+// most record_block records and hands each block to
+// visit(const record* first, std::size_t count), so that memory stays the
+// same whatever the file's length (the final plot reads the file so, once per
+// trace). A short last record is left out. false when the file cannot be
+// positioned at its start.
+template <class Visit>
+bool read_record_blocks(std::FILE* f, Visit&& visit) {
+    if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+    std::vector<unsigned char> bytes(record_block * record_bytes);
+    std::vector<record> block(record_block);
+    std::size_t carry = 0;  // bytes of a record that a short read cut
+    for (;;) {
+        const std::size_t got = std::fread(bytes.data() + carry, 1, bytes.size() - carry, f);
+        const std::size_t total = carry + got;
+        const std::size_t n = total / record_bytes;
+        for (std::size_t i = 0; i < n; ++i) block[i] = decode_record(bytes.data() + i * record_bytes);
+        if (n > 0) visit(static_cast<const record*>(block.data()), n);
+        carry = total - n * record_bytes;
+        if (carry > 0) std::memmove(bytes.data(), bytes.data() + n * record_bytes, carry);
+        if (got == 0) return true;
+    }
+}
 
 // The series (field 0, field c) of every record of the open file, read from
 // its start, for 1 <= c <= 18. A short last record is ignored.

@@ -5,6 +5,7 @@
 
 #include "current_clamp/plotter_output.h"
 #include "current_clamp/result_file.h"
+#include "platform/file_io.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/textfile.h"
@@ -228,26 +229,30 @@ void calbar(float cal, const std::string& units1, const std::string& lb1, const 
 namespace {
 
 // One trace from the records of the result file.
-void plot_trace(int column, const std::vector<record>& records, const param_vector& array) {
+void plot_trace(int column, std::FILE* in, const param_vector& array) {
     const int c = column > 1 ? column - 1 : 1;
     const bool on_plotter = plotter_active(array) && vertfract[1] != 0;
-    if (records.empty()) return;
+    if (!in) return;
     const bool on_screen = vertfract[0] != 0;
     int counter = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const float t = records[i][field::t];
-        const float v = records[i][c];
-        if (i == 0) {
-            if (on_screen)
-                platform::moveto(platform::pixel_coord(device_x(0, t)), platform::pixel_coord(device_y(0, v)));
-            if (on_plotter) plot::hpgl_pen_down_at0(plotter_file, device_x(1, t), device_y(1, v));
-        } else {
-            if (on_screen)
-                platform::lineto(platform::pixel_coord(device_x(0, t)), platform::pixel_coord(device_y(0, v)));
-            if (on_plotter) plot::hpgl_batch_point0(plotter_file, counter, device_x(1, t), device_y(1, v));
+    bool first = true;
+    read_record_blocks(in, [&](const record* records, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const float t = records[i][field::t];
+            const float v = records[i][c];
+            if (first) {
+                if (on_screen)
+                    platform::moveto(platform::pixel_coord(device_x(0, t)), platform::pixel_coord(device_y(0, v)));
+                if (on_plotter) plot::hpgl_pen_down_at0(plotter_file, device_x(1, t), device_y(1, v));
+                first = false;
+            } else {
+                if (on_screen)
+                    platform::lineto(platform::pixel_coord(device_x(0, t)), platform::pixel_coord(device_y(0, v)));
+                if (on_plotter) plot::hpgl_batch_point0(plotter_file, counter, device_x(1, t), device_y(1, v));
+            }
         }
-    }
-    if (on_plotter) plot::hpgl_batch_end0(plotter_file);
+    });
+    if (on_plotter && !first) plot::hpgl_batch_end0(plotter_file);
 }
 
 }  // namespace
@@ -256,8 +261,13 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
                        const std::string& comments) {
     using namespace param_index;
     const float D = axis_duration(array);
-    // A missing result file draws as an empty run.
-    const std::vector<record> records = read_whole_records(result_file_name);
+    // The file is read trace by trace in blocks, so memory stays bounded
+    // whatever the run's length. A missing result file draws as an empty run.
+    std::string reason;
+    std::FILE* const records = platform::open_regular_file(result_file_name, reason);
+    auto close_records = [&] {
+        if (records) std::fclose(records);
+    };
     if (array[plotting_mode] != 0 && plotter_file) plot::hpgl_batch_end0(plotter_file);
 
     int k = whole(array[current_colour1]);
@@ -289,6 +299,7 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
             int key = platform::read_key();
             if (key == 'R' || key == 'r') {
                 close_plot_file();
+                close_records();
                 return 1;
             }
         }
@@ -379,6 +390,7 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
             }
         }
     }
+    close_records();
     if (array[plotting_mode] != 0 && plotter_file) finish_plotter(array, in_file_name, comments);
     if (whole(array[plotting_mode]) == 4) {
         std::string note = run_plot_command();

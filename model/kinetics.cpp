@@ -1,6 +1,9 @@
 #include "model/kinetics.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace model {
 
@@ -28,6 +31,27 @@ gate_context current_clamp_context(float T, float H_shifted, float Ca_i) {
     c.s_T = 0.0f;
     c.s_H = H_shifted;
     return c;
+}
+
+kinetics_twins find_kinetics_twins(const gate_table& table) {
+    // Same bits in columns [first, last] of two rows.
+    auto same = [&](int a, int b, int first, int last) {
+        for (int c = first; c <= last; ++c)
+            if (std::bit_cast<std::uint32_t>(table[a][c]) != std::bit_cast<std::uint32_t>(table[b][c])) return false;
+        return true;
+    };
+    kinetics_twins t;
+    // The steady states: rows 4 and 5 columns F to H (a Boltzmann to the
+    // power F); the others G and H (a Boltzmann).
+    if (same(g_mK2, g_mK2B, pF, pH)) t.inf_of[g_mK2B] = g_mK2;
+    for (const auto& [a, b] : {std::pair{g_hK2, g_hK2B}, {g_mA, g_mA2}, {g_hA, g_hA2}, {g_mTs, g_hTs}})
+        if (same(a, b, pG, pH)) t.inf_of[b] = a;
+    // The time constants: (two exponentials + E) / phi from columns A to E;
+    // rows 10 and 11 choose between two exponentials and F by E.
+    for (const auto& [a, b] : {std::pair{g_mK2, g_mK2B}, {g_mA, g_mA2}, {g_mTs, g_hTs}})
+        if (same(a, b, pA, pE)) t.tau_of[b] = a;
+    if (same(g_hA, g_hA2, pA, pF)) t.tau_of[g_hA2] = g_hA;
+    return t;
 }
 
 gate_value evaluate_gate(int gate, float V, const gate_table& table, const gate_context& ctx) {

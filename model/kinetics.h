@@ -137,6 +137,49 @@ inline Real row_boltzmann(Real V, const gate_row& p) {
 
 }  // namespace kinetics_detail
 
+// The gates whose steady state and time constant are separate functions of
+// V: rows 4 to 11, 19 and 20. These are the values of basic_gate_kinetics.
+template <class Real>
+[[gnu::always_inline]] inline Real separate_inf(int gate, Real V, const gate_table& table) {
+    using namespace kinetics_detail;
+    const gate_row& p = table[static_cast<std::size_t>(gate)];
+    if (gate == g_mK2 || gate == g_mK2B)
+        return static_cast<Real>(std::pow(boltzmann(V, p[pG], p[pH]), static_cast<double>(p[pF])));
+    return row_boltzmann(V, p);
+}
+// For every one of these gates but row 7 (see hK2B_tau).
+template <class Real>
+[[gnu::always_inline]] inline Real separate_tau(int gate, Real V, const gate_table& table, const gate_context& ctx) {
+    using namespace kinetics_detail;
+    const gate_row& p = table[static_cast<std::size_t>(gate)];
+    const float phi = ctx.temp_comp;
+    if (gate == g_hA || gate == g_hA2) {
+        const double v = V;
+        const double tau = V < p[pE] ? two_exp(v, p[pA], p[pB], p[pC], p[pD]) / phi : static_cast<double>(p[pF]) / phi;
+        return static_cast<Real>(tau);
+    }
+    return shifted_two_exp_tau(V, p, phi);
+}
+// Row 7's time constant from row 6's at the same V: below column A row 6's,
+// which already holds one division by phi, divided by phi once more; above
+// it column B / phi.
+template <class Real>
+inline Real hK2B_tau(Real V, const gate_row& p, Real tau6, float phi) {
+    if (V < p[pA]) return static_cast<Real>(static_cast<double>(tau6) / phi);
+    return static_cast<Real>(static_cast<double>(p[pB]) / phi);
+}
+
+// Gates whose steady state or time constant is, for a given table, the same
+// function of V as that of an earlier gate of the same current (the same form
+// and bit for bit the same columns): rows 4 and 5, 8 and 9, 10 and 11, 19 and
+// 20 for either, 6 and 7 for the steady state. At a potential where the
+// earlier gate has just been evaluated its value is the later gate's.
+struct kinetics_twins {
+    int inf_of[table_rows] = {};  // the earlier gate, or 0
+    int tau_of[table_rows] = {};
+};
+kinetics_twins find_kinetics_twins(const gate_table& table);
+
 // Gate `gate` at V in Real precision, with Ca_i the calcium concentration of
 // rows 14 and 21. With a constant gate number the choice of the form folds
 // away.
@@ -170,32 +213,16 @@ template <class Real>
     }
     case g_mK2:
     case g_mK2B:
-        return {static_cast<Real>(std::pow(boltzmann(v, p[pG], p[pH]), static_cast<double>(p[pF]))),
-                shifted_two_exp_tau(V, p, phi)};
     case g_hK2:
     case g_mA:
     case g_mA2:
     case g_mTs:
     case g_hTs:
-        return {row_boltzmann(V, p), shifted_two_exp_tau(V, p, phi)};
-    case g_hK2B: {
-        // Below column A the time constant is row 6's, which already holds
-        // one division by phi, divided by phi once more.
-        Real tau;
-        if (V < p[pA]) {
-            const Real tau6 = shifted_two_exp_tau(V, table[g_hK2], phi);
-            tau = static_cast<Real>(static_cast<double>(tau6) / phi);
-        } else {
-            tau = static_cast<Real>(static_cast<double>(p[pB]) / phi);
-        }
-        return {row_boltzmann(V, p), tau};
-    }
     case g_hA:
-    case g_hA2: {
-        const double tau = V < p[pE] ? two_exp(v, p[pA], p[pB], p[pC], p[pD]) / phi
-                                     : static_cast<double>(p[pF]) / phi;
-        return {row_boltzmann(V, p), static_cast<Real>(tau)};
-    }
+    case g_hA2:
+        return {separate_inf<Real>(gate, V, table), separate_tau<Real>(gate, V, table, ctx)};
+    case g_hK2B:
+        return {separate_inf<Real>(gate, V, table), hK2B_tau<Real>(V, p, separate_tau<Real>(g_hK2, V, table, ctx), phi)};
     case g_mT: {
         const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - ctx.s_T) / p[pH]));
         return {static_cast<Real>(inf), shifted_two_exp_tau(V, p, ctx.temp_comp_taum)};

@@ -1,4 +1,5 @@
-// The engine's records of three shipped examples with each method, compared
+// The engine's records of three shipped examples with each method, and of
+// tonic.cc with every current on, compared
 // bit for bit with records the program wrote (tests/current_clamp/records,
 // made by tests/current_clamp/make_records.sh). Any changed constant or
 // formula of the engine or of model/ that these cells use changes them.
@@ -42,9 +43,10 @@ struct memory_sink {
 TEST(CheckedInRecords, EachExampleWithEachMethodRepeatsBitForBit) {
     model::gate_table table{};
     model::read_vmodels(table, std::string(MIRVAN_DATA_DIR) + "/vmodels.val");
-    for (const char* base : {"tonic", "adapt", "rebound"}) {
+    for (const std::string set : {"tonic", "adapt", "rebound", "all-currents"}) {
+        const std::string base = set == "all-currents" ? "tonic" : set;
         for (int method : {1, 2, 3}) {
-            const std::string name = std::string(base) + "-method" + std::to_string(method);
+            const std::string name = set + "-method" + std::to_string(method);
             SCOPED_TRACE(name + " (if the change is meant: tests/current_clamp/make_records.sh BUILD_DIR)");
             const platform::file_contents file = platform::read_file(std::string(MIRVAN_DATA_DIR) + "/" + base + ".cc");
             ASSERT_TRUE(file.ok()) << file.reason;
@@ -52,6 +54,11 @@ TEST(CheckedInRecords, EachExampleWithEachMethodRepeatsBitForBit) {
             cc::param_vector a{};
             cc::apply_cc_file(cc::parse_cc_file(file.text), a, comment);
             a[cc::param_index::method] = float(method);
+            if (set == "all-currents") {
+                // Entries 5 to 16, as make_records.sh sets them.
+                const float g[] = {6, 0.05f, 2, 0.5f, 0.1f, 0.05f, 0.05f, 0.5f, 0.5f, 0.05f, 0.2f, 0.2f};
+                for (int i = 0; i < 12; ++i) a[cc::param_index::g_Na + i] = g[i];
+            }
             memory_sink sink;
             ASSERT_EQ(cc::integrate(a, table, sink).end, cc::run_end::finished);
             const std::vector<cc::record> got = every_kth(sink.records);

@@ -72,3 +72,41 @@ TEST(ResultFile, SizeNotAMultipleOf76IsRefused) {
     EXPECT_NE(error.find("76"), std::string::npos) << error;
     EXPECT_FALSE(cc::read_records(testing::TempDir() + "/does_not_exist.arr", back, error));
 }
+
+TEST(ResultFile, BlocksAreBoundedAndHoldEveryWholeRecordInOrder) {
+    const std::string path = testing::TempDir() + "/mirvan_blocks.arr";
+    struct row {
+        std::size_t records;
+        std::size_t tail_bytes;  // a record cut short at the end
+    } cases[] = {{0, 0}, {1, 0}, {cc::record_block, 0}, {2 * cc::record_block + 517, 0}, {1500, 30}, {0, 75}};
+    for (const row& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + " records, " + std::to_string(c.tail_bytes) + " bytes more");
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (std::size_t n = 0; n < c.records; ++n) {
+            cc::record r{};
+            r[0] = float(n);
+            r[7] = -float(n);
+            ASSERT_TRUE(cc::write_record(f, r));
+        }
+        for (std::size_t b = 0; b < c.tail_bytes; ++b) std::fputc(0x41, f);
+        std::fclose(f);
+        f = std::fopen(path.c_str(), "rb");
+        for (int pass = 0; pass < 2; ++pass) {  // read from the start each time
+            std::size_t seen = 0, blocks = 0;
+            ASSERT_TRUE(cc::read_record_blocks(f, [&](const cc::record* r, std::size_t n) {
+                ++blocks;
+                ASSERT_GE(n, 1u);
+                ASSERT_LE(n, cc::record_block);
+                for (std::size_t i = 0; i < n; ++i, ++seen) {
+                    ASSERT_EQ(r[i][0], float(seen));
+                    ASSERT_EQ(r[i][7], -float(seen));
+                }
+            }));
+            EXPECT_EQ(seen, c.records);
+            EXPECT_EQ(blocks, (c.records + cc::record_block - 1) / cc::record_block);
+        }
+        std::fclose(f);
+        EXPECT_EQ(cc::read_whole_records(path).size(), c.records);
+    }
+}

@@ -83,6 +83,40 @@ TEST(MirvanRun, StopKeys) {
     }
 }
 
+TEST(MirvanRun, MethodFiveRunsTheTraubMilesCellToItsEnd) {
+    workspace ws({"tm.cc"});
+    EXPECT_EQ(ws.run("F10 @shot plot.png Esc Esc", "tm"), 0) << ws.output;
+    auto rec = ws.records();
+    ASSERT_GT(rec.size(), 1000u);
+    EXPECT_EQ(rec.front()[cc::field::t], 0.0f);
+    EXPECT_EQ(rec.back()[cc::field::t], 1000.0f) << "a point at the run's end";
+    int spikes = 0;
+    for (std::size_t n = 1; n < rec.size(); ++n) {
+        ASSERT_GT(rec[n][0], rec[n - 1][0]) << "record " << n;
+        if (rec[n - 1][cc::field::Vm] < 0 && rec[n][cc::field::Vm] >= 0) ++spikes;
+    }
+    EXPECT_EQ(spikes, 32);
+    // A gate table whose sodium activation has no rates (columns A and D 0)
+    // makes the right-hand side 0/0: the run stops with its cause, keeps the
+    // point at t = 0, shows the plot and returns to the menu.
+    workspace broken({"tm.cc"});
+    std::string table = broken.read("vmodels.val");
+    const std::size_t row1 = table.find("mNa");
+    ASSERT_NE(row1, std::string::npos);
+    const std::size_t end1 = table.find('\n', row1);
+    table.replace(row1, end1 - row1, "  mNa         0        50         4         0        23         5         0         0 \r");
+    broken.write("vmodels.val", table);
+    EXPECT_EQ(broken.run("F10 @shot fault.png Esc @text menu.txt Esc", "tm"), 0) << broken.output;
+    EXPECT_EQ(broken.records().size(), 1u);
+    EXPECT_NE(broken.read("menu.txt").find("Elapsed time"), std::string::npos);
+
+    // P stops the run and the final plot shows what was stored.
+    workspace stopped({"tm.cc"});
+    EXPECT_EQ(stopped.run("F10 @poll 2000 P Esc Esc", "tm"), 0) << stopped.output;
+    EXPECT_LT(stopped.records().size(), rec.size());
+    EXPECT_GT(stopped.records().size(), 0u);
+}
+
 TEST(MirvanRun, MissingGateTableEndsTheRun) {
     workspace ws({"tonic.cc"});
     std::remove(ws.path("vmodels.val").c_str());

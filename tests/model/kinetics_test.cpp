@@ -236,3 +236,46 @@ TEST(Kinetics, ProgramContextsShiftTheCurves) {
 }
 
 }  // namespace
+
+// The shipped table's paired rows share what their columns share, and what a
+// gate takes from its twin is what evaluating it gives, at every potential.
+TEST(Kinetics, TwinGatesShareExactlyWhatTheirRowsShare) {
+    const model::gate_table t = test_support::table_of(test_support::shipped_records());
+    const model::kinetics_twins twins = model::find_kinetics_twins(t);
+    struct row {
+        int gate, inf_of, tau_of;
+    } cases[] = {{5, 4, 4}, {7, 6, 0}, {9, 0, 8}, {11, 10, 0}, {20, 0, 0}, {1, 0, 0}, {13, 0, 0}};
+    for (const row& c : cases) {
+        EXPECT_EQ(twins.inf_of[c.gate], c.inf_of) << "gate " << c.gate;
+        EXPECT_EQ(twins.tau_of[c.gate], c.tau_of) << "gate " << c.gate;
+    }
+    const model::gate_context ctx = model::current_clamp_context(31.0f, 0.0f, 5e-8f);
+    for (float V = -120.0f; V <= 60.0f; V += 0.7f) {
+        for (int g = 1; g <= model::gate_count; ++g) {
+            const model::gate_value v = model::evaluate_gate(g, V, t, ctx);
+            if (twins.inf_of[g]) {
+                ASSERT_EQ(v.inf, model::evaluate_gate(twins.inf_of[g], V, t, ctx).inf) << g << " " << V;
+            }
+            if (twins.tau_of[g]) {
+                ASSERT_EQ(v.tau, model::evaluate_gate(twins.tau_of[g], V, t, ctx).tau) << g << " " << V;
+            }
+        }
+        const float tau6 = model::evaluate_gate(6, V, t, ctx).tau;
+        ASSERT_EQ(model::evaluate_gate(7, V, t, ctx).tau, model::hK2B_tau(V, t[7], tau6, ctx.temp_comp)) << V;
+        for (int g : {4, 5, 6, 8, 9, 10, 11, 19, 20}) {
+            const model::gate_value v = model::evaluate_gate(g, V, t, ctx);
+            ASSERT_EQ(model::separate_inf(g, V, t), v.inf) << g << " " << V;
+            ASSERT_EQ(model::separate_tau(g, V, t, ctx), v.tau) << g << " " << V;
+        }
+    }
+    // One column apart, no twin.
+    model::gate_table changed = t;
+    changed[9][model::pC] = std::nextafter(changed[9][model::pC], 0.0f);
+    changed[11][model::pH] = 6.5f;
+    changed[5][model::pF] = 3.0f;
+    const model::kinetics_twins none = model::find_kinetics_twins(changed);
+    EXPECT_EQ(none.tau_of[9], 0);
+    EXPECT_EQ(none.inf_of[11], 0);
+    EXPECT_EQ(none.inf_of[5], 0);
+    EXPECT_EQ(none.tau_of[5], 4);
+}
