@@ -207,7 +207,19 @@ cell make_cell(const param_vector& a, const model::gate_table& table) {
     c.removal = std::fabs(double(a[calcium_removal]));
     c.linear_IT = a[calcium_removal] < 0;
     c.cap = double(model::cc_area) / 100.0 / 1000.0;
-    for (int i = 0; i < cell_current_count; ++i) c.on[i] = a[cell_currents[i].strength] != 0;
+    // The live elements: the potential, the gates of the currents that are
+    // on, a pool whose current is on. The others keep their fixed values:
+    // gates 0, pools at the floor.
+    c.base[state_Ca] = c.base[state_CaT] = model::cc_calcium_floor;
+    c.live[c.n++] = 0;
+    for (int i = 0; i < cell_current_count; ++i) {
+        c.on[i] = a[cell_currents[i].strength] != 0;
+        if (!c.on[i]) continue;
+        const model::current_gates gates = model::gates_of(cell_currents[i].id);
+        for (int j = 0; j < gates.count; ++j) c.live[c.n++] = gates.gate[std::size_t(j)];
+    }
+    if (c.on[IL_entry]) c.live[c.n++] = state_Ca;
+    if (c.on[IT_entry]) c.live[c.n++] = state_CaT;
     return c;
 }
 
@@ -317,7 +329,6 @@ cell_state cell_derivatives(const param_vector& a, const model::gate_table& tabl
                             record* fields) {
     cell c = make_cell(a, table);
     c.Istim = Istim;
-    c.live[c.n++] = 0;
     cell_state ds{};
     derivatives(c, s.data(), ds.data(), fields);
     return ds;
@@ -326,15 +337,6 @@ cell_state cell_derivatives(const param_vector& a, const model::gate_table& tabl
 cell_matrix cell_jacobian(const param_vector& a, const model::gate_table& table, const cell_state& s, double Istim) {
     cell c = make_cell(a, table);
     c.Istim = Istim;
-    c.base[state_Ca] = c.base[state_CaT] = model::cc_calcium_floor;
-    c.live[c.n++] = 0;
-    for (int i = 0; i < cell_current_count; ++i) {
-        if (!c.on[i]) continue;
-        const model::current_gates gates = model::gates_of(cell_currents[i].id);
-        for (int j = 0; j < gates.count; ++j) c.live[c.n++] = gates.gate[std::size_t(j)];
-    }
-    if (c.on[IL_entry]) c.live[c.n++] = state_Ca;
-    if (c.on[IT_entry]) c.live[c.n++] = state_CaT;
     cell_state ds{};
     derivatives(c, s.data(), ds.data(), nullptr);
     cell_matrix J{};
@@ -358,19 +360,10 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     // is on at its steady state there, both pools at the floor.
     const double V0 = a[initial_Vm];
     c.base[0] = V0;
-    c.base[state_Ca] = c.base[state_CaT] = model::cc_calcium_floor;
-    c.live[c.n++] = 0;
-    for (int i = 0; i < cell_current_count; ++i) {
-        if (!c.on[i]) continue;
-        const model::current_gates gates = model::gates_of(cell_currents[i].id);
-        for (int j = 0; j < gates.count; ++j) {
-            const int k = gates.gate[std::size_t(j)];
-            c.base[k] = model::evaluate_gate_double(k, V0, model::cc_calcium_floor, table, c.ctx).inf;
-            c.live[c.n++] = k;
-        }
+    for (int i = 1; i < c.n; ++i) {
+        const int k = c.live[i];
+        if (k < state_Ca) c.base[k] = model::evaluate_gate_double(k, V0, model::cc_calcium_floor, table, c.ctx).inf;
     }
-    if (c.on[IL_entry]) c.live[c.n++] = state_Ca;
-    if (c.on[IT_entry]) c.live[c.n++] = state_CaT;
     std::copy(c.base, c.base + state_size, c.s);
 
     const double t_start = a[stim_start], t_end = a[stim_end];
