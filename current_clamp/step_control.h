@@ -8,8 +8,8 @@
 //     tried is longer than slow_down_threshold (1 ms) it is divided by
 //     amt_slow_down (10).
 //  2. Normalised change. The largest change of the attempt over the allowed
-//     change, raised to least_norm_change (0.001) when smaller; this caps the
-//     growth factor of 3.
+//     change, raised to least_norm_change (0.001) when smaller, which bounds
+//     the growth of 3.
 //  3. Acceptance and growth. Below 1 the step is accepted. It then grows by
 //     (safety_factor / norm) ^ (1 / (stages + 3)) (exponent 1/4, 1/5 and 1/7
 //     for one, two and four stages; at most 800^(1/4), 800^(1/5), 800^(1/7),
