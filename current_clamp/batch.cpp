@@ -76,9 +76,9 @@ int run_one_batch(const research::request& r) {
     std::error_code ec;
     const std::string in_file_name = std::filesystem::absolute(r.base, ec).string();
 
+    research::output_folder::remove_staging_on_signals();
     research::output_folder out;
     if (!out.open(r.out_dir, {"vmodels.val"}, {}, error)) return fault(program_name, error);
-    research::output_folder::remove_staging_on_signals();
     platform::set_printer_command("");
 
     int replot_flag = 0;

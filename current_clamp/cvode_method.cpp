@@ -77,6 +77,27 @@ double floored(double c) {
     return c < double(model::cc_calcium_floor) ? double(model::cc_calcium_floor) : c;
 }
 
+// The driving force of a current at potential V with the pools' effective
+// concentrations Ca and CaT: V - E, or the constant-field term, or for a
+// linear IT V - ECa_T.
+double drive_of(const cell& c, model::current_id id, double V, double Ca, double CaT) {
+    const double Ca_o = model::cc_Ca_o;
+    switch (id) {
+    case model::IT_id:
+        return c.linear_IT ? V - model::ECa_T_double(Ca_o, CaT) : model::constant_field_double(V, CaT, Ca_o, c.fdrt);
+    case model::ITs_id:
+    case model::IL_id: return model::constant_field_double(V, Ca, Ca_o, c.fdrt);
+    default: return V - double(model::reversal_potential(id, model::cc_reversal));
+    }
+}
+
+// The rate of a pool at `level` fed by I: the model's rate for the floored
+// concentration, and no fall below the floor.
+double pool_rate(const cell& c, double level, double I) {
+    const double r = model::calcium_pool_rate(floored(level), I, c.removal);
+    return level <= double(model::cc_calcium_floor) && r < 0 ? 0.0 : r;
+}
+
 // Time derivatives ds of the full state s (0 for elements that are not
 // live) and, when `fields` is given, the current fields and the capacitive
 // current of a record at s. Returns false when a derivative is not finite.
@@ -86,9 +107,7 @@ bool derivatives(const cell& c, const double* s, double* ds, record* fields) {
     const double V = s[0];
     const double Ca = floored(s[state_Ca]);
     const double CaT = floored(s[state_CaT]);
-    const double Ca_o = model::cc_Ca_o;
     const model::reversal_potentials& E = model::cc_reversal;
-
 
     double Itotal = double(a[g_Kleak]) * (V - double(E.EK)) + double(a[g_Naleak]) * (V - double(E.ENa)) - c.Istim;
     double IL = 0, IT = 0;
@@ -103,16 +122,7 @@ bool derivatives(const cell& c, const double* s, double* ds, record* fields) {
             ds[k] = (g.inf - s[k]) / g.tau;
         }
         const double g = model::cc_conductance(cur.id, a[cur.strength], s, c.shares);  // uS
-        double drive;  // mV, or the constant-field term
-        switch (cur.id) {
-        case model::IT_id:
-            drive = c.linear_IT ? V - model::ECa_T_double(Ca_o, CaT) : model::constant_field_double(V, CaT, Ca_o, c.fdrt);
-            break;
-        case model::ITs_id:
-        case model::IL_id: drive = model::constant_field_double(V, Ca, Ca_o, c.fdrt); break;
-        default: drive = V - double(model::reversal_potential(cur.id, E)); break;
-        }
-        const double I = g * drive;  // nA
+        const double I = g * drive_of(c, cur.id, V, Ca, CaT);  // nA
         if (cur.id == model::IL_id) IL = I;
         if (cur.id == model::IT_id) IT = I;
         Itotal += I;
@@ -122,17 +132,68 @@ bool derivatives(const cell& c, const double* s, double* ds, record* fields) {
 
     // The pools fill by the inward current of their channel and empty by
     // removal toward 0, held up by the floor.
-    auto pool_rate = [&](double level, double I) {
-        const double r = model::calcium_pool_rate(floored(level), I, c.removal);
-        return level <= double(model::cc_calcium_floor) && r < 0 ? 0.0 : r;
-    };
-    if (c.on[IL_entry]) ds[state_Ca] = pool_rate(s[state_Ca], IL);
-    if (c.on[IT_entry]) ds[state_CaT] = pool_rate(s[state_CaT], IT);
+    if (c.on[IL_entry]) ds[state_Ca] = pool_rate(c, s[state_Ca], IL);
+    if (c.on[IT_entry]) ds[state_CaT] = pool_rate(c, s[state_CaT], IT);
 
     if (fields) (*fields)[field::Icap] = float(c.cap * ds[0]);
     bool finite = true;
     for (int i = 0; i < c.n; ++i) finite = finite && std::isfinite(ds[c.live[i]]);
     return finite;
+}
+
+// The Jacobian J[row][column] of the right-hand side at the full state s,
+// whose derivatives are ds, over the live elements (the others are left
+// untouched). A gate acts only on its own derivative, on the potential's
+// and on the pool its current fills, so its column is cheap: its own entry
+// is -1 / tau, the others follow from the derivative of its current's
+// conductance, a polynomial in the gate taken by a central difference. The
+// columns of the potential and of the pools, on which every gate's kinetics
+// depend, are forward differences of the whole right-hand side.
+void jacobian(const cell& c, const double* s, const double* ds, double (*J)[state_size]) {
+    const param_vector& a = *c.a;
+    const double V = s[0];
+    const double Ca = floored(s[state_Ca]);
+    const double CaT = floored(s[state_CaT]);
+    double s2[state_size], ds2[state_size] = {};
+    for (int i = 0; i < c.n; ++i)
+        for (int j = 0; j < c.n; ++j) J[c.live[i]][c.live[j]] = 0;
+
+    for (int j = 0; j < c.n; ++j) {
+        const int col = c.live[j];
+        if (col != 0 && col != state_Ca && col != state_CaT) continue;
+        // The potential by the square root of the rounding unit; a pool by a
+        // ten-thousandth of its level: the derivatives it enters (the
+        // potential's through the constant-field terms, which are linear in
+        // it) are large against their rounding errors only for such a step.
+        const double h = col == 0 ? 1.5e-8 * std::max(std::fabs(s[col]), 1.0) : 1e-4 * floored(s[col]);
+        std::copy(s, s + state_size, s2);
+        s2[col] += h;
+        derivatives(c, s2, ds2, nullptr);
+        for (int i = 0; i < c.n; ++i) J[c.live[i]][col] = (ds2[c.live[i]] - ds[c.live[i]]) / h;
+    }
+
+    std::copy(s, s + state_size, s2);
+    for (int i = 0; i < cell_current_count; ++i) {
+        if (!c.on[i]) continue;
+        const current_layout& cur = cell_currents[i];
+        const double drive = drive_of(c, cur.id, V, Ca, CaT);
+        const model::current_gates gates = model::gates_of(cur.id);
+        for (int j = 0; j < gates.count; ++j) {
+            const int k = gates.gate[std::size_t(j)];
+            J[k][k] = -1.0 / model::evaluate_gate_double(k, V, Ca, *c.table, c.ctx).tau;
+            const double h = 1e-6;
+            s2[k] = s[k] + h;
+            const double g_up = model::cc_conductance(cur.id, a[cur.strength], s2, c.shares);
+            s2[k] = s[k] - h;
+            const double g_down = model::cc_conductance(cur.id, a[cur.strength], s2, c.shares);
+            s2[k] = s[k];
+            const double dI = (g_up - g_down) / (2 * h) * drive;  // nA per unit of the gate
+            J[0][k] = -dI / c.cap;
+            // The pool of IL or IT, unless it sits at its floor emptying.
+            const int pool = cur.id == model::IL_id ? state_Ca : cur.id == model::IT_id ? state_CaT : -1;
+            if (pool >= 0 && ds[pool] != 0.0) J[pool][k] = -model::cc_influx_factor * dI / (double(model::cc_area) * model::cc_shell_depth);
+        }
+    }
 }
 
 cell make_cell(const param_vector& a, const model::gate_table& table) {
@@ -146,7 +207,19 @@ cell make_cell(const param_vector& a, const model::gate_table& table) {
     c.removal = std::fabs(double(a[calcium_removal]));
     c.linear_IT = a[calcium_removal] < 0;
     c.cap = double(model::cc_area) / 100.0 / 1000.0;
-    for (int i = 0; i < cell_current_count; ++i) c.on[i] = a[cell_currents[i].strength] != 0;
+    // The live elements: the potential, the gates of the currents that are
+    // on, a pool whose current is on. The others keep their fixed values:
+    // gates 0, pools at the floor.
+    c.base[state_Ca] = c.base[state_CaT] = model::cc_calcium_floor;
+    c.live[c.n++] = 0;
+    for (int i = 0; i < cell_current_count; ++i) {
+        c.on[i] = a[cell_currents[i].strength] != 0;
+        if (!c.on[i]) continue;
+        const model::current_gates gates = model::gates_of(cell_currents[i].id);
+        for (int j = 0; j < gates.count; ++j) c.live[c.n++] = gates.gate[std::size_t(j)];
+    }
+    if (c.on[IL_entry]) c.live[c.n++] = state_Ca;
+    if (c.on[IT_entry]) c.live[c.n++] = state_CaT;
     return c;
 }
 
@@ -158,6 +231,29 @@ int rhs(sunrealtype, N_Vector y, N_Vector ydot, void* user_data) {
     double* dv = N_VGetArrayPointer(ydot);
     for (int i = 0; i < c.n; ++i) dv[i] = c.ds[c.live[i]];
     return finite ? 0 : 1;  // 1: recoverable, CVODE retries with a smaller step
+}
+
+int jac(sunrealtype, N_Vector y, N_Vector fy, SUNMatrix Jm, void* user_data, N_Vector, N_Vector, N_Vector) {
+    cell& c = *static_cast<cell*>(user_data);
+    const double* yv = N_VGetArrayPointer(y);
+    const double* fv = N_VGetArrayPointer(fy);
+    double s[state_size], ds[state_size] = {};
+    std::copy(c.base, c.base + state_size, s);
+    for (int i = 0; i < c.n; ++i) {
+        s[c.live[i]] = yv[i];
+        ds[c.live[i]] = fv[i];
+    }
+    double J[state_size][state_size];
+    jacobian(c, s, ds, J);
+    bool finite = true;
+    for (int j = 0; j < c.n; ++j) {
+        double* column = SUNDenseMatrix_Column(Jm, j);
+        for (int i = 0; i < c.n; ++i) {
+            column[i] = J[c.live[i]][c.live[j]];
+            finite = finite && std::isfinite(column[i]);
+        }
+    }
+    return finite ? 0 : 1;
 }
 
 void silent(int, const char*, const char*, char*, void*) {}
@@ -233,10 +329,22 @@ cell_state cell_derivatives(const param_vector& a, const model::gate_table& tabl
                             record* fields) {
     cell c = make_cell(a, table);
     c.Istim = Istim;
-    c.live[c.n++] = 0;
     cell_state ds{};
     derivatives(c, s.data(), ds.data(), fields);
     return ds;
+}
+
+cell_matrix cell_jacobian(const param_vector& a, const model::gate_table& table, const cell_state& s, double Istim) {
+    cell c = make_cell(a, table);
+    c.Istim = Istim;
+    cell_state ds{};
+    derivatives(c, s.data(), ds.data(), nullptr);
+    cell_matrix J{};
+    double Jr[state_size][state_size] = {};
+    jacobian(c, s.data(), ds.data(), Jr);
+    for (int i = 0; i < state_size; ++i)
+        for (int j = 0; j < state_size; ++j) J[std::size_t(i)][std::size_t(j)] = Jr[i][j];
+    return J;
 }
 
 run_outcome integrate_cvode(const param_vector& a, const model::gate_table& table, cvode_sink& sink,
@@ -252,19 +360,10 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     // is on at its steady state there, both pools at the floor.
     const double V0 = a[initial_Vm];
     c.base[0] = V0;
-    c.base[state_Ca] = c.base[state_CaT] = model::cc_calcium_floor;
-    c.live[c.n++] = 0;
-    for (int i = 0; i < cell_current_count; ++i) {
-        if (!c.on[i]) continue;
-        const model::current_gates gates = model::gates_of(cell_currents[i].id);
-        for (int j = 0; j < gates.count; ++j) {
-            const int k = gates.gate[std::size_t(j)];
-            c.base[k] = model::evaluate_gate_double(k, V0, model::cc_calcium_floor, table, c.ctx).inf;
-            c.live[c.n++] = k;
-        }
+    for (int i = 1; i < c.n; ++i) {
+        const int k = c.live[i];
+        if (k < state_Ca) c.base[k] = model::evaluate_gate_double(k, V0, model::cc_calcium_floor, table, c.ctx).inf;
     }
-    if (c.on[IL_entry]) c.live[c.n++] = state_Ca;
-    if (c.on[IT_entry]) c.live[c.n++] = state_CaT;
     std::copy(c.base, c.base + state_size, c.s);
 
     const double t_start = a[stim_start], t_end = a[stim_end];
@@ -375,7 +474,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
         if (seg == 0) {
             if (CVodeSetErrHandlerFn(sv.mem, silent, nullptr) != CV_SUCCESS ||
                 CVodeSetUserData(sv.mem, &c) != CV_SUCCESS || CVodeSVtolerances(sv.mem, tol.rtol, atol) != CV_SUCCESS ||
-                CVodeSetLinearSolver(sv.mem, sv.LS, sv.J) != CV_SUCCESS ||
+                CVodeSetLinearSolver(sv.mem, sv.LS, sv.J) != CV_SUCCESS || CVodeSetJacFn(sv.mem, jac) != CV_SUCCESS ||
                 CVodeSetMaxErrTestFails(sv.mem, limits.max_error_test_failures) != CV_SUCCESS ||
                 (limits.min_step > 0 && CVodeSetMinStep(sv.mem, limits.min_step) != CV_SUCCESS))
                 return setup_failed(t0);

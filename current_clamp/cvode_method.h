@@ -3,7 +3,8 @@
 // system of ordinary differential equations in double precision and
 // integrated by SUNDIALS CVODE: variable-order BDF, Newton iteration with a
 // dense linear solver over the live state elements only (the potential, the
-// gates of the currents that are on, a calcium pool whose current is on).
+// gates of the currents that are on, a calcium pool whose current is on)
+// and a Jacobian that is analytic where that is cheap (see cell_jacobian).
 //
 // The stimulus switches exactly at its start and end: the run is integrated
 // in segments between those times and the run end, each started afresh, so
@@ -35,6 +36,13 @@ bool selects_cvode(float method_entry);
 using cell_state = std::array<double, state_size>;
 cell_state cell_derivatives(const param_vector& a, const model::gate_table& table, const cell_state& s, double Istim,
                             record* fields = nullptr);
+
+// Its Jacobian at s, J[row][column] in state-element numbering (0 where an
+// element is not live): the one the solver is given. A gate's column is
+// analytic in its own row (-1 / tau); the potential's and the pools' columns
+// are difference quotients of the right-hand side.
+using cell_matrix = std::array<cell_state, state_size>;
+cell_matrix cell_jacobian(const param_vector& a, const model::gate_table& table, const cell_state& s, double Istim);
 
 // Tolerances of one run (CVODE's relative and absolute tolerances; the
 // absolute ones per kind of state element).

@@ -452,13 +452,15 @@ inline void propose_state(const run_constants& k, run_state& s) {
 }
 
 // The largest change of the proposal: relative over the gates and pools whose
-// accepted value is not zero, absolute (mV) for the potential. Element 0 is
+// accepted value is a normal float (not zero, not subnormal), absolute (mV)
+// for the potential. Element 0 is
 // the first live element; the others change by 0.
 inline float largest_change(const run_constants& k, const float* y0, const float* w) {
     float change = std::fabs(w[0] - y0[0]);  // mV
     for (int j = 1; j < k.live_count; ++j) {
         const int i = k.live[j];
-        if (y0[i] != 0.0f) {
+        // Zero and subnormal values take no part (step_control.h, limit 2).
+        if (std::fabs(y0[i]) >= step_control::least_controlled_value) {
             float rel = float(std::fabs((double(w[i]) - double(y0[i])) / double(y0[i])));
             if (rel > change) change = rel;
         }

@@ -9,7 +9,11 @@
 //     amt_slow_down (10).
 //  2. Normalised change. The largest change of the attempt over the allowed
 //     change, raised to least_norm_change (0.001) when smaller, which bounds
-//     the growth of 3.
+//     the growth of 3. A gate or pool counts only while its value is a
+//     normal float (at least least_controlled_value): below that a float has
+//     fewer digits, its last one alone is a relative change of percents, and
+//     a value that has all but reached zero would hold the step near 1e-5 ms
+//     for ever (a cell held far beyond any physiological potential).
 //  3. Acceptance and growth. Below 1 the step is accepted. It then grows by
 //     (safety_factor / norm) ^ (1 / (stages + 3)) (exponent 1/4, 1/5 and 1/7
 //     for one, two and four stages; at most 800^(1/4), 800^(1/5), 800^(1/7),
@@ -29,6 +33,7 @@
 // expression is evaluated in double from its float operands and rounded to
 // float where it is stored.
 #pragma once
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -44,6 +49,10 @@ constexpr float speed_up_threshold = 0.8f;  // the step grows only below this no
 constexpr float slow_down_threshold = 1.0f;  // ms
 constexpr float amt_slow_down = 10.0f;
 constexpr float least_norm_change = 0.001f;
+// The smallest gate or pool value whose relative change is controlled: the
+// smallest normal float. Below it the spacing of floats is fixed (1.4e-45),
+// so one step of rounding is a relative change of 1.4e-45 / value.
+constexpr float least_controlled_value = FLT_MIN;
 // The growth exponent is 1 / (stages + growth_exponent_offset).
 constexpr int growth_exponent_offset = 3;
 constexpr float first_dt = 1e20f;                // ms, the steady-state pass

@@ -1,11 +1,11 @@
 #include "model/gate_table.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "platform/file_io.h"
 #include "tui/format.h"
 #include "tui/leave.h"
+#include "tui/text_scanner.h"
 
 namespace model {
 
@@ -13,48 +13,12 @@ gate_table vmodels{};
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Splits the text at white space, one token at a time.
-class tokenizer {
-public:
-    explicit tokenizer(const std::string& text) : text_(text) {}
-    bool next(std::string& token) {
-        while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
-        if (pos_ == text_.size()) return false;
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && !is_blank(text_[pos_])) ++pos_;
-        token.assign(text_, start, pos_ - start);
-        return true;
-    }
-
-private:
-    const std::string& text_;
-    std::size_t pos_ = 0;
-};
-
-// sign, digits, optional point, optional exponent; at least one digit in the
-// mantissa.
-bool is_decimal_number(const std::string& s) {
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        std::size_t exponent_digits = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++exponent_digits;
-        if (exponent_digits == 0) return false;
-    }
-    return i == s.size();
+// The whole token is a decimal number: sign, digits, optional point and
+// digits (at least one digit in all), optional exponent.
+bool is_decimal_number(const std::string& token) {
+    tui::text_scanner in{token};
+    std::string number;
+    return in.number_token(number) && in.at_end();
 }
 
 std::string quoted(const std::string& token) {
@@ -77,11 +41,11 @@ void load(const std::string& path, const std::string& missing_message, gate_reco
 
 bool parse_gate_table(const std::string& text, const std::string& file_name, gate_records& records,
                       std::string& error) {
-    tokenizer tokens(text);
+    tui::text_scanner tokens{text};
     std::string token;
     for (int r = 0; r < gate_count; ++r) {
         const std::string record = file_name + ": record " + std::to_string(r + 1);
-        if (!tokens.next(token)) {
+        if ((token = tokens.word()).empty()) {
             error = record + ": missing (the file holds " + std::to_string(r) + " of " +
                     std::to_string(gate_count) + " records)";
             return false;
@@ -96,7 +60,7 @@ bool parse_gate_table(const std::string& text, const std::string& file_name, gat
         const std::string named = record + " (" + token + ")";
         for (int c = 0; c < table_columns; ++c) {
             const std::string where = named + ", column " + static_cast<char>('A' + c);
-            if (!tokens.next(token)) {
+            if ((token = tokens.word()).empty()) {
                 error = where + ": missing (the file ends early)";
                 return false;
             }

@@ -1,6 +1,7 @@
 // Internals shared by the translation units of the platform core. Not for
 // the programs: they use the public headers only.
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 #include "platform/frontend.h"
@@ -13,6 +14,17 @@ inline frontend* installed_frontend = nullptr;
 
 // The installed front-end, or nullptr.
 inline frontend* active_frontend() { return installed_frontend; }
+
+// The monotonic clock that paces presentation and the collecting of input
+// events. Tests put in a clock of their own, which then stands for all time
+// (processor time included), so that pacing is tested without depending on
+// how loaded the machine is; nullptr puts the system's clocks back.
+using clock_function = std::chrono::nanoseconds (*)();
+void set_pacing_clock(clock_function clock);
+// The replacement clock, or nullptr while the system's clocks are used.
+clock_function pacing_clock();
+// Now, on the replacement clock or on the system's precise monotonic clock.
+std::chrono::nanoseconds pacing_now();
 
 // A front-end that puts the terminal into a mode of its own registers how
 // to hand it back from a signal handler (a crash, or a signal that ends the
@@ -34,6 +46,10 @@ inline unsigned drawing_calls = 0;
 inline void drawn() {
     if ((++drawing_calls & 63) == 0) service_frontend();
 }
+
+// F12 on the graphics screen writes the picture as a figure and is not
+// queued: true when the key was taken so.
+bool take_figure_key(int code);
 
 // Graphics-mode character cells: the character last written to each cell
 // (bios_read_char reads it back), reset when the mode changes.

@@ -1,16 +1,15 @@
 // Replay of the display list into cairo surfaces.
 #include "platform/figure.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
+#include "platform/cairo_library.h"
 #include "platform/cp437.h"
 #include "platform/display_list.h"
 #include "platform/graphics.h"
@@ -20,6 +19,9 @@
 namespace platform {
 
 namespace {
+
+// cairo, loaded when the first figure is written.
+const cairo_library* cairo = nullptr;
 
 constexpr double pi = 3.14159265358979323846;
 // Screen pixels are 48/35 times as tall as wide on the 4:3 figure.
@@ -48,24 +50,24 @@ struct painter {
     }
     void source(int pixel_value) const {
         const rgb c = colour_of_pixel(pixel_value);
-        cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+        cairo->set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
     }
     // Screen pixel coordinates to figure points.
     void to_figure() const {
-        cairo_identity_matrix(cr);
-        cairo_scale(cr, scale, scale * y_stretch);
+        cairo->identity_matrix(cr);
+        cairo->scale(cr, scale, scale * y_stretch);
     }
     // Strokes are as wide as the screen's pixels, measured across the width.
     void stroke(const draw_op& op) const {
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_line_width(cr, (op.thickness == THICK_WIDTH ? 3.0 : 1.0) * scale);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo->save(cr);
+        cairo->identity_matrix(cr);
+        cairo->set_line_width(cr, (op.thickness == THICK_WIDTH ? 3.0 : 1.0) * scale);
+        cairo->set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+        cairo->set_line_join(cr, CAIRO_LINE_JOIN_MITER);
         if (op.line_pattern != 0xFFFF) dashes(op.line_pattern);
         source(op.colour);
-        cairo_stroke(cr);
-        cairo_restore(cr);
+        cairo->stroke(cr);
+        cairo->restore(cr);
     }
     // The 16-pixel pattern as alternating on and off lengths, starting on.
     void dashes(std::uint16_t pattern) const {
@@ -90,7 +92,7 @@ struct painter {
         if (pattern == 0) {
             lengths = {0, 16 * scale};
         }
-        cairo_set_dash(cr, lengths.data(), static_cast<int>(lengths.size()), 0);
+        cairo->set_dash(cr, lengths.data(), static_cast<int>(lengths.size()), 0);
     }
 };
 
@@ -110,27 +112,27 @@ void show_text(const painter& p, std::string_view text, double left, double top,
                bool vertical, int colour) {
     cairo_t* cr = p.cr;
     const std::string s = utf8(text);
-    cairo_save(cr);
+    cairo->save(cr);
     p.to_figure();
-    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 1.0);
+    cairo->select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo->set_font_size(cr, 1.0);
     cairo_text_extents_t m;
-    cairo_text_extents(cr, "M", &m);
+    cairo->text_extents(cr, "M", &m);
     const double advance = m.x_advance > 0 ? m.x_advance : 0.6;
     cairo_matrix_t fm;
-    cairo_matrix_init_scale(&fm, cell_w / advance * 0.9, cell_h * 0.95);
+    cairo->matrix_init_scale(&fm, cell_w / advance * 0.9, cell_h * 0.95);
     if (vertical) {
         // Reads upwards: the baseline runs up the screen from the bottom end.
-        cairo_translate(cr, left + cell_h * 0.8, top);
-        cairo_rotate(cr, -pi / 2);
+        cairo->translate(cr, left + cell_h * 0.8, top);
+        cairo->rotate(cr, -pi / 2);
     } else {
-        cairo_translate(cr, left, top + cell_h * 0.8);
+        cairo->translate(cr, left, top + cell_h * 0.8);
     }
-    cairo_set_font_matrix(cr, &fm);
+    cairo->set_font_matrix(cr, &fm);
     p.source(colour);
-    cairo_move_to(cr, 0, 0);
-    cairo_show_text(cr, s.c_str());
-    cairo_restore(cr);
+    cairo->move_to(cr, 0, 0);
+    cairo->show_text(cr, s.c_str());
+    cairo->restore(cr);
 }
 
 void replay_text(const painter& p, const draw_op& op) {
@@ -150,9 +152,9 @@ void replay_text(const painter& p, const draw_op& op) {
 
 void fill_rect(const painter& p, double left, double top, double right, double bottom, int colour) {
     p.to_figure();
-    cairo_rectangle(p.cr, left, top, right - left, bottom - top);
+    cairo->rectangle(p.cr, left, top, right - left, bottom - top);
     p.source(colour);
-    cairo_fill(p.cr);
+    cairo->fill(p.cr);
 }
 
 void ellipse_path(const painter& p, const draw_op& op, bool whole) {
@@ -161,19 +163,19 @@ void ellipse_path(const painter& p, const draw_op& op, bool whole) {
     const double yr = std::min(std::abs(static_cast<double>(op.y2)), 1e6) + 0.5;
     const long long span = static_cast<long long>(op.end_angle) - op.start_angle;
     p.to_figure();
-    cairo_save(cr);
-    cairo_translate(cr, px(op.x), px(op.y));
-    cairo_scale(cr, xr, yr);
-    cairo_new_path(cr);
+    cairo->save(cr);
+    cairo->translate(cr, px(op.x), px(op.y));
+    cairo->scale(cr, xr, yr);
+    cairo->new_path(cr);
     if (whole || span >= 360 || span <= -360 || (span % 360 == 0 && span != 0)) {
-        cairo_arc(cr, 0, 0, 1, 0, 2 * pi);
-        cairo_close_path(cr);
+        cairo->arc(cr, 0, 0, 1, 0, 2 * pi);
+        cairo->close_path(cr);
     } else {
         // Counter-clockwise on a screen whose y axis points down.
         const double a0 = op.start_angle * pi / 180, length = ((span % 360) + 360) % 360 * pi / 180;
-        cairo_arc_negative(cr, 0, 0, 1, -a0, -a0 - length);
+        cairo->arc_negative(cr, 0, 0, 1, -a0, -a0 - length);
     }
-    cairo_restore(cr);
+    cairo->restore(cr);
 }
 
 void replay(const painter& p, const draw_op& op) {
@@ -182,21 +184,21 @@ void replay(const painter& p, const draw_op& op) {
     case draw_kind::polyline: {
         const auto points = display_points(op);
         p.to_figure();
-        cairo_new_path(cr);
+        cairo->new_path(cr);
         for (std::size_t k = 0; k < points.size(); ++k) {
             if (k == 0)
-                cairo_move_to(cr, px(points[k].x), px(points[k].y));
+                cairo->move_to(cr, px(points[k].x), px(points[k].y));
             else
-                cairo_line_to(cr, px(points[k].x), px(points[k].y));
+                cairo->line_to(cr, px(points[k].x), px(points[k].y));
         }
-        if (points.size() == 1) cairo_line_to(cr, px(points[0].x), px(points[0].y));
+        if (points.size() == 1) cairo->line_to(cr, px(points[0].x), px(points[0].y));
         p.stroke(op);
         break;
     }
     case draw_kind::rectangle:
         p.to_figure();
-        cairo_new_path(cr);
-        cairo_rectangle(cr, px(std::min(op.x, op.x2)), px(std::min(op.y, op.y2)), std::abs(1.0 * op.x2 - op.x),
+        cairo->new_path(cr);
+        cairo->rectangle(cr, px(std::min(op.x, op.x2)), px(std::min(op.y, op.y2)), std::abs(1.0 * op.x2 - op.x),
                         std::abs(1.0 * op.y2 - op.y));
         p.stroke(op);
         break;
@@ -207,17 +209,17 @@ void replay(const painter& p, const draw_op& op) {
     case draw_kind::polygon: {
         const auto points = display_points(op);
         p.to_figure();
-        cairo_new_path(cr);
+        cairo->new_path(cr);
         for (std::size_t k = 0; k < points.size(); ++k) {
             if (k == 0)
-                cairo_move_to(cr, px(points[k].x), px(points[k].y));
+                cairo->move_to(cr, px(points[k].x), px(points[k].y));
             else
-                cairo_line_to(cr, px(points[k].x), px(points[k].y));
+                cairo->line_to(cr, px(points[k].x), px(points[k].y));
         }
-        cairo_close_path(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo->close_path(cr);
+        cairo->set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         p.source(op.fill);
-        cairo_fill_preserve(cr);
+        cairo->fill_preserve(cr);
         p.stroke(op);
         break;
     }
@@ -228,7 +230,7 @@ void replay(const painter& p, const draw_op& op) {
     case draw_kind::filled_ellipse:
         ellipse_path(p, op, true);
         p.source(op.fill);
-        cairo_fill_preserve(cr);
+        cairo->fill_preserve(cr);
         p.stroke(op);
         break;
     case draw_kind::pixel_run:
@@ -266,9 +268,9 @@ int background_colour() {
 
 // The pixels as an image, for a picture the list could not keep whole.
 void paint_pixels(const painter& p) {
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, graphics_width, graphics_height);
-    const int stride = cairo_image_surface_get_stride(img);
-    unsigned char* data = cairo_image_surface_get_data(img);
+    cairo_surface_t* img = cairo->image_surface_create(CAIRO_FORMAT_RGB24, graphics_width, graphics_height);
+    const int stride = cairo->image_surface_get_stride(img);
+    unsigned char* data = cairo->image_surface_get_data(img);
     const std::uint8_t* pixels = graphics_pixels();
     for (int y = 0; y < graphics_height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
@@ -277,37 +279,37 @@ void paint_pixels(const painter& p) {
             row[x] = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
         }
     }
-    cairo_surface_mark_dirty(img);
+    cairo->surface_mark_dirty(img);
     p.to_figure();
-    cairo_set_source_surface(p.cr, img, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(p.cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(p.cr);
-    cairo_surface_destroy(img);
+    cairo->set_source_surface(p.cr, img, 0, 0);
+    cairo->pattern_set_filter(cairo->get_source(p.cr), CAIRO_FILTER_NEAREST);
+    cairo->paint(p.cr);
+    cairo->surface_destroy(img);
 }
 
 void paint(cairo_surface_t* surface, double scale, figure_style style) {
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = cairo->create(surface);
     painter p{cr, scale, style, background_colour()};
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo->set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     p.to_figure();
-    cairo_rectangle(cr, 0, 0, graphics_width, graphics_height);
+    cairo->rectangle(cr, 0, 0, graphics_width, graphics_height);
     p.source(0);
-    if (style == figure_style::print) cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill(cr);
+    if (style == figure_style::print) cairo->set_source_rgb(cr, 1, 1, 1);
+    cairo->fill(cr);
     if (!display_list_complete()) {
         paint_pixels(p);
     } else {
         for (const draw_op& op : display_ops()) replay(p, op);
     }
-    cairo_destroy(cr);
+    cairo->destroy(cr);
 }
 
 bool finished(cairo_surface_t* surface, const std::string& path, std::string& error) {
-    cairo_surface_finish(surface);
-    const cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
+    cairo->surface_finish(surface);
+    const cairo_status_t status = cairo->surface_status(surface);
+    cairo->surface_destroy(surface);
     if (status == CAIRO_STATUS_SUCCESS) return true;
-    error = "cannot write the figure " + path + ": " + cairo_status_to_string(status);
+    error = "cannot write the figure " + path + ": " + cairo->status_to_string(status);
     return false;
 }
 
@@ -315,7 +317,18 @@ bool finished(cairo_surface_t* surface, const std::string& path, std::string& er
 
 std::vector<std::string> figure_files(const std::string& name) { return {name + ".svg", name + ".pdf", name + ".png"}; }
 
+// The caches cairo and fontconfig keep for the text of figures, given back
+// at exit (so that leak checkers see none), once no surface is left.
+static void release_font_caches() {
+    cairo->debug_reset_static_data();
+    if (cairo->FcFini) cairo->FcFini();
+}
+
 bool write_figure(const std::string& name, figure_style style, std::string& error) {
+    cairo = load_cairo_library(error);
+    if (!cairo) return false;
+    static const bool release_registered = std::atexit(release_font_caches) == 0;
+    (void)release_registered;
     const std::vector<std::string> finals = figure_files(name);
     std::vector<std::string> temps;
     for (const std::string& f : finals) temps.push_back(f + ".tmp" + std::to_string(getpid()));
@@ -324,24 +337,24 @@ bool write_figure(const std::string& name, figure_style style, std::string& erro
     };
     bool ok = true;
     {
-        cairo_surface_t* s = cairo_svg_surface_create(temps[0].c_str(), figure_width_points, figure_height_points);
-        cairo_svg_surface_restrict_to_version(s, CAIRO_SVG_VERSION_1_1);
+        cairo_surface_t* s = cairo->svg_surface_create(temps[0].c_str(), figure_width_points, figure_height_points);
+        cairo->svg_surface_restrict_to_version(s, CAIRO_SVG_VERSION_1_1);
         paint(s, 1.0, style);
         ok = finished(s, finals[0], error);
     }
     if (ok) {
-        cairo_surface_t* s = cairo_pdf_surface_create(temps[1].c_str(), figure_width_points, figure_height_points);
+        cairo_surface_t* s = cairo->pdf_surface_create(temps[1].c_str(), figure_width_points, figure_height_points);
         paint(s, 1.0, style);
         ok = finished(s, finals[1], error);
     }
     if (ok) {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(figure_width_points) * figure_png_scale,
+        cairo_surface_t* s = cairo->image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(figure_width_points) * figure_png_scale,
                                                         static_cast<int>(figure_height_points) * figure_png_scale);
         paint(s, figure_png_scale, style);
-        const cairo_status_t st = cairo_surface_write_to_png(s, temps[2].c_str());
-        cairo_surface_destroy(s);
+        const cairo_status_t st = cairo->surface_write_to_png(s, temps[2].c_str());
+        cairo->surface_destroy(s);
         if (st != CAIRO_STATUS_SUCCESS) {
-            error = "cannot write the figure " + finals[2] + ": " + cairo_status_to_string(st);
+            error = "cannot write the figure " + finals[2] + ": " + cairo->status_to_string(st);
             ok = false;
         }
     }

@@ -40,6 +40,11 @@ public:
     // key script counts these (its @poll delays are measured in tests); the
     // others need not know.
     virtual void key_tested() {}
+
+    // A short message for the user that must not change the picture (the
+    // files an F12 figure went to): the window's title, the terminal's
+    // title, or standard error without a display.
+    virtual void tell(const std::string& message);
 };
 
 // Front-end factories. Each returns nullptr (with a reason in `why`) when it

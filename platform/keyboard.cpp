@@ -45,6 +45,7 @@ std::chrono::nanoseconds g_last_read{};
 // cheap: a coarse one (it advances by the kernel's tick, a few
 // milliseconds) costs a quarter of the precise one.
 std::chrono::nanoseconds pump_clock() {
+    if (core::clock_function clock = core::pacing_clock()) return clock();
 #ifdef CLOCK_MONOTONIC_COARSE
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
@@ -117,6 +118,7 @@ void flush_keys() {
 }
 
 void push_key(int code) {
+    if (core::take_figure_key(code)) return;
     g_keys.push_back({code, false});
     ++g_typed;
 }

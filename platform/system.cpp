@@ -41,8 +41,9 @@ std::terminate_handler g_previous_terminate = nullptr;
 // ignored.
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction g_previous_actions[NSIG];
-std::chrono::steady_clock::time_point g_last_present{};
-std::chrono::steady_clock::duration g_present_cost{};
+std::chrono::nanoseconds g_last_present{};
+std::chrono::nanoseconds g_present_cost{};
+core::clock_function g_pacing_clock = nullptr;
 // At most 60 frames a second; and where a frame costs more than an eighth
 // of that, the pause after it is eight times its cost, so that presenting
 // never takes more than a ninth of a run's time. (A frame's cost as seen
@@ -114,17 +115,25 @@ std::chrono::nanoseconds process_time() {
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
+void set_pacing_clock(clock_function clock) { g_pacing_clock = clock; }
+clock_function pacing_clock() { return g_pacing_clock; }
+
+std::chrono::nanoseconds pacing_now() {
+    if (g_pacing_clock) return g_pacing_clock();
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 void present_now() {
     if (!g_frontend) return;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = pacing_now();
     const auto start_time = process_time();
     g_frontend->present();
-    g_last_present = std::chrono::steady_clock::now();
+    g_last_present = pacing_now();
     // A frame costs its wall time, or more where a renderer works on
     // several threads at once (a software OpenGL does): the processor time
     // it took from the run.
-    const auto used = process_time() - start_time;
-    g_present_cost = std::max<std::chrono::steady_clock::duration>(g_last_present - start, used);
+    const auto used = g_pacing_clock ? std::chrono::nanoseconds{} : process_time() - start_time;
+    g_present_cost = std::max(g_last_present - start, used);
 }
 
 }  // namespace core
@@ -147,8 +156,8 @@ ui_kind current_ui() { return g_ui; }
 
 void present_if_due() {
     if (!g_frontend) return;
-    const auto pause = std::max<std::chrono::steady_clock::duration>(frame_interval, pause_per_cost * g_present_cost);
-    if (std::chrono::steady_clock::now() - g_last_present >= pause) core::present_now();
+    const auto pause = std::max<std::chrono::nanoseconds>(frame_interval, pause_per_cost * g_present_cost);
+    if (core::pacing_now() - g_last_present >= pause) core::present_now();
 }
 
 void end_display() {

@@ -2,6 +2,7 @@
 // the terminal's modes, and the factories.
 #include "platform/terminal_frontend.h"
 
+#include <cstdio>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,6 +58,13 @@ void terminal_frontend::tone(unsigned freq_hz) {
     // A terminal has no speaker to tune: the bell rings when a tone starts.
     if (freq_hz != 0 && !tone_on_) beep();
     tone_on_ = freq_hz != 0;
+}
+
+// The terminal's title: it says the message without touching the cells.
+void terminal_frontend::tell(const std::string& message) {
+    if (stopped_ || suspended_) return;
+    std::fprintf(out_, "\033]2;%s\007", message.c_str());
+    std::fflush(out_);
 }
 
 }  // namespace platform::terminal

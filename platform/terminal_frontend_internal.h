@@ -47,6 +47,7 @@ public:
     void present() override;
     void pump(bool wait) override;
     void tone(unsigned freq_hz) override;
+    void tell(const std::string& message) override;
     void suspend() override;
     void resume() override;
     void shutdown() override;

@@ -1,7 +1,6 @@
 #include "platform/window_frontend.h"
 
 #include <SDL.h>
-#include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,12 +11,17 @@
 #include "platform/keyboard.h"
 #include "platform/keydecode_pc.h"
 #include "platform/keydecode_window.h"
+#include "platform/sdl_library.h"
 #include "platform/video.h"
 #include "platform/window_render.h"
 
 namespace platform {
 
 namespace {
+
+// SDL, loaded when the first window starts. Every SDL function is called
+// through it: a new one goes into PLATFORM_SDL_FUNCTIONS (sdl_library.h).
+const sdl_library* sdl = nullptr;
 
 // The PC's cursor blinks at about 3.75 Hz: on and off for 8 frames each of
 // the 60 Hz display... in the window 267 ms each way.
@@ -40,6 +44,9 @@ public:
     void present() override;
     void pump(bool wait) override;
     void tone(unsigned freq_hz) override;
+    void tell(const std::string& message) override {
+        if (window_) sdl->SetWindowTitle(window_, message.c_str());
+    }
     void suspend() override {}
     void resume() override {
         dirty_ = true;
@@ -85,9 +92,9 @@ private:
 };
 
 bool window_frontend::start(std::string& why) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
-    SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // the platform handles SIGINT and SIGTERM
+    sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
+    sdl->SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // the platform handles SIGINT and SIGTERM
     // Only the display the environment names: without this SDL falls back
     // to drivers that show nothing (an off-screen window nobody sees) and
     // reports the failed tries on standard error. SDL_VIDEODRIVER, where set,
@@ -95,59 +102,59 @@ bool window_frontend::start(std::string& why) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!chosen || !*chosen)
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        sdl->SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11", SDL_HINT_OVERRIDE);
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* x = std::getenv("DISPLAY");
         why = std::string("the display ") + (x && *x ? std::string("\"") + x + "\"" : std::string("\"\"")) +
-              " cannot be opened: " + SDL_GetError();
+              " cannot be opened: " + sdl->GetError();
         return false;
     }
     int w = default_width, h = default_height;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    if (sdl->GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         while ((w > usable.w || h > usable.h) && w > 640) {
             w -= 160;
             h -= 120;
         }
     }
     const char* title = program_invocation_short_name;
-    window_ = SDL_CreateWindow(title && *title ? title : "window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window_ = sdl->CreateWindow(title && *title ? title : "window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
-        why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why = sdl->GetError();
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    sdl->SetWindowMinimumSize(window_, 320, 240);
+    renderer_ = sdl->CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = sdl->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_) {
-        text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+        text_texture_ = sdl->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                           window_text_width, window_text_height);
-        graphics_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+        graphics_texture_ = sdl->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                               graphics_width, graphics_height);
     }
     if (!renderer_ || !text_texture_ || !graphics_texture_) {
-        why = SDL_GetError();
+        why = sdl->GetError();
         shutdown();
         return false;
     }
-    SDL_StartTextInput();
+    sdl->StartTextInput();
     return true;
 }
 
 void window_frontend::shutdown() {
     if (audio_) {
-        SDL_CloseAudioDevice(audio_);
+        sdl->CloseAudioDevice(audio_);
         audio_ = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
     }
-    if (text_texture_) SDL_DestroyTexture(text_texture_);
-    if (graphics_texture_) SDL_DestroyTexture(graphics_texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (text_texture_) sdl->DestroyTexture(text_texture_);
+    if (graphics_texture_) sdl->DestroyTexture(graphics_texture_);
+    if (renderer_) sdl->DestroyRenderer(renderer_);
     if (window_) {
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl->DestroyWindow(window_);
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
     }
     text_texture_ = graphics_texture_ = nullptr;
     renderer_ = nullptr;
@@ -156,18 +163,18 @@ void window_frontend::shutdown() {
 
 void window_frontend::draw_picture() {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    sdl->GetRendererOutputSize(renderer_, &w, &h);
     const window_rect r = picture_rect(w, h);
     const SDL_Rect dst{r.x, r.y, r.w, r.h};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (shown_) SDL_RenderCopy(renderer_, shown_, nullptr, &dst);
+    sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl->RenderClear(renderer_);
+    if (shown_) sdl->RenderCopy(renderer_, shown_, nullptr, &dst);
 }
 
 void window_frontend::show(SDL_Texture* texture) {
     shown_ = texture;
     draw_picture();
-    SDL_RenderPresent(renderer_);
+    sdl->RenderPresent(renderer_);
 }
 
 // Draws the cells that changed and the cursor in its blink phase; true when
@@ -188,7 +195,7 @@ bool window_frontend::present_text(bool mono) {
     int first = 0, last = -1;
     const int cx = cursor_x(), cy = cursor_y();
     const bool on_screen = cx < text_columns && cy < text_rows;
-    const bool blink_on = (SDL_GetTicks() / cursor_blink_ms) % 2 == 0;
+    const bool blink_on = (sdl->GetTicks() / cursor_blink_ms) % 2 == 0;
     const bool visible = on_screen && blink_on && cursor_scan_lines(cursor_shape_start(), cursor_shape_end(), first, last);
     if (visible) {
         draw_text_cursor(text_image_.data(), cx, cy, text[(cy * text_columns + cx) * 2 + 1], mono, first, last);
@@ -201,7 +208,7 @@ bool window_frontend::present_text(bool mono) {
         if (cursor_shown_x_ >= 0) changed = true;
         cursor_shown_x_ = cursor_shown_y_ = -1;
     }
-    if (changed) SDL_UpdateTexture(text_texture_, nullptr, text_image_.data(), window_text_width * 4);
+    if (changed) sdl->UpdateTexture(text_texture_, nullptr, text_image_.data(), window_text_width * 4);
     return changed;
 }
 
@@ -217,7 +224,7 @@ bool window_frontend::present_graphics() {
     std::memcpy(palette_shadow_, palette, sizeof palette);
     frame_.resize(count);
     draw_graphics(frame_.data(), pixels, palette);
-    SDL_UpdateTexture(graphics_texture_, nullptr, frame_.data(), graphics_width * 4);
+    sdl->UpdateTexture(graphics_texture_, nullptr, frame_.data(), graphics_width * 4);
     return true;
 }
 
@@ -241,7 +248,7 @@ void window_frontend::handle(const SDL_Event& e) {
             // the window instead, and the F4 key never reaches us: a close
             // request with Alt held is that key, which the programs use,
             // not a request to end.
-            if (SDL_GetModState() & KMOD_ALT) {
+            if (sdl->GetModState() & KMOD_ALT) {
                 key(pc_key_code(pc_key::f4, mod_alt));
                 break;
             }
@@ -275,12 +282,12 @@ void window_frontend::pump(bool wait) {
     if (!renderer_) return;
     pushed_ = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
+    while (sdl->PollEvent(&e)) handle(e);
     // Waiting: wake for the cursor's blink too.
     while (wait && !pushed_) {
         present();
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(cursor_blink_ms / 4));
-        while (SDL_PollEvent(&e)) handle(e);
+        sdl->WaitEventTimeout(nullptr, static_cast<int>(cursor_blink_ms / 4));
+        while (sdl->PollEvent(&e)) handle(e);
     }
 }
 
@@ -308,8 +315,8 @@ void window_frontend::tone(unsigned freq_hz) {
     freq_.store(freq_hz, std::memory_order_relaxed);
     if (freq_hz == 0 || audio_ || audio_failed_) return;
     // The audio device opens with the first tone.
-    snd_lib_error_set_handler(ignore_sound_library_report);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (sdl->snd_lib_error_set_handler) sdl->snd_lib_error_set_handler(ignore_sound_library_report);
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audio_failed_ = true;
         return;
     }
@@ -320,21 +327,21 @@ void window_frontend::tone(unsigned freq_hz) {
     want.samples = 512;
     want.callback = audio_callback;
     want.userdata = this;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    audio_ = sdl->OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (audio_ == 0) {
         audio_failed_ = true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    SDL_PauseAudioDevice(audio_, 0);
+    sdl->PauseAudioDevice(audio_, 0);
 }
 
 bool window_frontend::read_picture(std::vector<std::uint32_t>& argb, int& width, int& height) {
     if (!renderer_) return false;
     draw_picture();
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    sdl->GetRendererOutputSize(renderer_, &width, &height);
     argb.resize(static_cast<std::size_t>(width) * height);
-    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), width * 4) == 0;
+    return sdl->RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), width * 4) == 0;
 }
 
 }  // namespace
@@ -345,6 +352,8 @@ bool read_window_picture(frontend& fe, std::vector<std::uint32_t>& argb, int& wi
 }
 
 std::unique_ptr<frontend> make_window_frontend(std::string& why) {
+    sdl = load_sdl_library(why);
+    if (!sdl) return nullptr;
     auto fe = std::make_unique<window_frontend>();
     if (!fe->start(why)) return nullptr;
     return fe;

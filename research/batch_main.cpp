@@ -92,7 +92,14 @@ int batch_main(const request& r, const program_batch& program) {
     bool interrupted = false;
     const std::vector<point_outcome> outcomes = run_points(self, args, r.jobs, dir, interrupted);
     std::vector<point_record> points;
-    for (std::size_t k = 0; k < grid.size(); ++k) points.push_back({grid[k], outcomes[k]});
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+        point_record p{grid[k], outcomes[k]};
+        // A point stopped after its outputs were all in place has finished.
+        if (p.outcome.status == point_outcome::state::stopped &&
+            fs::is_regular_file(fs::path(dir) / point_folder(p.values) / measures_file, ec))
+            p.outcome.status = point_outcome::state::done;
+        points.push_back(p);
+    }
     return summarise(program, dir, points, r.figure_style, interrupted);
 }
 

@@ -117,9 +117,27 @@ bool output_folder::open(const std::string& dir, const std::vector<std::string>&
     return true;
 }
 
+namespace {
+
+// The ending signals held back while the files move: a run stopped then
+// ends after its outputs are all in place, not with half of them.
+struct signals_held {
+    sigset_t old;
+    signals_held() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+}  // namespace
+
 bool output_folder::publish(std::vector<std::string>& written, std::string& error) {
     written.clear();
     if (!open_) return false;
+    const signals_held held;
     std::error_code ec;
     if (chdir(origin_.c_str()) != 0) {
         error = "cannot return to " + origin_;
@@ -136,7 +154,11 @@ bool output_folder::publish(std::vector<std::string>& written, std::string& erro
         }
         files.push_back(entry.path());
     }
-    std::sort(files.begin(), files.end());
+    // The measures file last: its presence says the run's outputs are complete.
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        const bool a_last = a.filename() == "measures.csv", b_last = b.filename() == "measures.csv";
+        return a_last != b_last ? b_last : a < b;
+    });
     for (const fs::path& f : files) {
         fs::rename(f, fs::path(dir_) / f.filename(), ec);
         if (ec) {

@@ -23,7 +23,8 @@ public:
     // Back to the folder open was called from; every file the run made or
     // changed in the staging folder moves into the output folder (inputs
     // that did not change stay behind), then the staging folder goes. The
-    // names written are returned in `written`.
+    // names written are returned in `written`; measures.csv, when there is
+    // one, moves last. Ending signals wait until the files are in place.
     bool publish(std::vector<std::string>& written, std::string& error);
     // Back to the starting folder, staging folder removed.
     void discard();

@@ -286,7 +286,8 @@ bool write_summary_figure(const std::string& dir, const table& t, const summary_
         // Along x in order, so that each curve is drawn as a line.
         std::vector<std::size_t> idx(c.first.size());
         for (std::size_t k = 0; k < idx.size(); ++k) idx[k] = k;
-        std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return c.first[a] < c.first[b]; });
+        const auto& x = c.first;  // a structured binding cannot be captured by clang 14
+        std::stable_sort(idx.begin(), idx.end(), [&x](std::size_t a, std::size_t b) { return x[a] < x[b]; });
         std::vector<float> xs, ys;
         for (std::size_t k : idx) {
             xs.push_back(c.first[k]);

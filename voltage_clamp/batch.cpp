@@ -93,10 +93,10 @@ int run_one_batch(const research::request& r) {
     const std::string refusal = run_refusal(stim);
     if (!refusal.empty()) return fault(program_name, r.base + ".vc: " + refusal);
 
+    research::output_folder::remove_staging_on_signals();
     research::output_folder out;
     if (!out.open(r.out_dir, {model::vmodels_file, serial_file_name}, {serial_file_name}, error))
         return fault(program_name, error);
-    research::output_folder::remove_staging_on_signals();
     // The printer port's output stays in the output folder as LPT1.prn.
     platform::set_printer_command("");
 

@@ -181,6 +181,40 @@ TEST(CvodeMethod, RightHandSideIsTheCellOfTheOtherMethods) {
     }
 }
 
+// The Jacobian the solver is given agrees with central differences of the
+// whole right-hand side, every current on, both IT driving forces.
+TEST(CvodeMethod, JacobianAgreesWithDifferencesOfTheRightHandSide) {
+    const model::gate_table table = shipped_table();
+    cc::param_vector a = firing_cell();
+    const float g[] = {6, 0.05f, 2, 0.3f, 0.02f, 0.01f, 0.015f, 0.4f, 0.8f, 0.25f, 0.1f, 0.02f};
+    for (int i = 0; i < 12; ++i) a[std::size_t(pi::g_Na + i)] = g[i];
+    for (float removal : {0.02f, -0.02f}) {
+        a[pi::calcium_removal] = removal;
+        cc::cell_state s{};
+        s[0] = -35;
+        for (int i = 1; i <= 21; ++i) s[std::size_t(i)] = 0.05 + 0.04 * i;
+        s[cc::state_Ca] = 4e-7;
+        s[cc::state_CaT] = 2e-7;
+        const cc::cell_matrix J = cc::cell_jacobian(a, table, s, 0.3);
+        for (int col = 0; col < cc::state_size; ++col) {
+            const double h = col == 0 ? 1e-4 : col >= cc::state_Ca ? 1e-9 : 1e-6;  // mV, mol/l, 1
+            cc::cell_state up = s, down = s;
+            up[std::size_t(col)] += h;
+            down[std::size_t(col)] -= h;
+            const cc::cell_state fu = cc::cell_derivatives(a, table, up, 0.3), fd = cc::cell_derivatives(a, table, down, 0.3);
+            for (int row = 0; row < cc::state_size; ++row) {
+                const double want = (fu[std::size_t(row)] - fd[std::size_t(row)]) / (2 * h);
+                const double got = J[std::size_t(row)][std::size_t(col)];
+                // A pool's column is a difference over a tiny step of large
+                // derivatives: both sides carry some rounding there.
+                const double rel = col >= cc::state_Ca ? 1e-3 : 1e-4;
+                EXPECT_NEAR(got, want, rel * std::fabs(want) + 1e-6 * std::fabs(J[std::size_t(row)][std::size_t(row)]) + 1e-9)
+                    << "row " << row << " column " << col << " removal " << removal;
+            }
+        }
+    }
+}
+
 // Storing: by the potential change of entry 24, by the time of entry 25,
 // and at every step's end when entry 25 is 0.
 TEST(CvodeMethod, StoringRule) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -427,4 +428,45 @@ TEST(Engine, StageCurrentsAtAFixedStateAreTheModelCurrents) {
         }
         EXPECT_EQ(IT, plotnums[cc::field::IT]);
     }
+}
+
+// A cell held far beyond any physiological potential (sag.cc at 8 nA settles
+// near +477 mV) drives the IH gate to a subnormal value, whose last digit
+// alone is a relative change of 5 %: with it in the step control the run
+// took millions of attempts of about 1e-5 ms. Subnormal values count as zero
+// there, and the run ends in some thousands of attempts.
+TEST(Engine, ACellHeldFarBeyondPhysiologicalPotentialsDoesNotCrawl) {
+    cc::param_vector a{};
+    std::string comment;
+    const std::string path = std::string(MIRVAN_DATA_DIR) + "/sag.cc";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    cc::apply_cc_file(cc::parse_cc_file(text), a, comment);
+    a[pi::holding] = 8;
+    a[pi::gate_selector1] = 16;  // mH
+    memory_sink sink;
+    sink.key_at = 200000;  // R after that many attempts: a crawl stops there
+    sink.key = 'R';
+    const cc::run_outcome out = cc::integrate(a, shipped_table(), sink);
+    EXPECT_EQ(out.end, cc::run_end::finished);
+    EXPECT_LT(out.attempts, 100000);
+    ASSERT_FALSE(sink.records.empty());
+    EXPECT_GT(sink.records.back()[cc::field::t], a[pi::duration]);
+    EXPECT_GT(sink.records.back()[cc::field::Vm], 400.0f);
+
+    // The control itself: a subnormal gate takes no part, a normal one does.
+    cc::run_constants k{};
+    k.live_count = 2;
+    k.live[0] = 0;
+    k.live[1] = 16;
+    float y0[cc::state_size] = {}, w[cc::state_size] = {};
+    y0[16] = 2.8e-44f;
+    w[16] = 2.66e-44f;
+    EXPECT_EQ(cc::largest_change(k, y0, w), 0.0f);
+    y0[16] = 2e-38f;
+    w[16] = 1.9e-38f;
+    EXPECT_NEAR(cc::largest_change(k, y0, w), 0.05f, 1e-6f);
 }

@@ -83,6 +83,26 @@ TEST(MirvanRun, StopKeys) {
     }
 }
 
+TEST(MirvanRun, MethodFiveRunsTheTraubMilesCellToItsEnd) {
+    workspace ws({"tm.cc"});
+    EXPECT_EQ(ws.run("F10 @shot plot.png Esc Esc", "tm"), 0) << ws.output;
+    auto rec = ws.records();
+    ASSERT_GT(rec.size(), 1000u);
+    EXPECT_EQ(rec.front()[cc::field::t], 0.0f);
+    EXPECT_EQ(rec.back()[cc::field::t], 1000.0f) << "a point at the run's end";
+    int spikes = 0;
+    for (std::size_t n = 1; n < rec.size(); ++n) {
+        ASSERT_GT(rec[n][0], rec[n - 1][0]) << "record " << n;
+        if (rec[n - 1][cc::field::Vm] < 0 && rec[n][cc::field::Vm] >= 0) ++spikes;
+    }
+    EXPECT_EQ(spikes, 32);
+    // P stops the run and the final plot shows what was stored.
+    workspace stopped({"tm.cc"});
+    EXPECT_EQ(stopped.run("F10 @poll 2000 P Esc Esc", "tm"), 0) << stopped.output;
+    EXPECT_LT(stopped.records().size(), rec.size());
+    EXPECT_GT(stopped.records().size(), 0u);
+}
+
 TEST(MirvanRun, MissingGateTableEndsTheRun) {
     workspace ws({"tonic.cc"});
     std::remove(ws.path("vmodels.val").c_str());

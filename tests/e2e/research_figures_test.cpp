@@ -117,6 +117,21 @@ TEST_F(Figures, ThePrintStyleIsDarkOnWhite) {
     EXPECT_EQ(screen_colours, 0u);
 }
 
+TEST_F(Figures, F12WritesTheCurrentPictureAndLeavesItAsItWas) {
+    for (const char* program : {"$MIRVAN", "$ZELTRO"}) {
+        SCOPED_TRACE(program);
+        for (const char* f : {"fig001.svg", "fig001.pdf", "fig001.png"}) fs::remove(dir / f);
+        const std::string base = std::string(program) == "$MIRVAN" ? "tonic" : "nafamily";
+        ASSERT_EQ(sh("printf 'F10 @shot before.png F12 @shot after.png Enter Esc' | " + std::string(program) +
+                     " --ui=headless " + base),
+                  0)
+            << err;
+        EXPECT_NE(err.find("Figure written: fig001.svg, fig001.pdf, fig001.png"), std::string::npos) << err;
+        for (const char* f : {"fig001.svg", "fig001.pdf", "fig001.png"}) EXPECT_TRUE(fs::is_regular_file(dir / f)) << f;
+        EXPECT_EQ(slurp(dir / "before.png"), slurp(dir / "after.png"));
+    }
+}
+
 TEST_F(Figures, AFigureThatCannotBeWrittenIsAFaultAndLeavesNothing) {
     ASSERT_EQ(sh("$MIRVAN --run tonic --figure no/such/folder/f --out o"), 1);
     EXPECT_NE(err.find("no/such/folder/f"), std::string::npos) << err;

@@ -136,7 +136,7 @@ TEST_F(Batch, ClusterPathsListPointAndGnuParallel) {
 
 TEST_F(Batch, CtrlCStopsTheRunningPointsAndKeepsTheFinishedOnes) {
     // The first point is quick; the others would run for minutes.
-    ASSERT_EQ(sh("($ZELTRO --run nafamily --sweep 0=1400:30001400:10000000 -j 2 --out c > sweep.out 2> sweep.err & "
+    ASSERT_EQ(sh("($ZELTRO --run nafamily --sweep 0=1400:90001400:30000000 -j 2 --out c > sweep.out 2> sweep.err & "
                  "echo $! > pid; wait $!; echo $? > status) & true"),
               0);
     // Wait (without a time limit of its own: ctest's applies) for the first point.
@@ -148,12 +148,17 @@ TEST_F(Batch, CtrlCStopsTheRunningPointsAndKeepsTheFinishedOnes) {
     const auto rows = lines_of(slurp(dir / "c/summary.csv"));
     ASSERT_EQ(rows.size(), 1u + 11 + 3);
     EXPECT_EQ(rows[1].rfind("1400,done,", 0), 0u) << rows[1];
-    EXPECT_EQ(rows[12].rfind("10001400,stopped,", 0), 0u) << rows[12];
-    EXPECT_EQ(rows[13].rfind("20001400,stopped,", 0), 0u) << rows[13];
-    EXPECT_EQ(rows[14].rfind("30001400,not run,", 0), 0u) << rows[14];
-    EXPECT_NE(slurp(dir / "sweep.out").find("1 done, 0 failed, 2 stopped, 1 not run"), std::string::npos);
+    EXPECT_EQ(rows[12].rfind("30001400,stopped,", 0), 0u) << rows[12];
+    // The third point started when the first ended, unless the signal came first.
+    const bool third_started = rows[13].rfind("60001400,stopped,", 0) == 0;
+    EXPECT_TRUE(third_started || rows[13].rfind("60001400,not run,", 0) == 0) << rows[13];
+    EXPECT_EQ(rows[14].rfind("90001400,not run,", 0), 0u) << rows[14];
+    EXPECT_NE(slurp(dir / "sweep.out")
+                  .find(third_started ? "1 done, 0 failed, 2 stopped, 1 not run" : "1 done, 0 failed, 1 stopped, 2 not run"),
+              std::string::npos)
+        << slurp(dir / "sweep.out");
     EXPECT_FALSE(has_staging_left("c"));
-    EXPECT_TRUE(snapshot("c/10001400").empty());
+    EXPECT_TRUE(snapshot("c/0=30001400").empty());
 }
 
 }  // namespace

@@ -83,6 +83,20 @@ TEST_F(DisplayList, ATraceDrawnASegmentPerStepIsOnePolyline) {
     EXPECT_EQ(display_points(display_ops()[1]).size(), 3u);
 }
 
+TEST_F(DisplayList, TwoTracesDrawnInTurnsAreTwoPolylines) {
+    // A potential and a current trace, a segment of each per step.
+    for (int i = 0; i < 1000; ++i) {
+        setcolor(11);
+        line(i % 600, 50, i % 600 + 1, 50);
+        setcolor(14);
+        line(i % 600, 200 + i % 3, i % 600 + 1, 200 + (i + 1) % 3);
+    }
+    ASSERT_EQ(display_ops().size(), 4u);  // each trace wraps at x = 600 once
+    EXPECT_EQ(display_points(display_ops()[0]).size(), 601u);
+    EXPECT_EQ(display_ops()[0].colour, 11);
+    EXPECT_EQ(display_ops()[1].colour, 14);
+}
+
 TEST_F(DisplayList, ExclusiveOrDrawnTwiceCancels) {
     struct step {
         const char* name;

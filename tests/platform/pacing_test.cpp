@@ -1,12 +1,15 @@
 // Presentation pacing: a program that draws without testing for keys is
 // still shown, and a front-end whose frames are slow is asked for fewer of
-// them, so that presenting takes a small share of a run.
+// them, so that presenting takes a small share of a run. Time is a fake
+// clock that the drawing and the frames advance, so the outcome does not
+// depend on how loaded the machine is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
-#include <thread>
 
+#include "platform/core.h"
 #include "platform/frontend.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -14,19 +17,32 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+nanoseconds fake_now{std::chrono::hours(1)};
+nanoseconds fake_clock() { return fake_now; }
+
+// The fake clock is the platform's while a test runs.
+class Pacing : public ::testing::Test {
+protected:
+    void SetUp() override { platform::core::set_pacing_clock(fake_clock); }
+    void TearDown() override {
+        platform::end_display();
+        platform::core::set_pacing_clock(nullptr);
+    }
+};
 
 // A front-end whose frames take a given time; it counts them and the time
 // they took.
 class slow_frontend final : public platform::frontend {
 public:
-    slow_frontend(std::chrono::milliseconds cost, int& frames, clock_type::duration& spent)
-        : cost_(cost), frames_(frames), spent_(spent) {}
+    slow_frontend(nanoseconds cost, int& frames, nanoseconds& spent) : cost_(cost), frames_(frames), spent_(spent) {}
     void present() override {
-        const auto start = clock_type::now();
-        std::this_thread::sleep_for(cost_);
+        fake_now += cost_;
         ++frames_;
-        spent_ += clock_type::now() - start;
+        spent_ += cost_;
     }
     void pump(bool) override {}
     void tone(unsigned) override {}
@@ -35,45 +51,55 @@ public:
     void shutdown() override {}
 
 private:
-    std::chrono::milliseconds cost_;
+    nanoseconds cost_;
     int& frames_;
-    clock_type::duration& spent_;
+    nanoseconds& spent_;
 };
 
-// Draws short lines (and tests for keys after each, or not) for a while of
-// wall time.
-clock_type::duration draw_for(std::chrono::milliseconds how_long, bool test_keys) {
+// Draws short lines, each taking step of time (and tests for keys after
+// each, or not), for how_long of time; returns the time it took, frames
+// included.
+nanoseconds draw_for(nanoseconds how_long, nanoseconds step, bool test_keys) {
     int driver = platform::DETECT, mode = 0;
     platform::initgraph(driver, mode, "");
-    const auto start = clock_type::now();
-    for (int i = 0; clock_type::now() - start < how_long; ++i) {
+    const nanoseconds start = fake_now;
+    for (int i = 0; fake_now - start < how_long; ++i) {
+        fake_now += step;
         platform::line(i % 640, 100, (i * 7) % 640, 200);
         if (test_keys) platform::key_waiting();
     }
-    const auto took = clock_type::now() - start;
+    const nanoseconds took = fake_now - start;
     platform::closegraph();
     return took;
 }
 
-TEST(Pacing, DrawingIsShownAndSlowFramesAreAskedForLessOften) {
+double seconds(nanoseconds d) { return std::chrono::duration<double>(d).count(); }
+
+TEST_F(Pacing, DrawingIsShownAndSlowFramesAreAskedForLessOften) {
     const struct {
         int cost_ms;
         bool test_keys;
-    } cases[] = {{0, false}, {0, true}, {10, false}, {10, true}};
+        nanoseconds step;
+    } cases[] = {{0, false, microseconds(20)}, {0, true, microseconds(20)}, {10, false, microseconds(20)},
+                 {10, true, microseconds(20)}, {10, true, milliseconds(3)},  {40, true, microseconds(200)}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.cost_ms) + " ms a frame, key tests " + (c.test_keys ? "yes" : "no"));
+        SCOPED_TRACE(std::to_string(c.cost_ms) + " ms a frame, key tests " + (c.test_keys ? "yes" : "no") + ", steps of " +
+                     std::to_string(c.step.count()) + " ns");
         int frames = 0;
-        clock_type::duration spent{};
-        platform::set_frontend(std::make_unique<slow_frontend>(std::chrono::milliseconds(c.cost_ms), frames, spent));
-        const clock_type::duration took = draw_for(std::chrono::milliseconds(300), c.test_keys);
+        nanoseconds spent{};
+        platform::set_frontend(std::make_unique<slow_frontend>(milliseconds(c.cost_ms), frames, spent));
+        const nanoseconds took = draw_for(milliseconds(2000), c.step, c.test_keys);
         platform::end_display();
-        // Shown while drawing, and never more often than 60 times a second.
-        EXPECT_GE(frames, 2);
-        EXPECT_LE(frames, 60 * std::chrono::duration<double>(took).count() + 2);
-        // Slow frames: after each a pause of several times its cost.
+        // Shown while drawing: a frame every sixtieth of a second, or after a
+        // pause of eight times its cost; never more often than 60 times a
+        // second.
+        const double period = std::max(1.0 / 60, 9 * c.cost_ms / 1000.0);
+        EXPECT_GE(frames, 0.8 * seconds(took) / period);
+        EXPECT_LE(frames, 60 * seconds(took) + 2);
+        // Slow frames: after each a pause of several times its cost, so
+        // that presenting takes at most about a ninth of the time.
         if (c.cost_ms > 0) {
-            EXPECT_LT(std::chrono::duration<double>(spent).count(), 0.2 * std::chrono::duration<double>(took).count() + 0.011)
-                << frames << " frames";
+            EXPECT_LT(seconds(spent), seconds(took) / 8) << frames << " frames";
         }
     }
 }
@@ -95,21 +121,23 @@ private:
 
 // Key tests come fast during a run, so the clock is not read at each; when
 // they come slowly (a long step), the front-end is still asked for its
-// events at nearly every test. Only lower bounds of wall time matter here:
-// every slow test follows a sleep longer than two pump intervals.
-TEST(Pacing, SlowKeyTestsStillPumpAfterFastOnes) {
+// events at nearly every test.
+TEST_F(Pacing, SlowKeyTestsStillPumpAfterFastOnes) {
     int pumps = 0;
     platform::set_frontend(std::make_unique<counting_frontend>(pumps));
-    for (int i = 0; i < 100000; ++i) platform::key_waiting();
-    const int before = pumps;
-    constexpr int slow_tests = 60;
-    for (int i = 0; i < slow_tests; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(9));
+    for (int i = 0; i < 100000; ++i) {
+        fake_now += nanoseconds(20);
         platform::key_waiting();
     }
-    platform::end_display();
+    const int fast = pumps;
+    EXPECT_LT(fast, 1000) << "fast tests pump at most every few milliseconds";
+    constexpr int slow_tests = 60;
+    for (int i = 0; i < slow_tests; ++i) {
+        fake_now += milliseconds(9);
+        platform::key_waiting();
+    }
     // At most a few dozen tests go by before the first clock read notices.
-    EXPECT_GE(pumps - before, slow_tests - 32);
+    EXPECT_GE(pumps - fast, slow_tests - 32);
 }
 
 }  // namespace

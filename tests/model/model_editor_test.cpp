@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "tests/support/exit_capture.h"
-#include "headless_screen.h"
+#include "tests/tui/headless_screen.h"
 #include "model/gate_table.h"
 #include "model/model_editor.h"
 #include "tests/support/files.h"
