@@ -5,6 +5,7 @@
 
 #include "current_clamp/engine.h"
 #include "current_clamp/parameters.h"
+#include "current_clamp/plotter_output.h"
 #include "current_clamp/result_file.h"
 #include "current_clamp/run_control.h"
 #include "current_clamp/run_measures.h"

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "current_clamp/trace_plot.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/shell.h"
@@ -16,7 +15,13 @@
 
 namespace current_clamp {
 
+std::int16_t lj3 = 0;
+std::FILE* plotter_file = nullptr;
+std::string plotter_file_name;
+
 namespace {
+
+std::string plotter_fault;
 
 bool last_went_to_printer = false;
 
@@ -35,6 +40,19 @@ bool command_installed(const std::string& name) {
 }
 
 }  // namespace
+
+void close_plot_file() {
+    std::string why;
+    if (plotter_file && !platform::close_output(plotter_file, why) && plotter_fault.empty())
+        plotter_fault = plotter_file_name + " could not be written: " + why;
+    plotter_file = nullptr;
+}
+
+std::string take_plotter_fault() {
+    std::string fault = plotter_fault;
+    plotter_fault.clear();
+    return fault;
+}
 
 void open_plotter(int mode, const std::string& out_file_name) {
     close_plot_file();
@@ -77,21 +95,17 @@ std::vector<std::string> annotation_lines(const std::string& text) {
     return lines;
 }
 
-void finish_plotter(const param_vector& array, const std::string& in_file_name, const std::string& comments) {
+void finish_plotter(const std::string& in_file_name, const std::string& comments, float x,
+                    const std::function<float(int)>& line_y) {
     const platform::file_contents file = platform::read_file(platform::host_path(in_file_name + ".cc"));
     if (!file.ok()) tui::leave("Parameter file not found!", 1);
-    const std::string& text = file.text;
-    yscrscale1(1, 7, 0.05f, 0.01f, bottom_margin[1]);
-    const float x = float(0.01 * double(array[param_index::duration] > 0 ? array[param_index::duration] : 1.0f) *
-                              double(tgain[1]) +
-                          double(toffset[1]));
     int n = 0;
-    for (const std::string& line : annotation_lines(text)) {
+    for (const std::string& line : annotation_lines(file.text)) {
         ++n;
-        plot::hpgl_label_at0(plotter_file, x, device_y(1, float(n)), line);
+        plot::hpgl_label_at0(plotter_file, x, line_y(n), line);
     }
     ++n;
-    plot::hpgl_label_at0(plotter_file, x, device_y(1, float(n)), comments);
+    plot::hpgl_label_at0(plotter_file, x, line_y(n), comments);
     if (lj3) {
         plot::pcl_leave_hpgl2(plotter_file);
         plot::pcl_reset(plotter_file);

@@ -8,7 +8,6 @@
 #include "platform/file_io.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/textfile.h"
 #include "plot/hpgl.h"
 #include "tui/format.h"
 #include "tui/leave.h"
@@ -22,9 +21,6 @@ float bottom_margin[2] = {0, 0};
 float vertfract[2] = {0, 0};
 float tgain[2] = {0, 0}, toffset[2] = {0, 0};
 float ygain[2] = {0, 0}, yoffset1[2] = {0, 0};
-std::int16_t lj3 = 0;
-std::FILE* plotter_file = nullptr;
-std::string plotter_file_name;
 
 namespace {
 
@@ -94,23 +90,6 @@ void btext(int device, float x1, float y1, const std::string& str) {
     } else if (device == 1) {
         plot::hpgl_label_at0(plotter_file, device_x(1, x1), device_y(1, y1), str);
     }
-}
-
-namespace {
-std::string plotter_fault;
-}  // namespace
-
-void close_plot_file() {
-    std::string why;
-    if (plotter_file && !platform::close_output(plotter_file, why) && plotter_fault.empty())
-        plotter_fault = plotter_file_name + " could not be written: " + why;
-    plotter_file = nullptr;
-}
-
-std::string take_plotter_fault() {
-    std::string fault = plotter_fault;
-    plotter_fault.clear();
-    return fault;
 }
 
 void plot_message(const std::string& text, const param_vector& array) {
@@ -391,7 +370,15 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
         }
     }
     close_records();
-    if (array[plotting_mode] != 0 && plotter_file) finish_plotter(array, in_file_name, comments);
+    if (array[plotting_mode] != 0 && plotter_file) {
+        // The annotation in a band of seven lines below the traces, starting
+        // at 1 % of the run's time.
+        yscrscale1(1, 7, 0.05f, 0.01f, bottom_margin[1]);
+        const float x = float(0.01 * double(array[param_index::duration] > 0 ? array[param_index::duration] : 1.0f) *
+                                  double(tgain[1]) +
+                              double(toffset[1]));
+        finish_plotter(in_file_name, comments, x, [](int n) { return device_y(1, float(n)); });
+    }
     if (whole(array[plotting_mode]) == 4) {
         std::string note = run_plot_command();
         if (!note.empty()) plot_message(note, array);

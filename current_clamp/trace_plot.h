@@ -18,9 +18,6 @@ extern float bottom_margin[2];     // height fraction left free below the lowest
 extern float vertfract[2];         // weight of the trace being drawn
 extern float tgain[2], toffset[2]; // x = t * tgain + toffset
 extern float ygain[2], yoffset1[2];// y = value * ygain + yoffset1
-extern std::int16_t lj3;           // plotter output has the PCL wrapper
-extern std::FILE* plotter_file;    // the open plotter stream, or null
-extern std::string plotter_file_name;  // what it writes to: the plot file or "LPT1"
 
 // Prepare a plot: graphics started and cleared unless replot_flag is set, the
 // header, the scales, the plotter stream (entry 23 non-zero) and the frame of
@@ -51,11 +48,5 @@ float device_y(int device, float v);
 // A line of text at the bottom of the plot screen (messages after a run).
 void plot_message(const std::string& text, const param_vector& array);
 
-// Close the plotter stream without its annotation (a broken-off plot).
-void close_plot_file();
-// The message of the last plotter stream that was closed with not every byte
-// in its file ("cc.plt could not be written: No space left on device"), or
-// ""; taking it clears it.
-std::string take_plotter_fault();
 
 }  // namespace current_clamp

@@ -96,6 +96,20 @@ TEST(MirvanRun, MethodFiveRunsTheTraubMilesCellToItsEnd) {
         if (rec[n - 1][cc::field::Vm] < 0 && rec[n][cc::field::Vm] >= 0) ++spikes;
     }
     EXPECT_EQ(spikes, 32);
+    // A gate table whose sodium activation has no rates (columns A and D 0)
+    // makes the right-hand side 0/0: the run stops with its cause, keeps the
+    // point at t = 0, shows the plot and returns to the menu.
+    workspace broken({"tm.cc"});
+    std::string table = broken.read("vmodels.val");
+    const std::size_t row1 = table.find("mNa");
+    ASSERT_NE(row1, std::string::npos);
+    const std::size_t end1 = table.find('\n', row1);
+    table.replace(row1, end1 - row1, "  mNa         0        50         4         0        23         5         0         0 \r");
+    broken.write("vmodels.val", table);
+    EXPECT_EQ(broken.run("F10 @shot fault.png Esc @text menu.txt Esc", "tm"), 0) << broken.output;
+    EXPECT_EQ(broken.records().size(), 1u);
+    EXPECT_NE(broken.read("menu.txt").find("Elapsed time"), std::string::npos);
+
     // P stops the run and the final plot shows what was stored.
     workspace stopped({"tm.cc"});
     EXPECT_EQ(stopped.run("F10 @poll 2000 P Esc Esc", "tm"), 0) << stopped.output;
