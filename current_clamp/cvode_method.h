@@ -58,7 +58,7 @@ struct cvode_tolerances {
 // gate and 5e-9 mol/l for calcium (a small share of each element's scale:
 // the potential's error sets the spike times and is held tightest). With
 // p = 5 the spikes of data/tm.cc are within 0.05 ms of the exact ones, with
-// p = 0.5 within 0.02 ms. rtol is never below 1e-12, which is also what an
+// p = 1 within 0.02 ms. rtol is never below 1e-12, which is also what an
 // entry at or below 0, or not a number, gives.
 cvode_tolerances cvode_tolerances_for(float allowed_change_percent);
 

@@ -235,7 +235,7 @@ std::vector<contender> contenders() {
     return {
         {"plain exp-Euler dt 0.01", plain_exponential_euler},
         {"CVODE 5 %", [] { return run_cvode_entry(5); }},
-        {"CVODE 2.5 %", [] { return run_cvode_entry(2.5f); }},
+        {"CVODE 1 %", [] { return run_cvode_entry(1); }},
         {"CVODE 0.5 %", [] { return run_cvode_entry(0.5f); }},
         {"Euler 5 %", [] { return run_method(1); }},
         {"2 step 5 %", [] { return run_method(2); }},
