@@ -15,6 +15,11 @@ inline frontend* installed_frontend = nullptr;
 // The installed front-end, or nullptr.
 inline frontend* active_frontend() { return installed_frontend; }
 
+// Once, before any front-end starts (so that ours are the handlers it
+// finds): restore the display at exit, on an uncaught exception and on the
+// signals that end the program.
+void install_handlers();
+
 // The monotonic clock that paces presentation and the collecting of input
 // events. Tests put in a clock of their own, which then stands for all time
 // (processor time included), so that pacing is tested without depending on

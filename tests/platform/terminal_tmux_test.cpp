@@ -426,7 +426,12 @@ TEST(TerminalInTmuxEnding, WithoutAlternateScreenLeavingClearsIt) {
 // why.
 TEST(TerminalInTmuxStart, UnreachableDisplayFallsBackWithOneLine) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string unreachable = "DISPLAY=:1199 XDG_RUNTIME_DIR= WAYLAND_DISPLAY= SDL_VIDEODRIVER=";
+    // The session bus library SDL opens keeps memory to the end of the
+    // process: under the leak checker that would be reported on standard
+    // error, which is what this test reads (leaks of our own code are found
+    // by the other tests).
+    const std::string unreachable =
+        "DISPLAY=:1199 XDG_RUNTIME_DIR= WAYLAND_DISPLAY= SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0";
     tmux_probe probe;
     probe.start(80, 25, "tmux-256color", "text", "", unreachable, "");
     ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();

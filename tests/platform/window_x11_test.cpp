@@ -103,7 +103,8 @@ protected:
     // With real_audio the sound goes through SDL's usual drivers (on a
     // machine without a sound device: none opens).
     bool start_probe(bool real_audio = false) {
-        run(env() + (real_audio ? "" : "SDL_AUDIODRIVER=dummy ") + TERMINAL_PROBE " --ui=window text " + shell_quoted(log_path()) +
+        run(env() + (real_audio ? quiet_session_bus() : "SDL_AUDIODRIVER=dummy ") + TERMINAL_PROBE " --ui=window text " +
+            shell_quoted(log_path()) +
             " </dev/null >/dev/null 2>" + shell_quoted(dir_ + "/stderr") + " &");
         for (int i = 0; i < 250 && window_.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -141,6 +142,13 @@ protected:
         if (all.size() < before) return {};
         return {all.begin() + static_cast<long>(before), all.end()};
     }
+
+    // The session bus and sound libraries that SDL's sound start opens (and
+    // some of which it unloads again) keep memory to the end of the process;
+    // under the leak checker that would be reported on standard error, which
+    // the tests read. The variable setting that leaves the leak check out;
+    // leaks of our own code are found by the other tests.
+    std::string quiet_session_bus() const { return "ASAN_OPTIONS=detect_leaks=0 "; }
 
     std::string stderr_text() const {
         std::ifstream in(dir_ + "/stderr");
