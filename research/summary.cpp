@@ -329,7 +329,7 @@ bool write_summary_figure(const std::string& dir, const table& t, const summary_
             plot::setcolorplot(colours[k % 12]);
             plot::settextstyleplot(0, 0, 1);
             plot::settextjustifyplot(2, 2);
-            plot::outtextxyplot(0.97f * plot::maxx, 0.04f * plot::maxy + 10.0f * static_cast<float>(k), key);
+            plot::outtextxyplot(0.97f * plot::world.maxx, 0.04f * plot::world.maxy + 10.0f * static_cast<float>(k), key);
         }
         ++k;
     }
