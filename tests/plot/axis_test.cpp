@@ -94,7 +94,7 @@ TEST(AxisScaling, FirstDigit) {
 TEST(AxisScaling, PanelGrid) {
     struct {
         int pos, numpos;
-        float frame.ulx, frame.lry, frame.lrx, frame.uly;
+        float ulx, lry, lrx, uly;
     } cases[] = {
         {1, 1, 0.11f, 0.1f, 0.98f, 0.98f},
         {1, 4, 0.11f, 0.6f, 0.48f, 0.98f},  // top left of 2 x 2
