@@ -8,8 +8,8 @@
 //     tried is longer than slow_down_threshold (1 ms) it is divided by
 //     amt_slow_down (10).
 //  2. Normalised change. The largest change of the attempt over the allowed
-//     change, raised to least_norm_change (0.001) when smaller; this caps the
-//     growth factor of 3. A gate or pool counts only while its value is a
+//     change, raised to least_norm_change (0.001) when smaller, which bounds
+//     the growth of 3. A gate or pool counts only while its value is a
 //     normal float (at least least_controlled_value): below that a float has
 //     fewer digits, its last one alone is a relative change of percents, and
 //     a value that has all but reached zero would hold the step near 1e-5 ms

@@ -7,7 +7,7 @@
 
 #include "platform/core.h"
 #include "platform/cp437.h"
-#include "platform/fonts.h"
+#include "platform/text_render.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
 #include "platform/system.h"
@@ -19,24 +19,17 @@ namespace {
 
 bool text_mode_now() { return video_mode() == mode_colour_text || video_mode() == mode_mono_text; }
 
-// The text screen drawn with the 8 x 16 font: 640 x 400 colour numbers.
+// The text screen drawn with the 8 x 16 font: 640 x 400 colour numbers, in
+// the colour adapter's colours.
 std::vector<std::uint8_t> render_text_screen() {
-    constexpr int w = text_columns * 8, h = text_rows * 16;
-    std::vector<std::uint8_t> img(static_cast<std::size_t>(w) * h);
+    std::vector<std::uint8_t> img(static_cast<std::size_t>(text_picture_width) * text_picture_height);
     const std::uint8_t* mem = text_memory();
     for (int row = 0; row < text_rows; ++row)
-        for (int col = 0; col < text_columns; ++col) {
-            const std::uint8_t ch = mem[row * 160 + col * 2], at = mem[row * 160 + col * 2 + 1];
-            const std::uint8_t fg = static_cast<std::uint8_t>(attribute_foreground(at));
-            const std::uint8_t bg = static_cast<std::uint8_t>(attribute_background(at));
-            for (int r = 0; r < 16; ++r)
-                for (int b = 0; b < 8; ++b)
-                    img[static_cast<std::size_t>(row * 16 + r) * w + col * 8 + b] =
-                        (font_8x16[ch][r] & (0x80 >> b)) ? fg : bg;
-        }
+        for (int col = 0; col < text_columns; ++col)
+            draw_text_cell(img.data(), col, row, mem[row * 160 + col * 2], mem[row * 160 + col * 2 + 1], false,
+                           [](int c) { return static_cast<std::uint8_t>(c); });
     return img;
 }
-
 bool write_png(const std::string& path, int w, int h, const std::vector<std::uint8_t>& indices,
                const png_color (&colours)[16]) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -84,7 +77,7 @@ bool save_png(const std::string& path) {
     png_color colours[16];
     if (text_mode_now()) {
         for (int i = 0; i < 16; ++i) colours[i] = {pc_colours[i].r, pc_colours[i].g, pc_colours[i].b};
-        return write_png(path, text_columns * 8, text_rows * 16, render_text_screen(), colours);
+        return write_png(path, text_picture_width, text_picture_height, render_text_screen(), colours);
     }
     // Pixel values index the palette; each PNG entry is the colour its pixel
     // value shows.

@@ -158,16 +158,16 @@ void terminal_frontend::present_text(bool mono) {
     const std::uint8_t* text = text_memory();
     const cursor_look look = look_of(cursor_x(), cursor_y(), cursor_shape_start(), cursor_shape_end());
     const bool cursor_moved = look != cursor_look::hidden && (cursor_x() != last_cursor_x_ || cursor_y() != last_cursor_y_);
-    if (!full_ && look == last_look_ && !cursor_moved && std::memcmp(text, text_shadow_, text_memory_size) == 0)
+    if (!full_ && look == last_look_ && !cursor_moved && text_shadow_.same_screen(text))
         return;
     if (full_) forget_screen();
     const int ox = origin_x(), oy = origin_y();
     for (int i = 0; i < text_memory_size; i += 2) {
-        if (!full_ && text[i] == text_shadow_[i] && text[i + 1] == text_shadow_[i + 1]) continue;
+        if (!full_ && text_shadow_.same_cell(text, i)) continue;
         const int cell = i / 2;
         put_text_cell(oy + cell / text_columns, ox + cell % text_columns, text[i], text[i + 1], mono);
     }
-    std::memcpy(text_shadow_, text, text_memory_size);
+    text_shadow_.remember(text);
     if (look != cursor_look::hidden) move(oy + cursor_y(), ox + cursor_x());
     wnoutrefresh(stdscr);
     doupdate();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_shadow.h"
 #include "platform/frontend.h"
 #include "platform/terminal_graphics.h"
 #include "platform/video.h"
@@ -70,9 +71,8 @@ private:
     bool too_small_shown_ = false;
     bool image_on_screen_ = false;
     int last_mode_ = -1;
-    std::uint8_t text_shadow_[text_memory_size] = {};
-    std::vector<std::uint8_t> pixel_shadow_;
-    std::uint8_t palette_shadow_[16] = {};
+    text_shadow text_shadow_;
+    graphics_shadow graphics_shadow_;
     cursor_look last_look_ = cursor_look::hidden;
     int last_cursor_x_ = -1, last_cursor_y_ = -1;
     bool tone_on_ = false;

@@ -22,11 +22,8 @@ void terminal_frontend::present_graphics() {
     constexpr std::size_t pixel_count = static_cast<std::size_t>(graphics_width) * graphics_height;
     std::uint8_t palette[16];
     for (int i = 0; i < 16; ++i) palette[i] = static_cast<std::uint8_t>(palette_colour(i) & 15);
-    if (!full_ && pixel_shadow_.size() == pixel_count && std::memcmp(pixels, pixel_shadow_.data(), pixel_count) == 0 &&
-        std::memcmp(palette, palette_shadow_, sizeof palette) == 0)
-        return;
-    pixel_shadow_.assign(pixels, pixels + pixel_count);
-    std::memcpy(palette_shadow_, palette, sizeof palette);
+    if (!full_ && graphics_shadow_.same(pixels, pixel_count, palette)) return;
+    graphics_shadow_.remember(pixels, pixel_count, palette);
 
     // The largest area of the text screen's proportions, centred.
     const int columns = std::min(COLS, LINES * text_columns / text_rows);

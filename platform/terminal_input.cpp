@@ -83,6 +83,14 @@ int terminal_frontend::decode_escape() {
             return 0;
         }
         if (terminal_sequence_state(seq) == sequence_state::complete) return decode_terminal_sequence(seq);
+        // Longer than any key, still in its parameters: a terminal's reply
+        // (the device attributes, answered too late): read to its final
+        // byte and dropped, so that its digits are not typed.
+        if (seq.size() > 2 && static_cast<unsigned char>(seq.back()) >= 0x20 && static_cast<unsigned char>(seq.back()) < 0x40) {
+            while (read_key_now(ch, escape_delay_ms) == OK && !(ch >= 0x40 && ch <= 0x7E)) {
+            }
+            return 0;
+        }
         // ESC [ alone (or broken off): Alt+[, or Alt+O.
         if (seq.size() == 2) return alt_code_of(seq[1]);
         return 0;

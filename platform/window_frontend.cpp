@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/change_shadow.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/keydecode_pc.h"
@@ -74,9 +75,8 @@ private:
     std::vector<std::uint32_t> text_image_ =
         std::vector<std::uint32_t>(static_cast<std::size_t>(window_text_width) * window_text_height);
     std::vector<std::uint32_t> frame_;
-    std::uint8_t text_shadow_[text_memory_size] = {};
-    std::vector<std::uint8_t> pixel_shadow_;
-    std::uint8_t palette_shadow_[16] = {};
+    text_shadow text_shadow_;
+    graphics_shadow graphics_shadow_;
     int cursor_shown_x_ = -1, cursor_shown_y_ = -1, cursor_first_ = 0, cursor_last_ = -1;
 
     void handle(const SDL_Event& e);
@@ -186,11 +186,11 @@ bool window_frontend::present_text(bool mono) {
     // which takes the cursor away.
     const int old_cell = cursor_shown_x_ >= 0 ? (cursor_shown_y_ * text_columns + cursor_shown_x_) * 2 : -1;
     for (int i = 0; i < text_memory_size; i += 2) {
-        if (!dirty_ && i != old_cell && text[i] == text_shadow_[i] && text[i + 1] == text_shadow_[i + 1]) continue;
+        if (!dirty_ && i != old_cell && text_shadow_.same_cell(text, i)) continue;
         draw_text_cell(text_image_.data(), (i / 2) % text_columns, (i / 2) / text_columns, text[i], text[i + 1], mono);
         changed = true;
     }
-    std::memcpy(text_shadow_, text, text_memory_size);
+    text_shadow_.remember(text);
 
     int first = 0, last = -1;
     const int cx = cursor_x(), cy = cursor_y();
@@ -217,11 +217,8 @@ bool window_frontend::present_graphics() {
     constexpr std::size_t count = static_cast<std::size_t>(graphics_width) * graphics_height;
     std::uint8_t palette[16];
     for (int i = 0; i < 16; ++i) palette[i] = static_cast<std::uint8_t>(palette_colour(i) & 15);
-    if (!dirty_ && pixel_shadow_.size() == count && std::memcmp(pixels, pixel_shadow_.data(), count) == 0 &&
-        std::memcmp(palette, palette_shadow_, sizeof palette) == 0)
-        return false;
-    pixel_shadow_.assign(pixels, pixels + count);
-    std::memcpy(palette_shadow_, palette, sizeof palette);
+    if (!dirty_ && graphics_shadow_.same(pixels, count, palette)) return false;
+    graphics_shadow_.remember(pixels, count, palette);
     frame_.resize(count);
     draw_graphics(frame_.data(), pixels, palette);
     sdl->UpdateTexture(graphics_texture_, nullptr, frame_.data(), graphics_width * 4);

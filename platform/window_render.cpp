@@ -1,27 +1,10 @@
 #include "platform/window_render.h"
 
-#include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
+#include "platform/text_render.h"
 
 namespace platform {
-
-namespace {
-
-// Foreground, background and underline of a cell.
-struct cell_look {
-    int fg, bg;
-    bool underline;
-};
-
-cell_look look_of(std::uint8_t attr, bool mono) {
-    if (!mono) return {attribute_foreground(attr), attribute_background(attr), false};
-    if ((attr & 0x77) == 0x70) return {0, 7, false};
-    if ((attr & 0x77) == 0) return {0, 0, false};
-    return {(attr & 8) ? 15 : 7, 0, (attr & 7) == 1};
-}
-
-}  // namespace
 
 std::uint32_t window_argb(int pc_colour) {
     const rgb& c = pc_colours[pc_colour & 15];
@@ -29,15 +12,7 @@ std::uint32_t window_argb(int pc_colour) {
 }
 
 void draw_text_cell(std::uint32_t* image, int x, int y, std::uint8_t character, std::uint8_t attr, bool mono) {
-    const cell_look look = look_of(attr, mono);
-    const std::uint32_t fg = window_argb(look.fg), bg = window_argb(look.bg);
-    const std::uint8_t* glyph = font_8x16[character];
-    std::uint32_t* row = image + (y * window_cell_height) * window_text_width + x * 8;
-    for (int line = 0; line < window_cell_height; ++line, row += window_text_width) {
-        std::uint8_t bits = glyph[line];
-        if (look.underline && line == window_cell_height - 2) bits = 0xFF;
-        for (int b = 0; b < 8; ++b) row[b] = (bits & (0x80 >> b)) ? fg : bg;
-    }
+    draw_text_cell(image, x, y, character, attr, mono, window_argb);
 }
 
 bool cursor_scan_lines(int start, int end, int& first, int& last) {
@@ -56,7 +31,7 @@ void draw_text_cursor(std::uint32_t* image, int x, int y, std::uint8_t attr, boo
     if (x < 0 || x >= 80 || y < 0 || y >= 25) return;
     // The cursor takes the cell's foreground colour; grey where that would
     // not show.
-    const cell_look look = look_of(attr, mono);
+    const text_cell_look look = look_of_attribute(attr, mono);
     const std::uint32_t fg = window_argb(look.fg == look.bg ? 7 : look.fg);
     for (int line = first; line <= last && line < window_cell_height; ++line) {
         std::uint32_t* row = image + (y * window_cell_height + line) * window_text_width + x * 8;

@@ -4,11 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/text_render.h"
+
 namespace platform {
 
-constexpr int window_text_width = 640;   // 80 cells of 8 pixels
-constexpr int window_text_height = 400;  // 25 cells of 16 pixels
-constexpr int window_cell_height = 16;
+constexpr int window_text_width = text_picture_width;    // 80 cells of 8 pixels
+constexpr int window_text_height = text_picture_height;  // 25 cells of 16 pixels
+constexpr int window_cell_height = text_cell_height;
 
 // ARGB8888 of a PC colour (0..15).
 std::uint32_t window_argb(int pc_colour);

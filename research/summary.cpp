@@ -270,9 +270,15 @@ bool write_summary_figure(const std::string& dir, const table& t, const summary_
         if (row.size() <= static_cast<std::size_t>(std::max(x, y)) || row[static_cast<std::size_t>(status_col)] != "done" ||
             !parse_double(row[static_cast<std::size_t>(x)], xv) || !parse_double(row[static_cast<std::size_t>(y)], yv))
             continue;
+        // The curve's name: "[I]=V" of each swept entry that x does not run over.
         std::string key;
-        for (long c : swept)
-            if (c != x) key += t.header[static_cast<std::size_t>(c)] + "=" + row[static_cast<std::size_t>(c)] + " ";
+        for (long c : swept) {
+            if (c == x) continue;
+            const std::string& h = t.header[static_cast<std::size_t>(c)];
+            const std::size_t tag = h.rfind(" [");
+            key += (key.empty() ? "" : " ") + (tag == std::string::npos ? h : h.substr(tag + 1)) + "=" +
+                   row[static_cast<std::size_t>(c)];
+        }
         if (!curves.count(key)) order.push_back(key);
         curves[key].first.push_back(static_cast<float>(xv));
         curves[key].second.push_back(static_cast<float>(yv));
@@ -318,6 +324,13 @@ bool write_summary_figure(const std::string& dir, const table& t, const summary_
         plot::markercolor = colours[k % 12];
         plot::markernum = 2 * (k % 5) + 1;
         plot::markerlineplot(c.first.data(), c.second.data(), static_cast<int>(c.first.size()), "LM");
+        // A legend in the curve's colour, a line each down the right of the plot.
+        if (order.size() > 1 && k < 24) {
+            plot::setcolorplot(colours[k % 12]);
+            plot::settextstyleplot(0, 0, 1);
+            plot::settextjustifyplot(2, 2);
+            plot::outtextxyplot(0.97f * plot::maxx, 0.04f * plot::maxy + 10.0f * static_cast<float>(k), key);
+        }
         ++k;
     }
     const bool ok = platform::write_figure((fs::path(dir) / summary_figure).string(), style, error);

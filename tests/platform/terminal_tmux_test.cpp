@@ -450,4 +450,19 @@ TEST(TerminalInTmuxStart, UnreachableDisplayFallsBackWithOneLine) {
     EXPECT_NE(headless.find("; going on without a display\nkey script ended\nstatus 3\n"), std::string::npos) << headless;
 }
 
+// A terminal's answer to the device attributes query that comes too late for
+// the start-up reads as keys: it must type nothing, however long it is.
+TEST(TerminalInTmuxStart, LateDeviceAttributesTypeNothing) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    tmux_probe probe;
+    probe.start(80, 25, "tmux-256color", "text");
+    ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
+    for (const char* answer : {"\x1b[?62;4c", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28;29c"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(answer)));
+        run(probe.tmux() + " send-keys -l " + shell_quoted(answer));
+        EXPECT_EQ(probe.key("x", true), 'x');
+    }
+    EXPECT_EQ(probe.logged_keys(), (std::vector<int>{'x', 'x'}));
+}
+
 }  // namespace
