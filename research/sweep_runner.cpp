@@ -1,6 +1,7 @@
 #include "research/sweep_runner.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,14 @@ const char* state_name(point_outcome::state s) {
     }
 }
 
+int usable_cores() {
+    // The cores this process may run on (a batch system's allocation), not
+    // every core of the machine.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::string own_executable() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -105,7 +114,7 @@ std::vector<point_outcome> run_points(const std::string& program, const std::vec
     interrupted = false;
     g_stop = 0;
     std::vector<point_outcome> outcomes(args.size());
-    if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (jobs <= 0) jobs = usable_cores();
     struct sigaction stop {}, old[3];
     stop.sa_handler = on_stop;  // no SA_RESTART: waitpid returns at once
     sigemptyset(&stop.sa_mask);

@@ -15,11 +15,14 @@ struct point_outcome {
 
 const char* state_name(point_outcome::state s);
 
+// The cores the process may use: the default of -j.
+int usable_cores();
+
 // The program's own executable, for running its points.
 std::string own_executable();
 
 // Runs `program` with each argument list, at most `jobs` at once (0: the
-// number of cores), each in a process group of its own with its standard
+// usable cores), each in a process group of its own with its standard
 // output discarded. SIGINT, SIGTERM or SIGHUP stop the sweep: no new point
 // starts, the running ones are sent SIGTERM and marked stopped, and
 // `interrupted` is set. Progress goes to standard error. Each point's
