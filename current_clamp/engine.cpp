@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "current_clamp/cvode_method.h"
+#include "current_clamp/plotter_output.h"
 #include "current_clamp/trace_plot.h"
 #include "model/gate_table.h"
 #include "platform/keyboard.h"
@@ -112,6 +113,7 @@ run_report run_simulation(param_vector& array, const std::string& comments, cons
 
     switch (outcome.end) {
         case run_end::quit:
+            close_plot_file();  // what the plot stream holds reaches its file
             tui::leave("Program terminated", 0);
         case run_end::stop_R:
             report.loopstop = 'R';

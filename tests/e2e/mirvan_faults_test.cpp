@@ -58,3 +58,13 @@ TEST(MirvanFaults, NameWithDotsIsOpenedWhole) {
     ASSERT_EQ(ws.run("F4 Down Down Enter @text menu.txt Esc"), 0) << ws.output;
     EXPECT_NE(ws.read("menu.txt").find("Comments: dotted: FILE v1.2.cc"), std::string::npos) << ws.read("menu.txt");
 }
+
+// Q during a run closes the plot file (and frees its stream) before the
+// program ends.
+TEST(MirvanFaults, QuitDuringARunClosesThePlotFile) {
+    workspace ws({"tonic.cc"});
+    ws.write("param.cc", mirvan_e2e::set_entry(ws.read("tonic.cc"), 23, "3"));
+    ASSERT_EQ(ws.run("F10 @poll 20 Q"), 0) << ws.output;
+    EXPECT_NE(ws.output.find("Program terminated"), std::string::npos) << ws.output;
+    EXPECT_EQ(ws.read("cc.plt").rfind("IN;RO90;SP1;", 0), 0u) << ws.read("cc.plt");
+}
