@@ -16,6 +16,7 @@ run_screen_state run_screen;
 namespace {
 
 float xgraph0 = 0, vgraph0 = 0, igraph0 = 0;
+int last_x_pixel = 0, last_v_pixel = 0, last_i_pixel = 0;  // the same in pixels
 
 // The two segments cont_vc_plot drew last, in screen pixels, and the
 // screen's write count right after them.
@@ -171,10 +172,12 @@ void cont_vc_plot(float Vm, float Itotal, float tme) {
     float x = tme * run_screen.timescale + run_screen.toffset;
     float v = run_screen.voffset - Vm * run_screen.vgain;
     float i = run_screen.ioffset - Itotal * run_screen.igain;
+    // The last point in pixels, converted once.
+    const int x_pixel = pc(x), v_pixel = pc(v), i_pixel = pc(i);
     if (run_screen.flag2 == 0) {
         run_screen.flag2 = 1;
     } else {
-        const drawn_step step{pc(xgraph0), pc(vgraph0), pc(igraph0), pc(x), pc(v), pc(i),
+        const drawn_step step{last_x_pixel, last_v_pixel, last_i_pixel, x_pixel, v_pixel, i_pixel,
                               colour(param_index::voltage_colour), colour(param_index::current_colour)};
         // Drawing the two segments of the last step again, over a screen
         // that nothing has touched since, would leave every pixel as it is:
@@ -192,6 +195,9 @@ void cont_vc_plot(float Vm, float Itotal, float tme) {
     xgraph0 = x;
     vgraph0 = v;
     igraph0 = i;
+    last_x_pixel = x_pixel;
+    last_v_pixel = v_pixel;
+    last_i_pixel = i_pixel;
 }
 
 void meas(const std::string& unit1, float val1, const std::string& unit2, float val2, const std::string& unit3,
