@@ -173,12 +173,12 @@ bool run() {
 
     std::string fileprefix;
     init_vc_graphics(swp_dur, comments, fileprefix);
-    show_notes(run_notes, tui::whole(array[current_colour]));
+    show_notes(run_screen.run_notes, tui::whole(array[current_colour]));
     restart_requested = false;
     if (g_batch) {
-        if (fileprefix == fallback_output_name || (array[text_output] == 2.0f && !fp3) ||
-            (array[plotting_mode] != 0.0f && !fp2)) {
-            for (const std::string& note : run_notes)
+        if (fileprefix == fallback_output_name || (array[text_output] == 2.0f && !run_screen.fp3) ||
+            (array[plotting_mode] != 0.0f && !run_screen.fp2)) {
+            for (const std::string& note : run_screen.run_notes)
                 if (note.rfind("Couldn't", 0) == 0 && g_batch_error.empty()) g_batch_error = note;
         }
     }
@@ -190,7 +190,7 @@ bool run() {
     const int sweeps = sweeps_to_run(stim, protocol_size);
     int started = 0;
     for (int j = 0; j < sweeps && !restart_requested; ++j) {
-        if (array[text_output] == 2.0f && fp3) write_table_sweep(fp3, j + 1);
+        if (array[text_output] == 2.0f && run_screen.fp3) write_table_sweep(run_screen.fp3, j + 1);
         ++started;
         g_batch_sweep = j;
         g_batch_markers = 0;
@@ -198,7 +198,7 @@ bool run() {
         plotting = tui::whole(array[plotting_mode]);
         if (peak_reported(r)) meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
         finish_vc_plot(swp_dur, deltat, V1, I, r.samples);
-        flag2 = 0;
+        run_screen.flag2 = 0;
         if (array[text_output] == 1.0f) {
             std::string name = trace_file_name(fileprefix, j);
             std::string fault;

@@ -178,7 +178,7 @@ void program_run() {
         const vc::sweep_result r = vc::run_sweep(stim, j, hooks);
         if (vc::peak_reported(r)) vc::meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
         vc::finish_vc_plot(vc::swp_dur, vc::deltat, vc::V1, vc::I, r.samples);
-        vc::flag2 = 0;
+        vc::run_screen.flag2 = 0;
     }
     platform::closegraph();
 }

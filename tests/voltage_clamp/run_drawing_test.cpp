@@ -38,11 +38,11 @@ screen pixels() {
 // and screen coordinates of the run screen.
 float last_x = 0, last_v = 0, last_i = 0;
 void every_segment(float Vm, float Itotal, float tme) {
-    const float x = tme * vc::timescale + vc::toffset;
-    const float v = vc::voffset - Vm * vc::vgain;
-    const float i = vc::ioffset - Itotal * vc::igain;
-    if (vc::flag2 == 0) {
-        vc::flag2 = 1;
+    const float x = tme * vc::run_screen.timescale + vc::run_screen.toffset;
+    const float v = vc::run_screen.voffset - Vm * vc::run_screen.vgain;
+    const float i = vc::run_screen.ioffset - Itotal * vc::run_screen.igain;
+    if (vc::run_screen.flag2 == 0) {
+        vc::run_screen.flag2 = 1;
     } else {
         using platform::pixel_coord;
         platform::setcolor(static_cast<int>(vc::array[voltage_colour]) & 15);
@@ -92,7 +92,7 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
     for (int j = 0; j < sweeps; ++j) {
         const vc::sweep_result r = vc::run_sweep(stim, j, hooks);
         if (vc::peak_reported(r)) vc::meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
-        vc::flag2 = 0;
+        vc::run_screen.flag2 = 0;
         screens.push_back(pixels());
     }
     const int gate = static_cast<int>(vc::array[curve_gate]);
