@@ -195,7 +195,7 @@ bool run() {
         g_batch_sweep = j;
         g_batch_markers = 0;
         sweep_result r = run_sweep(stim, j, hooks);
-        plotting = tui::whole(array[plotting_mode]);
+        gate_plot.plotting = tui::whole(array[plotting_mode]);
         if (peak_reported(r)) meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
         finish_vc_plot(run_data.swp_dur, run_data.deltat, run_data.V1, run_data.I, r.samples);
         run_screen.flag2 = 0;
