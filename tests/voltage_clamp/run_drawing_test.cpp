@@ -82,7 +82,7 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
     EXPECT_EQ(vc::run_refusal(stim), "");
     vc::prepare_run(stim);
     std::string prefix;
-    vc::init_vc_graphics(vc::swp_dur, comment, prefix);
+    vc::init_vc_graphics(vc::run_data.swp_dur, comment, prefix);
     vc::sweep_hooks hooks;
     platform::leave_out_repeated_lines(optimised);
     hooks.sample = optimised ? vc::cont_vc_plot : every_segment;
@@ -96,8 +96,8 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
         screens.push_back(pixels());
     }
     const int gate = static_cast<int>(vc::array[curve_gate]);
-    if (vc::vv[0] != 0.0f && vc::one_potential_per_sweep(stim, vc::protocol_size)) {
-        vc::x_y_graph2(vc::vv.data(), vc::tauv.data(), vc::infv.data(), sweeps, gate,
+    if (vc::run_data.vv[0] != 0.0f && vc::one_potential_per_sweep(stim, vc::protocol_size)) {
+        vc::x_y_graph2(vc::run_data.vv.data(), vc::run_data.tauv.data(), vc::run_data.infv.data(), sweeps, gate,
                        static_cast<float>(model::activation_exponent(gate)));
         screens.push_back(pixels());
     }
