@@ -132,11 +132,11 @@ void gen_axis_scale(float min, float max, char type, char mode, const char* labe
 }
 
 void gen_axis_scale(float min, float max, char type, char mode, std::string& label) {
-    if (!graphon) init_plot_devices();
+    if (!device.graphon) init_plot_devices();
     const bool vert = vertical(type);
-    const float g = std::trunc(0.02f * maxy);
+    const float g = std::trunc(0.02f * world.maxy);
 
-    int intervals = static_cast<int>(vert ? (uly - lry) * 12 : (lrx - ulx) * 16);
+    int intervals = static_cast<int>(vert ? (frame.uly - frame.lry) * 12 : (frame.lrx - frame.ulx) * 16);
     if (intervals < 4) intervals = 4;
     if (mode == 'M' && !label.empty()) {
         intervals = static_cast<unsigned char>(label[0]);
@@ -145,24 +145,24 @@ void gen_axis_scale(float min, float max, char type, char mode, std::string& lab
     const axis_ticks t = axis_scaling(min, max, intervals, mode);
     const bool logarithmic = t.logarithmic;
 
-    const double s = vert ? maxy : maxx;
+    const double s = vert ? world.maxy : world.maxx;
     if (vert) {
-        double k = (uly - lry) * s / t.span;
-        ymode = mode;
-        yscale = static_cast<float>(-k);
-        yoffset = static_cast<float>(s - (lry * s - t.min * k));
+        double k = (frame.uly - frame.lry) * s / t.span;
+        device.ymode = mode;
+        world.yscale = static_cast<float>(-k);
+        world.yoffset = static_cast<float>(s - (frame.lry * s - t.min * k));
     } else {
-        double k = (lrx - ulx) * s / t.span;
-        xmode = mode;
-        xscale = static_cast<float>(k);
-        xoffset = static_cast<float>(ulx * s - t.min * k);
+        double k = (frame.lrx - frame.ulx) * s / t.span;
+        device.xmode = mode;
+        world.xscale = static_cast<float>(k);
+        world.xoffset = static_cast<float>(frame.ulx * s - t.min * k);
     }
-    if (!axeson) return;
+    if (!frame.axeson) return;
 
     settextstyleplot(0, 0, 0);
     const float cw = static_cast<float>(platform::textwidth("A"));
     const float ch = static_cast<float>(platform::textheight("A"));
-    if (cgmon) cgmtextcolorindex(gtextcolor);
+    if (metafile.cgmon) cgmtextcolorindex(colours.gtextcolor);
     settextjustifyplot(1, 1);
 
     // a: the axis line's x (vertical) or y (horizontal); b: the tick ends;
@@ -173,44 +173,44 @@ void gen_axis_scale(float min, float max, char type, char mode, std::string& lab
     if (vert) {
         settextstyleplot(0, 1, 0);
         settextjustifyplot(1, 2);
-        if (lr == 'L') {
+        if (frame.lr == 'L') {
             dir = -1;
-            a = ulx * maxx - g;
+            a = frame.ulx * world.maxx - g;
             label_just = 2;
         } else {
             dir = 1;
             settextstyleplot(0, 3, 0);
-            a = lrx * maxx + g;
+            a = frame.lrx * world.maxx + g;
             label_just = 0;
         }
-        setcolorplot(gaxiscolor);
-        lineplot(a, (1 - uly) * maxy, a, (1 - lry) * maxy);
-        setcolorplot(gtextcolor);
+        setcolorplot(colours.gaxiscolor);
+        lineplot(a, (1 - frame.uly) * world.maxy, a, (1 - frame.lry) * world.maxy);
+        setcolorplot(colours.gtextcolor);
         outtextxyplot(a + 6 * dir * cw, middle, label);
-        b = a - 0.008f * maxx * dir;
+        b = a - 0.008f * world.maxx * dir;
     } else {
         settextstyleplot(0, 0, 0);
-        if (tb == 'B') {
+        if (frame.tb == 'B') {
             dir = 1;
             settextjustifyplot(1, 2);
-            a = (1 - lry) * maxy + g;
+            a = (1 - frame.lry) * world.maxy + g;
             label_just = 2;
         } else {
             dir = -1;
             settextjustifyplot(1, 0);
-            a = (1 - uly) * maxy - g;
+            a = (1 - frame.uly) * world.maxy - g;
             label_just = 0;
         }
-        setcolorplot(gaxiscolor);
-        lineplot(ulx * maxx, a, lrx * maxx, a);
-        setcolorplot(gtextcolor);
+        setcolorplot(colours.gaxiscolor);
+        lineplot(frame.ulx * world.maxx, a, frame.lrx * world.maxx, a);
+        setcolorplot(colours.gtextcolor);
         outtextxyplot(middle, a + 2.5f * dir * ch, label);
-        b = a - 0.012f * maxy * dir;
+        b = a - 0.012f * world.maxy * dir;
     }
     settextstyleplot(0, 0, 0);
 
     auto tick = [&](float pos) {
-        setcolorplot(gaxiscolor);
+        setcolorplot(colours.gaxiscolor);
         if (vert) {
             lineplot(a, pos, b, pos);
         } else {
@@ -236,7 +236,7 @@ void gen_axis_scale(float min, float max, char type, char mode, std::string& lab
             std::string text = strip_blanks(buffer).substr(0, max_label);
             float pos = axis_pos(type, val);
             tick(pos);
-            setcolorplot(gtextcolor);
+            setcolorplot(colours.gtextcolor);
             if (vert) {
                 outtextxyplot(lx, pos, text);
             } else {
@@ -247,7 +247,7 @@ void gen_axis_scale(float min, float max, char type, char mode, std::string& lab
     }
 
     double val = t.min, tic = t.tic;
-    const double limit_labels = vert ? 5.0 * (uly - lry) : 5.0 * (lrx - ulx);
+    const double limit_labels = vert ? 5.0 * (frame.uly - frame.lry) : 5.0 * (frame.lrx - frame.ulx);
     if (vert) {
         settextjustifyplot(label_just, 1);
     } else {
@@ -259,7 +259,7 @@ void gen_axis_scale(float min, float max, char type, char mode, std::string& lab
         tick(pos);
         bool forced = val >= t.max - 0.001 || (i == 0 && t.span < limit_labels);
         if (t.span < 1.5 || firstdigit(text) == '1' || forced) {
-            setcolorplot(gtextcolor);
+            setcolorplot(colours.gtextcolor);
             if (vert) {
                 outtextxyplot(a + 5 * dir, pos, text);
             } else {
@@ -278,14 +278,14 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
     const bool lines = has('L'), markers = has('M'), stop_short = has('S'), exclusive = has('X'),
                errors = has('E'), whiskers = has('W');
 
-    float m = (uly - lry) * maxy / 60;
+    float m = (frame.uly - frame.lry) * world.maxy / 60;
     if (m < 2) m = 2;
-    setfillstyleplot(1, gbackground == 15 && markercolor == 0 ? 1 : markercolor, markerempty);
+    setfillstyleplot(1, colours.gbackground == 15 && colours.markercolor == 0 ? 1 : colours.markercolor, colours.markerempty);
     platform::setwritemode(exclusive ? platform::XOR_PUT : platform::COPY_PUT);
 
     constexpr double pi = std::numbers::pi;
     const double sin60 = std::sin(pi / 3), cos30 = std::cos(pi / 6), tan30 = std::tan(pi / 6);
-    const double yms = -m / double(yscale), xms = m / double(xscale);
+    const double yms = -m / double(world.yscale), xms = m / double(world.xscale);
     const double xms1 = xms * std::sqrt(pi) / 2, yms1 = yms * std::sqrt(pi) / 2;
     const double q = std::sqrt(pi / (sin60 / 2));
     const double xms2 = q * xms / 2;
@@ -293,9 +293,9 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
     const double yms2b = q * yms / 2 / cos30;
     const double dxd = xms1 * std::sqrt(2.0) / 1.2, dyd = yms1 * 1.2 * std::sqrt(2.0);
 
-    plottercoloron = 0;
+    colours.plottercoloron = 0;
     double px = -1e31, py = -1;
-    const bool xlog = xmode == 'L', ylog = ymode == 'L';
+    const bool xlog = device.xmode == 'L', ylog = device.ymode == 'L';
     for (int i = 0; i < n; ++i) {
         if ((xlog && !(x[i] > 0)) || (ylog && !(y[i] > 0))) {
             px = -1e31;
@@ -305,11 +305,11 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
         const double y1 = ylog ? std::log10(double(y[i])) : y[i];
 
         if (lines && px > -1e30) {
-            setcolorplot(glinecolor);
+            setcolorplot(colours.glinecolor);
             double dx = 0, dy = 0;
             bool draw = true;
             if (stop_short) {
-                double DX = (x1 - px) * xscale, DY = (y1 - py) * yscale;
+                double DX = (x1 - px) * world.xscale, DY = (y1 - py) * world.yscale;
                 double slope = DY / DX;
                 dx = 1.1 * m / std::sqrt(1 + slope * slope);
                 dy = dx * slope;
@@ -325,10 +325,10 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
 
         double ea = 0, eb = 0;
         if (markers) {
-            setcolorplot(markercolor);
-            setfillstyleplot(markernum % 2, markercolor, markerempty);
+            setcolorplot(colours.markercolor);
+            setfillstyleplot(colours.markernum % 2, colours.markercolor, colours.markerempty);
             const float fx = float(x1), fy = float(y1);
-            switch ((markernum % 10) / 2) {
+            switch ((colours.markernum % 10) / 2) {
             case 0:
                 ellipseplot(fx, fy, m);
                 ea = eb = yms;
@@ -403,7 +403,7 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
         px = x1;
         py = y1;
     }
-    plottercoloron = 1;
+    colours.plottercoloron = 1;
     platform::setwritemode(platform::COPY_PUT);
 }
 
@@ -415,10 +415,10 @@ void setbordersrc(int pos, int rows, int cols) {
     int r = rows - (p - 1) / cols;
     if (r == 0) r = 1;
     int c = (p - 1) % cols + 1;
-    ulx = float(c - 1) / cols + 0.11f;
-    lry = float(r - 1) / rows + 0.1f;
-    lrx = float(c) / cols - 0.02f;
-    uly = float(r) / rows - 0.02f;
+    frame.ulx = float(c - 1) / cols + 0.11f;
+    frame.lry = float(r - 1) / rows + 0.1f;
+    frame.lrx = float(c) / cols - 0.02f;
+    frame.uly = float(r) / rows - 0.02f;
 }
 
 void setborders(int pos, int numpos) {

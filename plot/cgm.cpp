@@ -10,13 +10,7 @@
 
 namespace plot {
 
-std::FILE* cgmfileptr = nullptr;
-int cgmon = 0;
-int cgmpendown = 0;
-int cgmpolycount = 0;
-long cgmfilepos = 0;
-int cgmcoloron = 0;
-int cgmpaper = 15;
+metafile_state metafile;
 
 namespace {
 
@@ -39,7 +33,7 @@ std::uint16_t header_word(int clss, int id, int len) {
 void put_word(std::uint16_t w) { swpint(static_cast<std::int16_t>(w)); }
 
 void put_byte(unsigned char b) {
-    if (cgmfileptr) std::fputc(b, cgmfileptr);
+    if (metafile.cgmfileptr) std::fputc(b, metafile.cgmfileptr);
 }
 
 // Header of an element with a parameter list of `length` bytes: the short
@@ -139,29 +133,29 @@ std::int16_t cgmvdc(double v) {
 }
 
 void swpint(std::int16_t val) {
-    if (!cgmfileptr) return;
+    if (!metafile.cgmfileptr) return;
     auto w = static_cast<std::uint16_t>(val);
-    std::fputc(w >> 8, cgmfileptr);
-    std::fputc(w & 0xFF, cgmfileptr);
+    std::fputc(w >> 8, metafile.cgmfileptr);
+    std::fputc(w & 0xFF, metafile.cgmfileptr);
 }
 
 float metax(float x) {
-    return static_cast<float>((double(xscale) * x + xoffset) * 10200.0 / maxx + 100.0);
+    return static_cast<float>((double(world.xscale) * x + world.xoffset) * 10200.0 / world.maxx + 100.0);
 }
 
 float metay(float y) {
-    return static_cast<float>((maxy - (double(y) * yscale + yoffset)) * 7600.0 / maxy + 100.0);
+    return static_cast<float>((world.maxy - (double(y) * world.yscale + world.yoffset)) * 7600.0 / world.maxy + 100.0);
 }
 
 void cgmfinishpolyline() {
-    if (!cgmpendown) return;
-    cgmpendown = 0;
-    if (!cgmfileptr) return;
-    long end = std::ftell(cgmfileptr);
-    std::fseek(cgmfileptr, cgmfilepos, SEEK_SET);
+    if (!metafile.cgmpendown) return;
+    metafile.cgmpendown = 0;
+    if (!metafile.cgmfileptr) return;
+    long end = std::ftell(metafile.cgmfileptr);
+    std::fseek(metafile.cgmfileptr, metafile.cgmfilepos, SEEK_SET);
     put_word(header_word(4, 1, 31));
-    put_word(static_cast<std::uint16_t>(cgmpolycount));
-    std::fseek(cgmfileptr, end, SEEK_SET);
+    put_word(static_cast<std::uint16_t>(metafile.cgmpolycount));
+    std::fseek(metafile.cgmfileptr, end, SEEK_SET);
 }
 
 void cgmwriterecord(int clss, int id, const std::int16_t* parms, int n) {
@@ -239,41 +233,41 @@ void cgmrectangle(float x1, float y1, float x2, float y2) {
 
 void cgmmoveto(float x, float y) {
     cgmfinishpolyline();
-    if (!cgmfileptr) return;
-    cgmfilepos = std::ftell(cgmfileptr);
+    if (!metafile.cgmfileptr) return;
+    metafile.cgmfilepos = std::ftell(metafile.cgmfileptr);
     swpint(1);  // placeholders for the header and its length word
     swpint(2);
     last_x = vdc(metax(x));
     last_y = vdc(metay(y));
     swpint(last_x);
     swpint(last_y);
-    cgmpolycount = 4;
-    cgmpendown = 1;
+    metafile.cgmpolycount = 4;
+    metafile.cgmpendown = 1;
 }
 
 void cgmlineto(float x, float y) {
-    if (!cgmpendown) {
+    if (!metafile.cgmpendown) {
         cgmmoveto(x, y);
         return;
     }
-    if (cgmpolycount / 4 >= cgm_max_polyline_points) {
+    if (metafile.cgmpolycount / 4 >= cgm_max_polyline_points) {
         // The length word is full: continue in a new element from the last
         // point, so the line stays unbroken.
         std::int16_t px = last_x, py = last_y;
         cgmfinishpolyline();
-        cgmfilepos = std::ftell(cgmfileptr);
+        metafile.cgmfilepos = std::ftell(metafile.cgmfileptr);
         swpint(1);
         swpint(2);
         swpint(px);
         swpint(py);
-        cgmpolycount = 4;
-        cgmpendown = 1;
+        metafile.cgmpolycount = 4;
+        metafile.cgmpendown = 1;
     }
     last_x = vdc(metax(x));
     last_y = vdc(metay(y));
     swpint(last_x);
     swpint(last_y);
-    cgmpolycount += 4;
+    metafile.cgmpolycount += 4;
 }
 
 void cgmtextheight(int ht) { write_words(5, 15, {ht}); }
@@ -297,10 +291,10 @@ void cgminteriorstyle(int style) { write_words(5, 22, {style}); }
 
 void cgmcolorrgb(int index, int& r, int& g, int& b) {
     const int i = ((index % 16) + 16) % 16;
-    if (!cgmcoloron) {
+    if (!metafile.cgmcoloron) {
         // Black and white on the white page: the screen's background colour
         // is the paper, every other colour is ink.
-        r = g = b = i == ((cgmpaper % 16) + 16) % 16 ? 255 : 0;
+        r = g = b = i == ((metafile.cgmpaper % 16) + 16) % 16 ? 255 : 0;
         return;
     }
     r = colour_table[i].r;
@@ -323,12 +317,12 @@ void cgmlinecolor(int r, int g, int b) { write_words(5, 4, {r, g, b}); }
 void cgmtextcolor(int r, int g, int b) { write_words(5, 14, {r, g, b}); }
 
 bool cgmopen(const std::string& name, int background) {
-    if (cgmfileptr) cgmclose();
-    cgmpaper = background;
-    cgmfileptr = std::fopen(name.c_str(), "wb");
-    if (!cgmfileptr) return false;
-    cgmpendown = 0;
-    cgmpolycount = 0;
+    if (metafile.cgmfileptr) cgmclose();
+    metafile.cgmpaper = background;
+    metafile.cgmfileptr = std::fopen(name.c_str(), "wb");
+    if (!metafile.cgmfileptr) return false;
+    metafile.cgmpendown = 0;
+    metafile.cgmpolycount = 0;
 
     cgmwriterecord(0, 1, name);
     write_words(1, 1, {1});
@@ -348,7 +342,7 @@ bool cgmopen(const std::string& name, int background) {
     cgmwriterecord(1, -13, std::string("\x09" "Helvetica" "\x07" "Tms Rmn"));
 
     cgmbeginpicture("picture a");
-    cgmon = 1;
+    metafile.cgmon = 1;
     return true;
 }
 
@@ -378,13 +372,13 @@ void cgmendpicture() { write_words(0, 5, {}); }
 std::string cgmclose() {
     cgmfinishpolyline();
     std::string why;
-    if (cgmfileptr) {
+    if (metafile.cgmfileptr) {
         cgmendpicture();
         write_words(0, 2, {});
-        platform::close_output(cgmfileptr, why);
-        cgmfileptr = nullptr;
+        platform::close_output(metafile.cgmfileptr, why);
+        metafile.cgmfileptr = nullptr;
     }
-    cgmon = 0;
+    metafile.cgmon = 0;
     return why;
 }
 

@@ -20,16 +20,19 @@
 
 namespace plot {
 
-extern std::FILE* cgmfileptr;
-extern int cgmon;         // [0] set by cgmopen, cleared by cgmclose
-extern int cgmpendown;    // [0] an open polyline is being written
-extern int cgmpolycount;  // [0] parameter bytes of the open polyline
-extern long cgmfilepos;   // file position of the open polyline's header
-// [0] 0: black and white on the white page: the screen background colour
-// (cgmpaper) is written white and every other colour black (with the
-// initial background 15 that is: white stays white, all else is black).
-extern int cgmcoloron;
-extern int cgmpaper;      // [15] the screen background colour, set by cgmopen
+struct metafile_state {
+    std::FILE* cgmfileptr = nullptr;
+    int cgmon = 0;         // [0] set by cgmopen, cleared by cgmclose
+    int cgmpendown = 0;    // [0] an open polyline is being written
+    int cgmpolycount = 0;  // [0] parameter bytes of the open polyline
+    long cgmfilepos = 0;   // file position of the open polyline's header
+    // [0] 0: black and white on the white page: the screen background colour
+    // (cgmpaper) is written white and every other colour black (with the
+    // initial background 15 that is: white stays white, all else is black).
+    int cgmcoloron = 0;
+    int cgmpaper = 15;     // [15] the screen background colour, set by cgmopen
+};
+extern metafile_state metafile;
 
 // Longest texts and polylines the writer takes in one element; longer texts
 // are cut, longer polylines (open ones and cgmpolyline alike) continue in a

@@ -16,34 +16,10 @@
 
 namespace plot {
 
-int plottingon = 0;
-std::FILE* plotterfile = nullptr;
-int hpgl2 = 1;
-char graphon = 0;
-
-char xmode = 'N', ymode = 'N';
-
-int gbackground = 15;
-int glinecolor = 0;
-int gtextcolor = 0;
-int gaxiscolor = 0;
-int markercolor = 1;
-int markernum = 0;
-int markerempty = 1;
-int gtransparent = 1;
-int gfill = 0;
-int gfillcolor = 1;
-int plottercoloron = 1;
-
-float ulx = 0.12f, uly = 0.98f, lrx = 0.97f, lry = 0.12f;
-char lr = 'L';
-char tb = 'B';
-int axeson = 1;
-
-int plotcharsize = 1;
-int plotchardirection = 0;
-int plotcharvcenter = 0;
-int plotcharhcenter = 0;
+device_switches device;
+colour_state colours;
+plot_frame frame;
+text_state text_style;
 
 namespace {
 
@@ -59,7 +35,7 @@ bool display_in_text_mode() {
 // Drivers are built into the platform layer; the directory is not used.
 const char* const driver_directory = "";
 
-bool hpgl_on() { return plottingon && plotterfile; }
+bool hpgl_on() { return device.plottingon && device.plotterfile; }
 
 // Justification values outside 0..2 are taken as the nearest defined one.
 int justification(int v) { return v < 0 ? 0 : (v > 2 ? 2 : v); }
@@ -76,44 +52,44 @@ int positive_mod(int a, int m) { return ((a % m) + m) % m; }
 
 }  // namespace
 
-float screenx(float x) { return static_cast<float>(double(x) * xscale + xoffset); }
-float screeny(float y) { return static_cast<float>(double(y) * yscale + yoffset); }
+float screenx(float x) { return static_cast<float>(double(x) * world.xscale + world.xoffset); }
+float screeny(float y) { return static_cast<float>(double(y) * world.yscale + world.yoffset); }
 
-float metax2(float x) { return static_cast<float>(double(x) * 10200.0 / maxx + 100.0); }
-float metay2(float y) { return static_cast<float>((double(maxy) - y) * 7600.0 / maxy + 100.0); }
+float metax2(float x) { return static_cast<float>(double(x) * 10200.0 / world.maxx + 100.0); }
+float metay2(float y) { return static_cast<float>((double(world.maxy) - y) * 7600.0 / world.maxy + 100.0); }
 
 void reset_pen_cache() { current_color = -1; }
 
 void plotteropen(const std::string& filename) {
-    plottingon = 1;
-    plotterfile = platform::fopen_text(filename, "w");
-    if (!plotterfile) {
-        plottingon = 0;
+    device.plottingon = 1;
+    device.plotterfile = platform::fopen_text(filename, "w");
+    if (!device.plotterfile) {
+        device.plottingon = 0;
         tui::leave("Couldn't open the plotter file!", 1);
     }
 }
 
 std::string plotterclose() {
-    plottingon = 0;
-    if (!plotterfile) return "";
-    if (hpgl2) pcl_leave_hpgl2_eject(plotterfile);
+    device.plottingon = 0;
+    if (!device.plotterfile) return "";
+    if (device.hpgl2) pcl_leave_hpgl2_eject(device.plotterfile);
     std::string why;
-    platform::close_output(plotterfile, why);
-    plotterfile = nullptr;
+    platform::close_output(device.plotterfile, why);
+    device.plotterfile = nullptr;
     return why;
 }
 
 void clearxy() {
     platform::cleardevice();
     platform::setwritemode(platform::COPY_PUT);
-    platform::setcolor(gbackground);
-    platform::setfillstyle(platform::SOLID_FILL, gbackground);
+    platform::setcolor(colours.gbackground);
+    platform::setfillstyle(platform::SOLID_FILL, colours.gbackground);
     platform::bar(0, 0, platform::getmaxx(), platform::getmaxy());
 }
 
 void closexy() {
     platform::closegraph();
-    graphon = 0;
+    device.graphon = 0;
 }
 
 void init_plot_devices() {
@@ -129,91 +105,91 @@ void init_plot_devices() {
             std::exit(1);
         }
     }
-    platform::setbkcolor(gbackground);
-    maxx = static_cast<float>(platform::getmaxx());
-    maxy = static_cast<float>(platform::getmaxy());
-    graphon = 1;
+    platform::setbkcolor(colours.gbackground);
+    world.maxx = static_cast<float>(platform::getmaxx());
+    world.maxy = static_cast<float>(platform::getmaxy());
+    device.graphon = 1;
     if (hpgl_on()) {
-        if (hpgl2) pcl_reset_enter_hpgl2(plotterfile);
-        hpgl_device_init(plotterfile, maxx, maxy);
-        if (hpgl2) hpgl_default_font(plotterfile);
+        if (device.hpgl2) pcl_reset_enter_hpgl2(device.plotterfile);
+        hpgl_device_init(device.plotterfile, world.maxx, world.maxy);
+        if (device.hpgl2) hpgl_default_font(device.plotterfile);
         current_color = -1;  // the preamble selected pen 1
     }
 }
 
 void setcolorplot(int color) {
-    platform::setcolor(color == 0 && gbackground == 15 ? 1 : color);
-    if (cgmon) cgmlinecolorindex(color);
+    platform::setcolor(color == 0 && colours.gbackground == 15 ? 1 : color);
+    if (metafile.cgmon) cgmlinecolorindex(color);
     if (hpgl_on() && color != current_color) {
-        hpgl_select_pen(plotterfile, color + 1);
+        hpgl_select_pen(device.plotterfile, color + 1);
         current_color = color;
     }
 }
 
 void setfillstyleplot(int fill, int color, int transparent) {
-    gfill = fill;
-    gfillcolor = color;
-    gtransparent = transparent;
+    colours.gfill = fill;
+    colours.gfillcolor = color;
+    colours.gtransparent = transparent;
     platform::setfillstyle(fill ? platform::SOLID_FILL : platform::EMPTY_FILL, color);
-    if (cgmon) {
+    if (metafile.cgmon) {
         if (transparent) {
             cgminteriorstyle(fill);
             cgmfillcolorindex(color);
         } else {
             cgminteriorstyle(1);
-            cgmfillcolorindex(fill ? color : gbackground);
+            cgmfillcolorindex(fill ? color : colours.gbackground);
         }
         cgmedgecolorindex(color);
     }
     if (hpgl_on()) {
-        hpgl_transparency(plotterfile, transparent);
-        int shade_colour = plottercoloron ? color : 0;
-        hpgl_shading(plotterfile, fill == 0 ? 1 : 100 - 24 * positive_mod(shade_colour, 5));
+        hpgl_transparency(device.plotterfile, transparent);
+        int shade_colour = colours.plottercoloron ? color : 0;
+        hpgl_shading(device.plotterfile, fill == 0 ? 1 : 100 - 24 * positive_mod(shade_colour, 5));
     }
 }
 
 void settextstyleplot(int font, int direction, float charsize) {
     int size = tui::whole(charsize);
     platform::settextstyle(font, positive_mod(direction, 2), size);
-    plotcharsize = size;
-    plotchardirection = direction;
+    text_style.plotcharsize = size;
+    text_style.plotchardirection = direction;
     textheightplot((charsize + 1) * 14);
-    if (cgmon) {
+    if (metafile.cgmon) {
         cgmtextangle(static_cast<float>(direction * 90));
-        setcgmjustify(plotcharhcenter, plotcharvcenter);
+        setcgmjustify(text_style.plotcharhcenter, text_style.plotcharvcenter);
     }
 }
 
 void settextjustifyplot(int horiz, int vert) {
-    plotcharhcenter = horiz;
-    plotcharvcenter = vert;
+    text_style.plotcharhcenter = horiz;
+    text_style.plotcharvcenter = vert;
     setcgmjustify(horiz, vert);
 }
 
 void setcgmjustify(int horiz, int vert) {
     static constexpr int cgm_horizontal[3] = {1, 2, 3};  // left, centre, right
     static constexpr int cgm_vertical[3] = {4, 3, 1};    // base, half, top
-    if (cgmon) cgmtextjust(cgm_horizontal[justification(horiz)], cgm_vertical[justification(vert)]);
+    if (metafile.cgmon) cgmtextjust(cgm_horizontal[justification(horiz)], cgm_vertical[justification(vert)]);
 }
 
 void textheightplot(float pts) {
-    if (cgmon) cgmtextheight(cgmvdc(double(pts) * 1000.0 / 72.0));
-    if (hpgl_on() && hpgl2) hpgl_font_points(plotterfile, pts);
+    if (metafile.cgmon) cgmtextheight(cgmvdc(double(pts) * 1000.0 / 72.0));
+    if (hpgl_on() && device.hpgl2) hpgl_font_points(device.plotterfile, pts);
 }
 
 void linewidthplot(float mm) {
-    if (cgmon) {
+    if (metafile.cgmon) {
         std::int16_t w = cgmvdc(double(mm) * 1000.0 / 25.4);
         cgmwriterecord(5, 3, &w, 1);
     }
-    if (hpgl_on()) hpgl_pen_width(plotterfile, mm);
+    if (hpgl_on()) hpgl_pen_width(device.plotterfile, mm);
 }
 
 void lineplot(float x1, float y1, float x2, float y2) {
     platform::line(platform::pixel_coord(x1), platform::pixel_coord(y1),
                    platform::pixel_coord(x2), platform::pixel_coord(y2));
-    if (hpgl_on()) hpgl_segment(plotterfile, x1, y1, x2, y2);
-    if (cgmon) {
+    if (hpgl_on()) hpgl_segment(device.plotterfile, x1, y1, x2, y2);
+    if (metafile.cgmon) {
         float x[2] = {metax2(x1), metax2(x2)};
         float y[2] = {metay2(y1), metay2(y2)};
         cgmpolyline(x, y, 2, 0);
@@ -225,8 +201,8 @@ void lineplotsc(float x1, float y1, float x2, float y2) {
 }
 
 void outtextxyplot(float x1, float y1, const std::string& message) {
-    int hc = justification(plotcharhcenter), vc = justification(plotcharvcenter);
-    int direction = plotchardirection;
+    int hc = justification(text_style.plotcharhcenter), vc = justification(text_style.plotcharvcenter);
+    int direction = text_style.plotchardirection;
     int h = direction == 0 ? hc : 2 - vc;
     int v = direction == 0 ? vc : hc;
     platform::settextjustify(h, v);
@@ -239,20 +215,20 @@ void outtextxyplot(float x1, float y1, const std::string& message) {
     if (hpgl_on()) {
         float c, s;
         quarter_turn(direction, c, s);
-        hpgl_label_direction(plotterfile, c, s);
-        hpgl_pen_up_to(plotterfile, x1, y1);
-        if (hpgl2) {
-            hpgl_label_origin(plotterfile, 3 * hc + vc + 11);
+        hpgl_label_direction(device.plotterfile, c, s);
+        hpgl_pen_up_to(device.plotterfile, x1, y1);
+        if (device.hpgl2) {
+            hpgl_label_origin(device.plotterfile, 3 * hc + vc + 11);
         } else {
             float n = static_cast<float>(message.size());
             static constexpr float dy[3] = {0.0f, -0.25f, -0.5f};
             float dx = hc == 0 ? 0.0f : (hc == 1 ? -n / 2 : -n);
-            hpgl_character_plot(plotterfile, dx, dy[vc]);
+            hpgl_character_plot(device.plotterfile, dx, dy[vc]);
         }
-        hpgl_label(plotterfile, message);
+        hpgl_label(device.plotterfile, message);
     }
-    if (cgmon) {
-        cgmtextcolorindex(gtextcolor);
+    if (metafile.cgmon) {
+        cgmtextcolorindex(colours.gtextcolor);
         cgmtext(cgmvdc(metax2(x1)), cgmvdc(metay2(y1)), message);
     }
 }
@@ -264,19 +240,19 @@ void outtextxyplotsc(float x1, float y1, const std::string& message) {
 void movetoplot(float x, float y) {
     float sx = screenx(x), sy = screeny(y);
     platform::moveto(platform::pixel_coord(sx), platform::pixel_coord(sy));
-    if (hpgl_on()) hpgl_move_pen_down(plotterfile, sx, sy);
-    if (cgmon) cgmmoveto(x, y);
+    if (hpgl_on()) hpgl_move_pen_down(device.plotterfile, sx, sy);
+    if (metafile.cgmon) cgmmoveto(x, y);
 }
 
 void linetoplot(float x, float y) {
     float sx = screenx(x), sy = screeny(y);
     platform::lineto(platform::pixel_coord(sx), platform::pixel_coord(sy));
-    if (hpgl_on()) hpgl_draw_to(plotterfile, sx, sy);
-    if (cgmon) cgmlineto(x, y);
+    if (hpgl_on()) hpgl_draw_to(device.plotterfile, sx, sy);
+    if (metafile.cgmon) cgmlineto(x, y);
 }
 
 void polylineplot(const float* x, const float* y, int n) {
-    if (xmode == 'L' || ymode == 'L' || n < 1) return;
+    if (device.xmode == 'L' || device.ymode == 'L' || n < 1) return;
     movetoplot(x[0], y[0]);
     for (int i = 1; i < n; ++i) linetoplot(x[i], y[i]);
 }
@@ -285,16 +261,16 @@ void ellipseplot(float x1, float y1, float r1) {
     float sx = screenx(x1), sy = screeny(y1);
     int cx = platform::pixel_coord(sx), cy = platform::pixel_coord(sy);
     int r = platform::pixel_coord(r1);
-    bool filled = gtransparent || gfill;
+    bool filled = colours.gtransparent || colours.gfill;
     if (filled) {
         platform::fillellipse(cx, cy, r, r);
     } else {
         platform::ellipse(cx, cy, 0, 360, r, r);
     }
-    if (cgmon) cgmcircle(x1, y1, static_cast<float>(double(r1) * 7600.0 / maxy));
+    if (metafile.cgmon) cgmcircle(x1, y1, static_cast<float>(double(r1) * 7600.0 / world.maxy));
     if (hpgl_on()) {
-        if (filled) hpgl_wedge(plotterfile, sx, sy, r1);
-        hpgl_circle(plotterfile, sx, sy, r1);
+        if (filled) hpgl_wedge(device.plotterfile, sx, sy, r1);
+        hpgl_circle(device.plotterfile, sx, sy, r1);
     }
 }
 
@@ -310,20 +286,20 @@ void polygonplot(int n, const float* x, const float* y) {
         points[2 * i] = platform::pixel_coord(screenx(x[i]));
         points[2 * i + 1] = platform::pixel_coord(screeny(y[i]));
     }
-    bool outline = gtransparent || !gfill;
-    bool filled = gtransparent || gfill;
-    if (gtransparent) platform::setwritemode(platform::XOR_PUT);
+    bool outline = colours.gtransparent || !colours.gfill;
+    bool filled = colours.gtransparent || colours.gfill;
+    if (colours.gtransparent) platform::setwritemode(platform::XOR_PUT);
     if (outline) platform::drawpoly(n, points.data());
     if (filled) platform::fillpoly(n, points.data());
     platform::setwritemode(platform::COPY_PUT);
 
-    if (cgmon) cgmpolygon(x, y, n, 1);
+    if (metafile.cgmon) cgmpolygon(x, y, n, 1);
     if (hpgl_on()) {
-        hpgl_polygon_first(plotterfile, screenx(x[0]), screeny(y[0]));
-        for (int i = 1; i < n; ++i) hpgl_polygon_vertex(plotterfile, screenx(x[i]), screeny(y[i]));
-        hpgl_polygon_close(plotterfile);
-        if (outline) hpgl_edge_polygon(plotterfile);
-        if (filled) hpgl_fill_polygon(plotterfile);
+        hpgl_polygon_first(device.plotterfile, screenx(x[0]), screeny(y[0]));
+        for (int i = 1; i < n; ++i) hpgl_polygon_vertex(device.plotterfile, screenx(x[i]), screeny(y[i]));
+        hpgl_polygon_close(device.plotterfile);
+        if (outline) hpgl_edge_polygon(device.plotterfile);
+        if (filled) hpgl_fill_polygon(device.plotterfile);
     }
 }
 

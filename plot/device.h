@@ -21,41 +21,54 @@
 
 namespace plot {
 
-// Device switches.
-extern int plottingon;           // HP-GL output on [0]
-extern std::FILE* plotterfile;   // HP-GL stream (a file or "LPT1")
-extern int hpgl2;                // HP-GL/2 font, label origin, PCL wrapper [1]
-extern char graphon;             // graphics started by this library [0]
+// The device state, in four records. The defaults are in brackets.
 
-// Screen limits (maxx, maxy) and world-to-screen transform (xscale, xoffset,
-// yscale, yoffset) are in plot/transform.h.
-extern char xmode, ymode;        // 'N' or 'M' linear, 'L' logarithmic
+// Device switches and the kind of each axis.
+struct device_switches {
+    int plottingon = 0;              // HP-GL output on [0]
+    std::FILE* plotterfile = nullptr;  // HP-GL stream (a file or "LPT1")
+    int hpgl2 = 1;                   // HP-GL/2 font, label origin, PCL wrapper [1]
+    char graphon = 0;                // graphics started by this library [0]
+    char xmode = 'N', ymode = 'N';   // 'N' or 'M' linear, 'L' logarithmic
+};
+extern device_switches device;
+// Screen limits (maxx, maxy) and the world-to-screen transform (xscale,
+// xoffset, yscale, yoffset) are the record world of plot/transform.h.
 
 // Colours and fill.
-extern int gbackground;          // [15]
-extern int glinecolor;           // [0]
-extern int gtextcolor;           // [0]
-extern int gaxiscolor;           // [0]
-extern int markercolor;          // [1]
-extern int markernum;            // [0] shape (mod 10, by pairs) and fill (mod 2)
-extern int markerempty;          // [1] transparency flag of markers
-extern int gtransparent;         // [1]
-extern int gfill;                // [0] 0 empty, 1 solid
-extern int gfillcolor;           // [1]
-extern int plottercoloron;       // [1] 0: plotter fills fully shaded
+struct colour_state {
+    int gbackground = 15;            // [15]
+    int glinecolor = 0;              // [0]
+    int gtextcolor = 0;              // [0]
+    int gaxiscolor = 0;              // [0]
+    int markercolor = 1;             // [1]
+    int markernum = 0;               // [0] shape (mod 10, by pairs) and fill (mod 2)
+    int markerempty = 1;             // [1] transparency flag of markers
+    int gtransparent = 1;            // [1]
+    int gfill = 0;                   // [0] 0 empty, 1 solid
+    int gfillcolor = 1;              // [1]
+    int plottercoloron = 1;          // [1] 0: plotter fills fully shaded
+};
+extern colour_state colours;
 
 // Plot window as fractions of the screen; the vertical fractions count from
 // the bottom of the screen.
-extern float ulx, uly, lrx, lry; // [0.12, 0.98, 0.97, 0.12]
-extern char lr;                  // ['L'] side of the y axis, 'L' or 'R'
-extern char tb;                  // ['B'] side of the x axis, 'B' or top
-extern int axeson;               // [1]
+struct plot_frame {
+    float ulx = 0.12f, uly = 0.98f, lrx = 0.97f, lry = 0.12f;
+    char lr = 'L';                   // side of the y axis, 'L' or 'R'
+    char tb = 'B';                   // side of the x axis, 'B' or top
+    int axeson = 1;
+};
+extern plot_frame frame;
 
 // Text state.
-extern int plotcharsize;         // [1]
-extern int plotchardirection;    // [0] quarter turns counter-clockwise
-extern int plotcharvcenter;      // [0] 0 bottom, 1 centre, 2 top
-extern int plotcharhcenter;      // [0] 0 left, 1 centre, 2 right
+struct text_state {
+    int plotcharsize = 1;
+    int plotchardirection = 0;       // quarter turns counter-clockwise
+    int plotcharvcenter = 0;         // 0 bottom, 1 centre, 2 top
+    int plotcharhcenter = 0;         // 0 left, 1 centre, 2 right
+};
+extern text_state text_style;
 
 // Device control.
 // Opens filename for writing in text mode as plotterfile and sets plottingon;

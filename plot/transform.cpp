@@ -4,8 +4,8 @@
 
 namespace plot {
 
-float maxx = platform::graphics_width - 1;
-float maxy = platform::graphics_height - 1;
-float xscale = 1, xoffset = 0, yscale = -1, yoffset = 0;
+world_transform world;
+static_assert(world_transform{}.maxx == platform::graphics_width - 1 &&
+              world_transform{}.maxy == platform::graphics_height - 1);
 
 }  // namespace plot

@@ -7,7 +7,10 @@ namespace plot {
 
 // Screen limits (largest pixel coordinates) and world-to-screen transform:
 // a world point (x, y) is drawn at (x * xscale + xoffset, y * yscale + yoffset).
-extern float maxx, maxy;
-extern float xscale, xoffset, yscale, yoffset;
+struct world_transform {
+    float maxx = 639, maxy = 349;
+    float xscale = 1, xoffset = 0, yscale = -1, yoffset = 0;
+};
+extern world_transform world;
 
 }  // namespace plot

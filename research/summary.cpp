@@ -305,14 +305,14 @@ bool write_summary_figure(const std::string& dir, const table& t, const summary_
     }
     if (xmax <= xmin) xmax = xmin + 1;
     if (ymax <= ymin) ymax = ymin + 1;
-    plot::gbackground = 15;
+    plot::colours.gbackground = 15;
     plot::init_plot_devices();
     plot::clearxy();
     plot::setborders(1, 1);
     std::string xl = plot_spec.x_label.empty() ? t.header[static_cast<std::size_t>(x)] : plot_spec.x_label;
     std::string yl = plot_spec.y_label.empty() ? t.header[static_cast<std::size_t>(y)] : plot_spec.y_label;
-    plot::gaxiscolor = 0;
-    plot::gtextcolor = 0;
+    plot::colours.gaxiscolor = 0;
+    plot::colours.gtextcolor = 0;
     plot::gen_axis_scale(xmin, xmax, 'X', 'N', xl);
     plot::gen_axis_scale(ymin, ymax, 'Y', 'N', yl);
     // Colours that stand apart on white.
@@ -320,16 +320,16 @@ bool write_summary_figure(const std::string& dir, const table& t, const summary_
     int k = 0;
     for (const std::string& key : order) {
         const auto& c = curves[key];
-        plot::glinecolor = colours[k % 12];
-        plot::markercolor = colours[k % 12];
-        plot::markernum = 2 * (k % 5) + 1;
+        plot::colours.glinecolor = colours[k % 12];
+        plot::colours.markercolor = colours[k % 12];
+        plot::colours.markernum = 2 * (k % 5) + 1;
         plot::markerlineplot(c.first.data(), c.second.data(), static_cast<int>(c.first.size()), "LM");
         // A legend in the curve's colour, a line each down the right of the plot.
         if (order.size() > 1 && k < 24) {
             plot::setcolorplot(colours[k % 12]);
             plot::settextstyleplot(0, 0, 1);
             plot::settextjustifyplot(2, 2);
-            plot::outtextxyplot(0.97f * plot::maxx, 0.04f * plot::maxy + 10.0f * static_cast<float>(k), key);
+            plot::outtextxyplot(0.97f * plot::world.maxx, 0.04f * plot::world.maxy + 10.0f * static_cast<float>(k), key);
         }
         ++k;
     }

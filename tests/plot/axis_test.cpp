@@ -106,10 +106,10 @@ TEST(AxisScaling, PanelGrid) {
     };
     for (const auto& c : cases) {
         setborders(c.pos, c.numpos);
-        EXPECT_NEAR(ulx, c.ulx, 1e-6) << c.pos << " of " << c.numpos;
-        EXPECT_NEAR(lry, c.lry, 1e-6) << c.pos << " of " << c.numpos;
-        EXPECT_NEAR(lrx, c.lrx, 1e-6) << c.pos << " of " << c.numpos;
-        EXPECT_NEAR(uly, c.uly, 1e-6) << c.pos << " of " << c.numpos;
+        EXPECT_NEAR(frame.ulx, c.ulx, 1e-6) << c.pos << " of " << c.numpos;
+        EXPECT_NEAR(frame.lry, c.lry, 1e-6) << c.pos << " of " << c.numpos;
+        EXPECT_NEAR(frame.lrx, c.lrx, 1e-6) << c.pos << " of " << c.numpos;
+        EXPECT_NEAR(frame.uly, c.uly, 1e-6) << c.pos << " of " << c.numpos;
     }
 }
 
@@ -138,11 +138,11 @@ protected:
 TEST_F(AxisDrawing, LinearAxisMapsItsEndsToThePlotWindow) {
     gen_axis_scale(-80, 20, 'X', 'N', "V");
     gen_axis_scale(0.1f, 0.9f, 'Y', 'N', "Y");
-    EXPECT_NEAR(screenx(-80), ulx * maxx, 1e-3);
-    EXPECT_NEAR(screenx(20), lrx * maxx, 1e-3);
-    EXPECT_NEAR(screeny(0.1f), (1 - lry) * maxy, 1e-3);
-    EXPECT_NEAR(screeny(0.9f), (1 - uly) * maxy, 1e-3);
-    EXPECT_EQ(xmode, 'N');
+    EXPECT_NEAR(screenx(-80), frame.ulx * world.maxx, 1e-3);
+    EXPECT_NEAR(screenx(20), frame.lrx * world.maxx, 1e-3);
+    EXPECT_NEAR(screeny(0.1f), (1 - frame.lry) * world.maxy, 1e-3);
+    EXPECT_NEAR(screeny(0.9f), (1 - frame.uly) * world.maxy, 1e-3);
+    EXPECT_EQ(device.xmode, 'N');
 }
 
 TEST_F(AxisDrawing, TickLabelsFollowTheTickInterval) {
@@ -189,7 +189,7 @@ TEST_F(AxisDrawing, LogarithmicAxisTicksEveryDigitAndLabelsDecades) {
         double x = screenx(static_cast<float>(std::log10(values[i])));
         EXPECT_NEAR(d.segments[i + 1][0], x, 0.01) << values[i];
     }
-    EXPECT_EQ(xmode, 'L');
+    EXPECT_EQ(device.xmode, 'L');
 
     // A vertical logarithmic axis within 1.5 decades labels every tick.
     gen_axis_scale(2, 30, 'Y', 'L', "");
@@ -200,10 +200,10 @@ TEST_F(AxisDrawing, LogarithmicAxisTicksEveryDigitAndLabelsDecades) {
 
 TEST_F(AxisDrawing, NoAxesOnlySetsTheTransform) {
     start_hpgl();
-    axeson = 0;
+    frame.axeson = 0;
     gen_axis_scale(0, 10, 'X', 'N', "x");
     EXPECT_EQ(hpgl(), "");
-    EXPECT_NEAR(screenx(10), lrx * maxx, 1e-3);
+    EXPECT_NEAR(screenx(10), frame.lrx * world.maxx, 1e-3);
 }
 
 class Series : public AxisDrawing {
@@ -211,8 +211,8 @@ protected:
     void SetUp() override {
         AxisDrawing::SetUp();
         // World = screen pixels, y up from the bottom.
-        xscale = 1, xoffset = 0, yscale = -1, yoffset = maxy;
-        m = (uly - lry) * maxy / 60;
+        world.xscale = 1, world.xoffset = 0, world.yscale = -1, world.yoffset = world.maxy;
+        m = (frame.uly - frame.lry) * world.maxy / 60;
         start_hpgl();
     }
     float m = 0;
@@ -245,7 +245,7 @@ TEST_F(Series, MarkersHaveTheCircleAreaAndTheirFill) {
     } cases[] = {{2, 5, "FT10,1;"}, {3, 5, "FT10,100;"}, {4, 4, "FT10,1;"},
                  {7, 4, "FT10,100;"}, {8, 5, "FT10,1;"}};
     for (const auto& c : cases) {
-        markernum = c.code;
+        colours.markernum = c.code;
         markerlineplot(x, y, 1, "m");
         std::string text = hpgl();
         auto p = polygons(text);
@@ -263,9 +263,9 @@ TEST_F(Series, MarkersHaveTheCircleAreaAndTheirFill) {
             EXPECT_GT(p[0][2][1], p[0][0][1]);
         }
     }
-    EXPECT_EQ(plottercoloron, 1) << "restored after the markers";
+    EXPECT_EQ(colours.plottercoloron, 1) << "restored after the markers";
 
-    markernum = 1;
+    colours.markernum = 1;
     markerlineplot(x, y, 1, "M");
     EXPECT_NE(hpgl().find(";CI"), std::string::npos) << "code 1: circle";
 }
@@ -286,9 +286,9 @@ TEST_F(Series, LinesStopShortOfMarkers) {
         double len = std::hypot(c.dx * m, c.dy * m);
         double ux = c.dx * m / len, uy = -c.dy * m / len;
         EXPECT_NEAR(d.segments[0][0], 100 + 1.1 * m * ux, 0.01);
-        EXPECT_NEAR(d.segments[0][1], maxy - 100 + 1.1 * m * uy, 0.01);
+        EXPECT_NEAR(d.segments[0][1], world.maxy - 100 + 1.1 * m * uy, 0.01);
         EXPECT_NEAR(d.segments[0][2], x[1] - 1.1 * m * ux, 0.01);
-        EXPECT_NEAR(d.segments[0][3], maxy - y[1] - 1.1 * m * uy, 0.01);
+        EXPECT_NEAR(d.segments[0][3], world.maxy - y[1] - 1.1 * m * uy, 0.01);
 
         markerlineplot(x, y, 2, "L");
         EXPECT_EQ(parse(hpgl()).segments.size(), 1u) << "without S the line is whole";
@@ -296,7 +296,7 @@ TEST_F(Series, LinesStopShortOfMarkers) {
 }
 
 TEST_F(Series, NonPositiveValuesInterruptALogarithmicLine) {
-    xmode = 'L';
+    device.xmode = 'L';
     const float x[5] = {1, -1, 10, 100, 0}, y[5] = {1, 2, 3, 4, 5};
     markerlineplot(x, y, 5, "l");
     auto d = parse(hpgl());
@@ -311,15 +311,15 @@ TEST_F(Series, ErrorBarsStartAtTheMarkerEdge) {
     markerlineplot(x, y, 1, "e");
     auto d = parse(hpgl());
     ASSERT_EQ(d.segments.size(), 2u);
-    EXPECT_NEAR(d.segments[0][1], maxy - 200, 1e-3) << "no marker: from the point";
-    EXPECT_NEAR(d.segments[0][3], maxy - 230, 1e-3);
-    EXPECT_NEAR(d.segments[1][3], maxy - 170, 1e-3);
+    EXPECT_NEAR(d.segments[0][1], world.maxy - 200, 1e-3) << "no marker: from the point";
+    EXPECT_NEAR(d.segments[0][3], world.maxy - 230, 1e-3);
+    EXPECT_NEAR(d.segments[1][3], world.maxy - 170, 1e-3);
 
-    markernum = 0;
+    colours.markernum = 0;
     markerlineplot(x, y, 1, "mew");
     d = parse(hpgl());
     ASSERT_EQ(d.segments.size(), 4u);
-    EXPECT_NEAR(d.segments[2][1], maxy - 200 - m, 0.006) << "from the circle's top";
+    EXPECT_NEAR(d.segments[2][1], world.maxy - 200 - m, 0.006) << "from the circle's top";
     EXPECT_NEAR(d.segments[0][2] - d.segments[0][0], 1.6 * m, 0.011) << "whisker width";
 
     const float small[2] = {200, 0.5f};  // inside the marker: no bar
@@ -331,9 +331,9 @@ TEST_F(Series, GenplotScalesBothAxesToTheDataWithErrors) {
     const float x[3] = {1, 2, 3}, y[6] = {10, 20, 30, 5, 5, 5};
     genplot(1, 1, 3, x, "x", y, "y", "lmE");
     // The y axis covers 5 .. 35.
-    EXPECT_LE(screeny(35), (1 - lry) * maxy);
-    EXPECT_GE(screeny(35), (1 - uly) * maxy - 1e-3);
-    EXPECT_LE(screeny(5), (1 - lry) * maxy + 1e-3);
+    EXPECT_LE(screeny(35), (1 - frame.lry) * world.maxy);
+    EXPECT_GE(screeny(35), (1 - frame.uly) * world.maxy - 1e-3);
+    EXPECT_LE(screeny(5), (1 - frame.lry) * world.maxy + 1e-3);
     auto d = parse(hpgl());
     EXPECT_EQ(std::count(d.labels.begin(), d.labels.end(), "x"), 1);
     EXPECT_EQ(std::count(d.labels.begin(), d.labels.end(), "y"), 1);

@@ -54,7 +54,7 @@ TEST_F(CgmTest, PreambleAndTrailerHaveTheDocumentedHeaderWords) {
 
     // The file ends exactly after END METAFILE.
     EXPECT_EQ(all.back().offset + 2, bytes.size());
-    EXPECT_EQ(cgmon, 0);
+    EXPECT_EQ(metafile.cgmon, 0);
 }
 
 TEST_F(CgmTest, ShortAndLongFormsAtTheirLimits) {
@@ -92,10 +92,10 @@ TEST_F(CgmTest, ShortAndLongFormsAtTheirLimits) {
 }
 
 TEST_F(CgmTest, OpenPolylineIsPatchedInPlaceAndFinishedByTheNextElement) {
-    xscale = 1, xoffset = 0, yscale = -1, yoffset = maxy;  // world = screen, y up
+    world.xscale = 1, world.xoffset = 0, world.yscale = -1, world.yoffset = world.maxy;  // world = screen, y up
     start_cgm();
     cgmmoveto(0, 0);
-    cgmlineto(maxx, maxy);
+    cgmlineto(world.maxx, world.maxy);
     cgmtextheight(100);  // finishes the polyline
     cgmmoveto(10, 10);   // a polyline left with one point
     cgmcircle(0, 0, 5);
@@ -121,22 +121,22 @@ TEST_F(CgmTest, OpenPolylineIsPatchedInPlaceAndFinishedByTheNextElement) {
 
 TEST_F(CgmTest, ColourTableAndBlackAndWhiteOutput) {
     start_cgm();
-    cgmpaper = 15;
+    metafile.cgmpaper = 15;
     cgmlinecolorindex(15);
     cgmfillcolorindex(31);  // 31 mod 16 = 15
     cgmtextcolorindex(4);
     // On another screen background that colour is the paper and white is ink:
     // white curves on a blue screen must not vanish from the white page.
-    cgmpaper = 1;
+    metafile.cgmpaper = 1;
     cgmlinecolorindex(15);
     cgmfillcolorindex(1);
     cgmedgecolorindex(17);
-    cgmcoloron = 1;
+    metafile.cgmcoloron = 1;
     cgmedgecolorindex(6);
     cgmlinecolorindex(-12);  // -12 mod 16 = 4
     cgmtextcolorindex(1);
-    cgmcoloron = 0;
-    cgmpaper = 15;
+    metafile.cgmcoloron = 0;
+    metafile.cgmpaper = 15;
     auto b = body(finish_cgm());
     struct {
         int id, r, g, bl;
@@ -171,7 +171,7 @@ TEST_F(CgmTest, VeryLongPolylinesAndPolygonsStayValid) {
     for (int i = 0; i < n; ++i) x[i] = float(i % 1000), y[i] = float(i / 1000);
     cgmpolygon(x.data(), y.data(), n, 0);
     cgmpolyline(x.data(), y.data(), n, 0);
-    xscale = 1, xoffset = 0, yscale = -1, yoffset = maxy;
+    world.xscale = 1, world.xoffset = 0, world.yscale = -1, world.yoffset = world.maxy;
     cgmmoveto(0, 0);
     for (int i = 1; i < n; ++i) cgmlineto(float(i % 600), float(i % 300));
     auto b = body(finish_cgm());
@@ -221,19 +221,19 @@ TEST_F(CgmTest, LongStringsAreCut) {
 
 TEST_F(CgmTest, AMetafileThatCannotBeCreatedWritesNothing) {
     EXPECT_FALSE(cgmopen("no/such/dir/x.cgm", 15));
-    EXPECT_EQ(cgmon, 0);
+    EXPECT_EQ(metafile.cgmon, 0);
     cgmmoveto(1, 2);
     cgmlineto(3, 4);
     cgmtext(1, 2, "x");
     cgmclose();
-    EXPECT_EQ(cgmpendown, 0);
+    EXPECT_EQ(metafile.cgmpendown, 0);
 }
 
 TEST_F(CgmTest, AMetafileOnAFullDiskIsReportedAtTheClose) {
     ASSERT_TRUE(cgmopen("/dev/full", 15));
     for (int i = 0; i < 2000; ++i) cgmtext(1, 2, "a label of the gate-curve plot");
     EXPECT_EQ(cgmclose(), "No space left on device");
-    EXPECT_EQ(cgmon, 0);
+    EXPECT_EQ(metafile.cgmon, 0);
     start_cgm();
     EXPECT_EQ(cgmclose(), "");
 }
@@ -241,21 +241,21 @@ TEST_F(CgmTest, AMetafileOnAFullDiskIsReportedAtTheClose) {
 TEST_F(CgmTest, AGraphThroughTheDeviceLayerIsAValidMetafile) {
     start_cgm();
     start_hpgl();
-    gbackground = 15;
-    ulx = 0.15f, uly = 0.95f, lrx = 0.85f, lry = 0.15f;
+    colours.gbackground = 15;
+    frame.ulx = 0.15f, frame.uly = 0.95f, frame.lrx = 0.85f, frame.lry = 0.15f;
     clearxy();
     const float v[6] = {-80, -60, -40, -20, 0, 20};
     const float inf[6] = {0.01f, 0.1f, 0.4f, 0.8f, 0.95f, 0.99f};
     const float tau[6] = {0.1f, 0.3f, 0.5f, 0.4f, 0.2f, 0.1f};
     gen_axis_scale(-80, 20, 'X', 'N', "MEMBRANE POTENTIAL (mV)");
-    lr = 'R';
+    frame.lr = 'R';
     gen_axis_scale(0.01f, 0.99f, 'Y', 'N', "M infinity, I Na");
     markerlineplot(v, inf, 6, "mls");
     markerlineplot(v, inf, 6, "l");
-    lr = 'L';
+    frame.lr = 'L';
     gen_axis_scale(0.1f, 0.5f, 'Y', 'N', "Tau m, I Na (ms)");
     for (int code = 0; code < 10; ++code) {
-        markernum = code;
+        colours.markernum = code;
         markerlineplot(v, tau, 6, "m");
     }
     float err[12];

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         PlotTest::SetUp();
         // World to screen: x -> 2x + 10, y -> 100 - y.
-        xscale = 2, xoffset = 10, yscale = -1, yoffset = 100;
+        world.xscale = 2, world.xoffset = 10, world.yscale = -1, world.yoffset = 100;
     }
     // Number of screen pixels that differ from colour `background`.
     static int pixels_not(int background) {
@@ -53,7 +53,7 @@ TEST_F(DeviceTest, EachOperationWritesItsHpglCommands) {
         {"solid fill colour 5", [] { setfillstyleplot(1, 5, 1); }, "TR1;\nFT10,100;\n"},
         {"solid fill colour 4", [] { setfillstyleplot(1, 4, 0); }, "TR0;\nFT10,4;\n"},
         {"textheightplot", [] { textheightplot(14); }, "SD1,21,2,1,4,14.000000,6,0,7,4148;SS;\n"},
-        {"textheightplot without HP-GL/2", [] { hpgl2 = 0; textheightplot(14); }, ""},
+        {"textheightplot without HP-GL/2", [] { device.hpgl2 = 0; textheightplot(14); }, ""},
         {"settextstyleplot size 1", [] { settextstyleplot(0, 0, 1); },
          "SD1,21,2,1,4,28.000000,6,0,7,4148;SS;\n"},
         {"linewidthplot", [] { linewidthplot(0.35f); }, "PW0.350000;\n"},
@@ -70,49 +70,49 @@ TEST_F(DeviceTest, EachOperationWritesItsHpglCommands) {
          "DI1.000000,0.000000;PU1.000000,2.000000;LO19;LBb\x03"},
         {"label without HP-GL/2",
          [] {
-             hpgl2 = 0;
+             device.hpgl2 = 0;
              settextjustifyplot(2, 1);
              outtextxyplot(100, 50, "abcd");
          },
          "DI1.000000,0.000000;PU100.000000,50.000000;CP-4.000000,-0.250000;LBabcd\x03"},
         {"centred label without HP-GL/2",
          [] {
-             hpgl2 = 0;
+             device.hpgl2 = 0;
              settextjustifyplot(1, 2);
              outtextxyplot(0, 0, "abc");
          },
          "DI1.000000,0.000000;PU0.000000,0.000000;CP-1.500000,-0.500000;LBabc\x03"},
-        {"upward label", [] { plotchardirection = 1; outtextxyplot(5, 6, "up"); },
+        {"upward label", [] { text_style.plotchardirection = 1; outtextxyplot(5, 6, "up"); },
          "DI0.000000,1.000000;PU5.000000,6.000000;LO11;LBup\x03"},
         {"outtextxyplotsc", [] { outtextxyplotsc(1, 2, "w"); },
          "DI1.000000,0.000000;PU12.000000,98.000000;LO11;LBw\x03"},
-        {"unfilled circle", [] { gfill = 0; gtransparent = 0; ellipseplot(1, 2, 5); },
+        {"unfilled circle", [] { colours.gfill = 0; colours.gtransparent = 0; ellipseplot(1, 2, 5); },
          "PA12.00,98.00;CI5.00,5;\n"},
-        {"filled circle", [] { gfill = 1; gtransparent = 0; ellipseplot(1, 2, 5); },
+        {"filled circle", [] { colours.gfill = 1; colours.gtransparent = 0; ellipseplot(1, 2, 5); },
          "PA12.00,98.00;WG5.00,0,360,5;\nPA12.00,98.00;CI5.00,5;\n"},
-        {"transparent circle", [] { gfill = 0; gtransparent = 1; ellipseplot(1, 2, 5); },
+        {"transparent circle", [] { colours.gfill = 0; colours.gtransparent = 1; ellipseplot(1, 2, 5); },
          "PA12.00,98.00;WG5.00,0,360,5;\nPA12.00,98.00;CI5.00,5;\n"},
-        {"solid polygon", [&] { gfill = 1; gtransparent = 0; polygonplot(3, px, py); },
+        {"solid polygon", [&] { colours.gfill = 1; colours.gtransparent = 0; polygonplot(3, px, py); },
          "PA12.000000,96.000000;PM0;PD;\nPA14.000000,95.000000;\nPA16.000000,94.000000;\nPM2;FP;"},
-        {"outline polygon", [&] { gfill = 0; gtransparent = 0; polygonplot(3, px, py); },
+        {"outline polygon", [&] { colours.gfill = 0; colours.gtransparent = 0; polygonplot(3, px, py); },
          "PA12.000000,96.000000;PM0;PD;\nPA14.000000,95.000000;\nPA16.000000,94.000000;\nPM2;EP;"},
-        {"transparent polygon", [&] { gfill = 0; gtransparent = 1; polygonplot(3, px, py); },
+        {"transparent polygon", [&] { colours.gfill = 0; colours.gtransparent = 1; polygonplot(3, px, py); },
          "PA12.000000,96.000000;PM0;PD;\nPA14.000000,95.000000;\nPA16.000000,94.000000;\nPM2;EP;FP;"},
-        {"barplot", [] { gfill = 1; gtransparent = 0; barplot(1, 6, 3, 4); },
+        {"barplot", [] { colours.gfill = 1; colours.gtransparent = 0; barplot(1, 6, 3, 4); },
          "PA12.000000,96.000000;PM0;PD;\nPA12.000000,94.000000;\nPA16.000000,94.000000;\n"
          "PA16.000000,96.000000;\nPA12.000000,96.000000;\nPM2;FP;"},
         {"device initialisation",
          [] { init_plot_devices(); },
          "\x1b" "E" "\x1b" "&l1O" "\x1b" "%1B\nIN;DI1,0;SP1;FT1;PW0.2;\nSC0,639,349,0;"
          "SD1,21,2,1,4,14,5,0,6,0,7,4148;SS;LA2,4;"},
-        {"device initialisation without HP-GL/2", [] { hpgl2 = 0; init_plot_devices(); },
+        {"device initialisation without HP-GL/2", [] { device.hpgl2 = 0; init_plot_devices(); },
          "IN;DI1,0;SP1;FT1;PW0.2;\nSC0,639,349,0;"},
     };
     for (const auto& c : cases) {
         start_hpgl();
-        hpgl2 = 1;
-        gfill = 0, gtransparent = 1;
-        plotchardirection = 0;
+        device.hpgl2 = 1;
+        colours.gfill = 0, colours.gtransparent = 1;
+        text_style.plotchardirection = 0;
         settextjustifyplot(0, 0);
         c.draw();
         EXPECT_EQ(hpgl(), c.expected) << c.name;
@@ -201,12 +201,12 @@ TEST_F(DeviceTest, EachOperationWritesItsMetafileElements) {
     };
     for (const auto& c : cases) {
         settextjustifyplot(0, 0);
-        gtextcolor = 0;
-        gbackground = 15;
+        colours.gtextcolor = 0;
+        colours.gbackground = 15;
         start_cgm();
-        cgmcoloron = 1;
+        metafile.cgmcoloron = 1;
         c.draw();
-        cgmcoloron = 0;
+        metafile.cgmcoloron = 0;
         auto b = body(finish_cgm());
         ASSERT_EQ(b.size(), c.expected.size()) << c.name;
         for (std::size_t i = 0; i < b.size(); ++i) {
@@ -218,7 +218,7 @@ TEST_F(DeviceTest, EachOperationWritesItsMetafileElements) {
 
 TEST_F(DeviceTest, NothingReachesTheStreamWhilePlottingIsOff) {
     start_hpgl();
-    plottingon = 0;
+    device.plottingon = 0;
     setcolorplot(2);
     lineplot(1, 2, 3, 4);
     outtextxyplot(1, 2, "x");
@@ -256,13 +256,13 @@ TEST_F(DeviceTest, PenCacheWritesOnlyChangesAndRestartsWithEachInitialisation) {
 TEST_F(DeviceTest, ColourZeroOnWhiteIsBlueOnScreenPenOneAndBlackInTheMetafile) {
     start_hpgl();
     start_cgm();
-    gbackground = 15;
+    colours.gbackground = 15;
     setcolorplot(0);
     EXPECT_EQ(platform::getcolor(), 1);
     EXPECT_EQ(hpgl(), "SP1;");
-    cgmcoloron = 1;  // even in colour the metafile gets black
+    metafile.cgmcoloron = 1;  // even in colour the metafile gets black
     setcolorplot(0);
-    gbackground = 0;
+    colours.gbackground = 0;
     setcolorplot(0);
     EXPECT_EQ(platform::getcolor(), 0) << "on another background colour 0 stays 0";
     auto b = body(finish_cgm());
@@ -275,7 +275,7 @@ TEST_F(DeviceTest, ColourZeroOnWhiteIsBlueOnScreenPenOneAndBlackInTheMetafile) {
 
 TEST_F(DeviceTest, FullShadingWhilePlotterColourIsOff) {
     start_hpgl();
-    plottercoloron = 0;
+    colours.plottercoloron = 0;
     for (int colour = 0; colour < 16; ++colour) {
         setfillstyleplot(1, colour, 0);
         EXPECT_EQ(hpgl(), "TR0;\nFT10,100;\n") << "colour " << colour;
@@ -328,8 +328,8 @@ TEST_F(DeviceTest, PolylineOnALogarithmicAxisDrawsNothingAnywhere) {
     start_cgm();
     platform::setcolor(4);
     for (char mode : {'x', 'y'}) {
-        xmode = mode == 'x' ? 'L' : 'N';
-        ymode = mode == 'y' ? 'L' : 'N';
+        device.xmode = mode == 'x' ? 'L' : 'N';
+        device.ymode = mode == 'y' ? 'L' : 'N';
         polylineplot(x, y, 3);
     }
     EXPECT_EQ(hpgl(), "");
@@ -339,7 +339,7 @@ TEST_F(DeviceTest, PolylineOnALogarithmicAxisDrawsNothingAnywhere) {
 
 TEST_F(DeviceTest, FilledAndUnfilledCircles) {
     start_cgm();
-    yoffset = 200;  // world (100, 100) is screen (210, 100)
+    world.yoffset = 200;  // world (100, 100) is screen (210, 100)
     const std::uint8_t* p = platform::graphics_pixels();
     auto at = [&](int x, int y) { return p[y * platform::graphics_width + x]; };
     platform::setcolor(4);
@@ -348,7 +348,7 @@ TEST_F(DeviceTest, FilledAndUnfilledCircles) {
     EXPECT_EQ(at(210, 100), 4) << "filled: centre painted";
 
     platform::cleardevice();
-    gfill = 0, gtransparent = 0;
+    colours.gfill = 0, colours.gtransparent = 0;
     ellipseplot(100, 100, 10);
     EXPECT_EQ(at(210, 100), 0) << "outline: centre untouched";
     EXPECT_EQ(at(220, 100), 4) << "outline: rim drawn";
@@ -365,8 +365,8 @@ TEST_F(DeviceTest, FilledAndUnfilledCircles) {
 
 TEST_F(DeviceTest, ScreenToMetafileMapsTheScreenEdges) {
     EXPECT_FLOAT_EQ(metax2(0), 100);
-    EXPECT_FLOAT_EQ(metax2(maxx), 10300);
-    EXPECT_FLOAT_EQ(metay2(maxy), 100);
+    EXPECT_FLOAT_EQ(metax2(world.maxx), 10300);
+    EXPECT_FLOAT_EQ(metay2(world.maxy), 100);
     EXPECT_FLOAT_EQ(metay2(0), 7700);
     // The writer's world mapping composes the device transform with it.
     EXPECT_FLOAT_EQ(metax(3), metax2(2 * 3 + 10));
@@ -375,12 +375,12 @@ TEST_F(DeviceTest, ScreenToMetafileMapsTheScreenEdges) {
 
 TEST_F(DeviceTest, PlotterFileIsTextModeAndGetsTheTrailer) {
     plotteropen("out.plt");
-    EXPECT_EQ(plottingon, 1);
+    EXPECT_EQ(device.plottingon, 1);
     init_plot_devices();
     lineplot(1, 2, 3, 4);
     plotterclose();
-    EXPECT_EQ(plottingon, 0);
-    EXPECT_EQ(plotterfile, nullptr);
+    EXPECT_EQ(device.plottingon, 0);
+    EXPECT_EQ(device.plotterfile, nullptr);
     auto bytes = read_file("out.plt");
     std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.rfind("\x1b" "E" "\x1b" "&l1O" "\x1b" "%1B\r\nIN;", 0), 0u) << text;
@@ -395,7 +395,7 @@ TEST_F(DeviceTest, UnopenablePlotterFileEndsTheProgram) {
 }
 
 TEST_F(DeviceTest, ClearFillsTheScreenWithTheBackgroundColour) {
-    gbackground = 7;
+    colours.gbackground = 7;
     platform::setcolor(3);
     platform::line(0, 0, 100, 100);
     clearxy();

@@ -20,28 +20,28 @@ namespace plot_test {
 
 inline void reset_plot_state() {
     using namespace plot;
-    plottingon = 0;
-    plotterfile = nullptr;
-    hpgl2 = 1;
-    xscale = 1, xoffset = 0, yscale = 1, yoffset = 0;
-    xmode = ymode = 'N';
-    gbackground = 15;
-    glinecolor = gtextcolor = gaxiscolor = 0;
-    markercolor = 1;
-    markernum = 0;
-    markerempty = 1;
-    gtransparent = 1;
-    gfill = 0;
-    gfillcolor = 1;
-    plottercoloron = 1;
-    ulx = 0.12f, uly = 0.98f, lrx = 0.97f, lry = 0.12f;
-    lr = 'L';
-    tb = 'B';
-    axeson = 1;
-    plotcharsize = 1;
-    plotchardirection = 0;
-    plotcharvcenter = plotcharhcenter = 0;
-    cgmcoloron = 0;
+    device.plottingon = 0;
+    device.plotterfile = nullptr;
+    device.hpgl2 = 1;
+    world.xscale = 1, world.xoffset = 0, world.yscale = 1, world.yoffset = 0;
+    device.xmode = device.ymode = 'N';
+    colours.gbackground = 15;
+    colours.glinecolor = colours.gtextcolor = colours.gaxiscolor = 0;
+    colours.markercolor = 1;
+    colours.markernum = 0;
+    colours.markerempty = 1;
+    colours.gtransparent = 1;
+    colours.gfill = 0;
+    colours.gfillcolor = 1;
+    colours.plottercoloron = 1;
+    frame.ulx = 0.12f, frame.uly = 0.98f, frame.lrx = 0.97f, frame.lry = 0.12f;
+    frame.lr = 'L';
+    frame.tb = 'B';
+    frame.axeson = 1;
+    text_style.plotcharsize = 1;
+    text_style.plotchardirection = 0;
+    text_style.plotcharvcenter = text_style.plotcharhcenter = 0;
+    metafile.cgmcoloron = 0;
     reset_pen_cache();
 }
 
@@ -52,30 +52,30 @@ protected:
         int driver = platform::DETECT, mode = 0;
         platform::initgraph(driver, mode, "");
         ASSERT_EQ(platform::graphresult(), platform::grOk);
-        plot::maxx = static_cast<float>(platform::getmaxx());
-        plot::maxy = static_cast<float>(platform::getmaxy());
-        plot::graphon = 1;
+        plot::world.maxx = static_cast<float>(platform::getmaxx());
+        plot::world.maxy = static_cast<float>(platform::getmaxy());
+        plot::device.graphon = 1;
     }
 
     void TearDown() override {
-        if (plot::cgmfileptr) plot::cgmclose();
+        if (plot::metafile.cgmfileptr) plot::cgmclose();
         stop_hpgl();
         platform::closegraph();
-        plot::graphon = 0;
+        plot::device.graphon = 0;
     }
 
     void start_hpgl() {
         stream_ = std::tmpfile();
         ASSERT_NE(stream_, nullptr);
-        plot::plotterfile = stream_;
-        plot::plottingon = 1;
+        plot::device.plotterfile = stream_;
+        plot::device.plottingon = 1;
         read_pos_ = 0;
     }
     void stop_hpgl() {
         if (stream_) std::fclose(stream_);
         stream_ = nullptr;
-        plot::plotterfile = nullptr;
-        plot::plottingon = 0;
+        plot::device.plotterfile = nullptr;
+        plot::device.plottingon = 0;
     }
     // What was written to the HP-GL stream since the last call.
     std::string hpgl() {
@@ -92,7 +92,7 @@ protected:
 
     void start_cgm(const std::string& name = "test.cgm") {
         cgm_name_ = name;
-        ASSERT_TRUE(plot::cgmopen(name, plot::gbackground));
+        ASSERT_TRUE(plot::cgmopen(name, plot::colours.gbackground));
     }
     // Closes the metafile, walks it and checks it strictly.
     std::vector<cgm_element> finish_cgm() {
