@@ -92,6 +92,7 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
     for (int j = 0; j < sweeps; ++j) {
         const vc::sweep_result r = vc::run_sweep(stim, j, hooks);
         if (vc::peak_reported(r)) vc::meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
+        vc::finish_vc_plot(vc::swp_dur, vc::deltat, vc::V1, vc::I, r.samples);
         vc::flag2 = 0;
         screens.push_back(pixels());
     }
