@@ -71,7 +71,8 @@ int run_one_batch(const research::request& r) {
                                            " has entries 0 to " + std::to_string(num_params - 1));
         array[static_cast<std::size_t>(s.index)] = static_cast<float>(s.value);
     }
-    if (!research::gate_table_loads(error)) return fault(program_name, error);
+    const std::string gate_table = research::gate_table_for(r.base);
+    if (!research::gate_table_loads(gate_table, error)) return fault(program_name, error);
     // The plotter annotation reads the parameter file again, from the
     // staging folder's point of view.
     std::error_code ec;
@@ -79,7 +80,7 @@ int run_one_batch(const research::request& r) {
 
     research::output_folder::remove_staging_on_signals();
     research::output_folder out;
-    if (!out.open(r.out_dir, {"vmodels.val"}, {}, error)) return fault(program_name, error);
+    if (!out.open(r.out_dir, {gate_table}, {}, error)) return fault(program_name, error);
     platform::set_printer_command("");
 
     int replot_flag = 0;

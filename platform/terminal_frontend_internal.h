@@ -13,6 +13,7 @@
 #include "platform/change_shadow.h"
 #include "platform/frontend.h"
 #include "platform/terminal_graphics.h"
+#include "platform/terminal_line_art.h"
 #include "platform/video.h"
 
 // Last: curses defines macros that would clash with our names.
@@ -64,6 +65,7 @@ private:
     std::string cursor_reset_seq_;
     std::map<int, int> bound_keys_;  // terminfo key codes decoded from their sequences
     graphics_renderer renderer_;
+    line_art_cache line_art_cache_;
 
     bool suspended_ = false;
     bool stopped_ = false;

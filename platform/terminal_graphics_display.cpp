@@ -35,7 +35,8 @@ void terminal_frontend::present_graphics() {
 
     if (graphics_ == graphics_output::symbols) {
         const std::vector<symbol_cell> cells =
-            line_art_cells(pixels, graphics_width, graphics_height, palette, columns, rows, texts_of_picture());
+            line_art_cells(pixels, graphics_width, graphics_height, palette, columns, rows, texts_of_picture(),
+                           &line_art_cache_);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 const symbol_cell& cell = cells[static_cast<std::size_t>(r) * columns + c];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/display_list.h"
@@ -152,7 +153,7 @@ bool glyph_pixel(const screen_text& t, std::uint8_t code, int dx, int dy) {
 
 std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, int height,
                                         const std::uint8_t palette[16], int columns, int rows,
-                                        const std::vector<screen_text>& texts) {
+                                        const std::vector<screen_text>& texts, line_art_cache* cache) {
     std::vector<symbol_cell> cells(static_cast<std::size_t>(std::max(columns, 0)) * std::max(rows, 0),
                                    symbol_cell{U' ', 7, 0});
     if (columns <= 0 || rows <= 0 || width <= 0 || height <= 0) return cells;
@@ -173,8 +174,30 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
     std::uint8_t colour_of[16];
     for (int i = 0; i < 16; ++i) colour_of[i] = static_cast<std::uint8_t>(palette[i] & 15);
     const int background = colour_of[0];
+    const std::size_t pixel_count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // The cache serves while the geometry, the colours and the text pixels
+    // are those of its frame; then a cell whose pixels are unchanged keeps
+    // its cell.
+    const bool cached = cache && cache->width == width && cache->height == height && cache->columns == columns &&
+                        cache->rows == rows && std::equal(colour_of, colour_of + 16, cache->palette) &&
+                        cache->pixels.size() == pixel_count && cache->excluded == excluded &&
+                        cache->dots.size() == cells.size();
+    const auto unchanged = [&](int row, int column) {
+        const int x0 = x_first[static_cast<std::size_t>(column) * 2];
+        const int x1 = x_last[static_cast<std::size_t>(column) * 2 + 1];
+        for (int y = y_first[static_cast<std::size_t>(row) * 4]; y < y_last[static_cast<std::size_t>(row) * 4 + 3]; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0);
+            if (std::memcmp(pixels + at, cache->pixels.data() + at, static_cast<std::size_t>(x1 - x0)) != 0) return false;
+        }
+        return true;
+    };
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
+            const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
+            if (cached && unchanged(row, column)) {
+                cells[index] = cache->dots[index];
+                continue;
+            }
             // One pass over the cell's pixels: how many of each colour, and
             // which colours each sub-block holds.
             int count[16] = {};
@@ -204,7 +227,7 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
             int ink = -1;
             for (int c = 0; c < 16; ++c)
                 if (c != paper && count[c] > 0 && (ink < 0 || count[c] > count[ink])) ink = c;
-            symbol_cell& cell = cells[static_cast<std::size_t>(row) * columns + column];
+            symbol_cell& cell = cells[index];
             if (ink < 0) {
                 cell = {U' ', paper, paper};
                 continue;
@@ -216,6 +239,16 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
                     if (present[sy][sx] & not_paper) dots |= braille_bit[sy][sx];
             cell = {braille_blank + dots, ink, paper};
         }
+    }
+    if (cache) {
+        cache->width = width;
+        cache->height = height;
+        cache->columns = columns;
+        cache->rows = rows;
+        std::copy(colour_of, colour_of + 16, cache->palette);
+        cache->pixels.assign(pixels, pixels + pixel_count);
+        cache->excluded = excluded;
+        cache->dots = cells;
     }
     // The texts as characters. A blank between two characters is a blank
     // cell, so that a label drawn across a line ("80 ms" on its scale bar)

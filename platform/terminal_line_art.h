@@ -42,9 +42,19 @@ bool glyph_pixel(const screen_text& t, std::uint8_t code, int dx, int dy);
 // colour other than the paper. A character of the texts counts as shown
 // when every pixel of its glyph still holds the text's colour: those are
 // written as characters, the others (drawn over since) stay dots.
+//
+// With a cache (kept by the caller from frame to frame), cells whose pixels,
+// colours and text pixels are as they were last time are taken from it
+// instead of being worked out again: the result is the same.
+struct line_art_cache {
+    int width = 0, height = 0, columns = 0, rows = 0;
+    std::uint8_t palette[16] = {};
+    std::vector<std::uint8_t> pixels, excluded;
+    std::vector<symbol_cell> dots;  // the cells before the texts are written over them
+};
 std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, int height,
                                         const std::uint8_t palette[16], int columns, int rows,
-                                        const std::vector<screen_text>& texts);
+                                        const std::vector<screen_text>& texts, line_art_cache* cache = nullptr);
 
 // The first Braille code point; bit k of (cell - braille_blank) is dot k+1.
 constexpr char32_t braille_blank = 0x2800;

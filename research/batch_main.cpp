@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "research/sweep_runner.h"
@@ -50,6 +51,24 @@ request point_request(const request& r, const std::vector<assignment>& point) {
     return one;
 }
 
+// The program as a command line names it: its bare name when the search
+// path finds this very executable under it (as on the nodes of a cluster
+// with the program installed), else its full path.
+std::string command_name(const std::string& name, const std::string& self) {
+    const char* path = std::getenv("PATH");
+    std::error_code ec;
+    const fs::path me = fs::canonical(self, ec);
+    for (std::string dirs = path ? path : ""; !dirs.empty();) {
+        const std::size_t colon = dirs.find(':');
+        const std::string d = dirs.substr(0, colon);
+        dirs = colon == std::string::npos ? "" : dirs.substr(colon + 1);
+        if (d.empty()) continue;
+        const fs::path found = fs::canonical(fs::path(d) / name, ec);
+        if (!ec) return found == me ? name : self;
+    }
+    return self;
+}
+
 }  // namespace
 
 int fault(const std::string& program, const std::string& message) {
@@ -71,7 +90,7 @@ int batch_main(const request& r, const program_batch& program) {
     const std::string self = own_executable();
     if (r.list) {
         for (const auto& point : grid) {
-            std::string line = shell_word(self.empty() ? program.name : self);
+            std::string line = shell_word(self.empty() ? program.name : command_name(program.name, self));
             for (const std::string& a : point_arguments(r, point)) line += " " + shell_word(a);
             std::printf("%s\n", line.c_str());
         }

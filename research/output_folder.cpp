@@ -100,14 +100,15 @@ bool output_folder::open(const std::string& dir, const std::vector<std::string>&
         const fs::path source = from_dir ? fs::path(dir_) / name : fs::path(name);
         std::string text;
         if (!fs::is_regular_file(source, ec) || !read_whole(source, text)) continue;
-        std::ofstream out(fs::path(staging_) / name, std::ios::binary);
+        const std::string staged = source.filename().string();
+        std::ofstream out(fs::path(staging_) / staged, std::ios::binary);
         out << text;
         if (!out.flush()) {
             error = "cannot write into the output folder " + dir_;
             discard();
             return false;
         }
-        inputs_.push_back({name, text});
+        inputs_.push_back({staged, text});
     }
     if (chdir(staging_.c_str()) != 0) {
         error = "cannot enter the output folder " + dir_ + ": " + std::strerror(errno);

@@ -14,8 +14,9 @@ namespace research {
 class output_folder {
 public:
     // Creates `dir` (and its parents) when missing, the staging folder in it,
-    // copies each of `inputs` that exists in the current folder (or, for
-    // those in `carried`, in `dir`) into the staging folder, and makes the
+    // copies each of `inputs` that exists (a path from the current folder,
+    // or, for the names in `carried`, a file of `dir`) into the staging
+    // folder under its file name, and makes the
     // staging folder the current folder. false with a message when the folder
     // cannot be made or written.
     bool open(const std::string& dir, const std::vector<std::string>& inputs, const std::vector<std::string>& carried,

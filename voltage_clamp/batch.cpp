@@ -89,13 +89,14 @@ int run_one_batch(const research::request& r) {
                                            ".vc has entries 0 to " + std::to_string(num_params - 1));
         array[static_cast<std::size_t>(s.index)] = finite_float(s.value);
     }
-    if (!research::gate_table_loads(error)) return fault(program_name, error);
+    const std::string gate_table = research::gate_table_for(r.base);
+    if (!research::gate_table_loads(gate_table, error)) return fault(program_name, error);
     const std::string refusal = run_refusal(stim);
     if (!refusal.empty()) return fault(program_name, r.base + ".vc: " + refusal);
 
     research::output_folder::remove_staging_on_signals();
     research::output_folder out;
-    if (!out.open(r.out_dir, {model::vmodels_file, serial_file_name}, {serial_file_name}, error))
+    if (!out.open(r.out_dir, {gate_table, serial_file_name}, {serial_file_name}, error))
         return fault(program_name, error);
     // The printer port's output stays in the output folder as LPT1.prn.
     platform::set_printer_command("");

@@ -11,12 +11,7 @@
 
 namespace voltage_clamp {
 
-float swp_dur = 0;
-float deltat = 0;
-std::vector<float> V1;
-std::vector<float> I;
-float mpower = 1.0f;
-std::array<float, max_sweeps> vv{}, infv{}, tauv{};
+run_state run_data;
 
 namespace {
 
@@ -120,8 +115,8 @@ std::string run_refusal(const protocol_vector& stim) {
 
 void prepare_run(const protocol_vector& stim) {
     using namespace param_index;
-    swp_dur = sweep_duration(stim, protocol_size);
-    deltat = swp_dur / array[steps];  // ms
+    run_data.swp_dur = sweep_duration(stim, protocol_size);
+    run_data.deltat = run_data.swp_dur / array[steps];  // ms
     Ca_i = model::vc_Ca_i;
     Ca_o = model::vc_Ca_o;
     double wanted = std::floor(static_cast<double>(array[steps]) + 1.0);
@@ -129,15 +124,15 @@ void prepare_run(const protocol_vector& stim) {
         tui::leave("Not enough memory for plotting array. Specify fewer steps!", 1);
     sample_count = static_cast<std::size_t>(wanted);
     try {
-        V1.assign(sample_count, 0.0f);
-        I.assign(sample_count, 0.0f);
+        run_data.V1.assign(sample_count, 0.0f);
+        run_data.I.assign(sample_count, 0.0f);
     } catch (const std::bad_alloc&) {
         tui::leave("Not enough memory for plotting array. Specify fewer steps!", 1);
     }
-    mpower = 1.0f;
-    vv.fill(0.0f);
-    infv.fill(0.0f);
-    tauv.fill(0.0f);
+    run_data.mpower = 1.0f;
+    run_data.vv.fill(0.0f);
+    run_data.infv.fill(0.0f);
+    run_data.tauv.fill(0.0f);
     ctx = model::voltage_clamp_context(array[temperature]);
     fdrt = model::fdrt_of(array[temperature]);
     shares = model::shares_of(model::vmodels);
@@ -149,7 +144,7 @@ std::size_t samples_per_sweep() { return sample_count; }
 sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
     using namespace param_index;
     sweep_result r;
-    if (j < max_sweeps) tauv[j] = infv[j] = vv[j] = 0.0f;
+    if (j < max_sweeps) run_data.tauv[j] = run_data.infv[j] = run_data.vv[j] = 0.0f;
 
     step_values s;
     float IKleak = 0, INaleak = 0;  // nA
@@ -157,11 +152,11 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     const int selected_gate = tui::whole(array[curve_gate]);
     const float marker1_time = array[marker1], marker2_time = array[marker2];
     const float peak_epoch_number = array[peak_epoch], polarity = array[peak_polarity];
-    float* const V1_out = V1.data();
-    float* const I_out = I.data();
+    float* const V1_out = run_data.V1.data();
+    float* const I_out = run_data.I.data();
 
     epoch_sequencer ep;
-    start_epochs(ep, stim, protocol_size, j, swp_dur);
+    start_epochs(ep, stim, protocol_size, j, run_data.swp_dur);
     int deltaV = -1;
     bool lm1 = false, lm2 = false;
     float Imin = 0;
@@ -173,7 +168,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     float tme = 0.0f;
     float Vm = 0.0f;
     for (std::size_t i = 0; i < sample_count; ++i) {
-        if (tme > ep.latency && advance_epochs(ep, stim, protocol_size, j, swp_dur, tme)) deltaV = 1;
+        if (tme > ep.latency && advance_epochs(ep, stim, protocol_size, j, run_data.swp_dur, tme)) deltaV = 1;
 
         // Everything that depends on the potential alone, only when it
         // changes: steady states, time constants, relaxation factors,
@@ -184,14 +179,14 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             for (std::size_t k = 0; k < active_count; ++k) {
                 const active_current& c = active[k];
                 model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, s.inf, s.tau);
-                if (has_activation_exponent(c.id)) mpower = static_cast<float>(model::activation_exponent(c.id));
+                if (has_activation_exponent(c.id)) run_data.mpower = static_cast<float>(model::activation_exponent(c.id));
                 for (int n = 0; n < c.gates.count; ++n) {
                     const int gate = c.gates.gate[n];
-                    s.decay[gate] = std::exp(-static_cast<double>(deltat) / static_cast<double>(s.tau[gate]));
+                    s.decay[gate] = std::exp(-static_cast<double>(run_data.deltat) / static_cast<double>(s.tau[gate]));
                     if (gate == selected_gate && j < max_sweeps) {
-                        vv[j] = Vm;
-                        infv[j] = s.inf[gate];
-                        tauv[j] = s.tau[gate];
+                        run_data.vv[j] = Vm;
+                        run_data.infv[j] = s.inf[gate];
+                        run_data.tauv[j] = s.tau[gate];
                     }
                     if (deltaV == -1) s.x[gate] = s.inf[gate];
                 }
@@ -242,7 +237,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             r.ended_early = true;
             break;
         }
-        tme = tme + deltat;
+        tme = tme + run_data.deltat;
     }
     return r;
 }

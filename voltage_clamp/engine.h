@@ -13,15 +13,19 @@
 
 namespace voltage_clamp {
 
-// Run-wide values, set by prepare_run.
-extern float swp_dur;  // ms
-extern float deltat;   // ms
-extern std::vector<float> V1;  // mV, one entry per sample of the current sweep
-extern std::vector<float> I;   // nA
-extern float mpower;   // activation exponent handed to the gate-curve plot
-// Gate-curve store: per sweep the potential, steady state and time constant
-// of the selected gate (parameter 26).
-extern std::array<float, max_sweeps> vv, infv, tauv;
+// The voltage-clamp run state: run-wide values set by prepare_run, the
+// samples of the current sweep and the gate-curve store.
+struct run_state {
+    float swp_dur = 0;     // ms
+    float deltat = 0;      // ms
+    std::vector<float> V1;  // mV, one entry per sample of the current sweep
+    std::vector<float> I;   // nA
+    float mpower = 1.0f;   // activation exponent handed to the gate-curve plot
+    // Gate-curve store: per sweep the potential, steady state and time
+    // constant of the selected gate (parameter 26).
+    std::array<float, max_sweeps> vv{}, infv{}, tauv{};
+};
+extern run_state run_data;
 
 // Why a run cannot start, or empty when it can: no protocol, fewer than one
 // step, a full scale that is not positive, a sweep duration of 0, no sweeps,

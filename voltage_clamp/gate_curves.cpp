@@ -14,8 +14,7 @@
 
 namespace voltage_clamp {
 
-int plotting = 0;
-std::vector<std::string> gate_curve_notes;
+gate_curve_state gate_plot;
 
 std::string steady_state_title(const std::string& gate_name) {
     if (gate_name.empty()) return " infinity, I ";
@@ -30,7 +29,7 @@ std::string time_constant_title(const std::string& gate_name) {
 
 void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gate, float mpower) {
     using namespace param_index;
-    gate_curve_notes.clear();
+    gate_plot.gate_curve_notes.clear();
     const std::string name = model::gate_name(gate);
 
     float xmin = 1e30f, xmax = -1e30f, taumin = 1e30f, taumax = -1e30f, infmin = 1e30f, infmax = -1e30f;
@@ -53,7 +52,7 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
     plot::colours.glinecolor = plot::colours.gaxiscolor = plot::colours.gtextcolor = plot::colours.markercolor = c20;
     plot::clearxy();
 
-    if (plotting != 0) {
+    if (gate_plot.plotting != 0) {
         plot::device.plotterfile = platform::fopen_text("tau&inf.plt", "w");
         if (plot::device.plotterfile) {
             plot::device.plottingon = 1;
@@ -61,10 +60,10 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
             // which runs while graphon is 0: a new plot file always gets it.
             plot::device.graphon = 0;
         } else {
-            gate_curve_notes.push_back("Couldn't create tau&inf.plt: no HP-GL copy of the gate curves");
+            gate_plot.gate_curve_notes.push_back("Couldn't create tau&inf.plt: no HP-GL copy of the gate curves");
         }
     }
-    if (!plot::cgmopen("vchh.cgm", plot::colours.gbackground)) gate_curve_notes.push_back("Couldn't create vchh.cgm: no metafile of the gate curves");
+    if (!plot::cgmopen("vchh.cgm", plot::colours.gbackground)) gate_plot.gate_curve_notes.push_back("Couldn't create vchh.cgm: no metafile of the gate curves");
 
     plot::gen_axis_scale(xmin, xmax, 'X', 'N', "MEMBRANE POTENTIAL (mV)");
 
@@ -86,18 +85,18 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
 
     if (plot::device.plottingon) {
         std::string why;
-        if (!platform::close_output(plot::device.plotterfile, why)) gate_curve_notes.push_back(output_fault("tau&inf.plt", why));
+        if (!platform::close_output(plot::device.plotterfile, why)) gate_plot.gate_curve_notes.push_back(output_fault("tau&inf.plt", why));
         plot::device.plotterfile = nullptr;
         plot::device.plottingon = 0;
         plot::device.graphon = 0;
     }
     if (plot::metafile.cgmon) {
         const std::string why = plot::cgmclose();
-        if (!why.empty()) gate_curve_notes.push_back(output_fault("vchh.cgm", why));
+        if (!why.empty()) gate_plot.gate_curve_notes.push_back(output_fault("vchh.cgm", why));
     }
 
-    for (std::size_t k = 0; k < gate_curve_notes.size(); ++k)
-        tui::text_anymode(gate_curve_notes[k].substr(0, 79), 0, static_cast<int>(1 + k), c20 & 15,
+    for (std::size_t k = 0; k < gate_plot.gate_curve_notes.size(); ++k)
+        tui::text_anymode(gate_plot.gate_curve_notes[k].substr(0, 79), 0, static_cast<int>(1 + k), c20 & 15,
                           plot::colours.gbackground & 15);
 }
 

@@ -8,11 +8,13 @@
 
 namespace voltage_clamp {
 
-// Plotting mode of the run (parameter 22 truncated), set after each sweep.
-extern int plotting;
-
-// Messages about outputs that could not be created during the last plot.
-extern std::vector<std::string> gate_curve_notes;
+struct gate_curve_state {
+    // Plotting mode of the run (parameter 22 truncated), set after each sweep.
+    int plotting = 0;
+    // Messages about outputs that could not be created during the last plot.
+    std::vector<std::string> gate_curve_notes;
+};
+extern gate_curve_state gate_plot;
 
 // Draws the plot of n points. For an activation gate (its name begins with m
 // or M) gateinf is replaced by its power mpower (truncated to a whole

@@ -1,10 +1,14 @@
 #include "voltage_clamp/output_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
 
+#include "platform/file_io.h"
 #include "platform/textfile.h"
 #include "tui/format.h"
 
@@ -40,7 +44,21 @@ bool plain_run_name(const std::string& token) {
 
 std::string advance_serial_file(std::string& note) {
     note.clear();
-    std::FILE* fp = std::fopen(serial_file_name, "r+b");
+    // Opened without waiting, so that a FIFO of that name is seen for what
+    // it is; only a regular file is read and rewritten.
+    const int fd = ::open(serial_file_name, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    std::FILE* fp = nullptr;
+    if (fd >= 0) {
+        const std::string reason = platform::not_a_file_reason(fd, platform::file_kind::regular);
+        if (!reason.empty()) {
+            ::close(fd);
+            note = std::string(serial_file_name) + ": " + reason + "; output goes to " + fallback_output_name;
+            return fallback_output_name;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        fp = ::fdopen(fd, "r+b");
+        if (!fp) ::close(fd);
+    }
     if (!fp) {
         // A missing serial file is created, as if it had held run000.
         std::FILE* created = std::fopen(serial_file_name, "wb");
@@ -62,7 +80,9 @@ std::string advance_serial_file(std::string& note) {
     int c;
     while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
     }
-    while (c != EOF && !std::isspace(c)) {
+    // A plain name has at most 8 characters: a longer token is read only far
+    // enough to show it.
+    while (c != EOF && !std::isspace(c) && token.size() <= 64) {
         token += static_cast<char>(c);
         c = std::fgetc(fp);
     }

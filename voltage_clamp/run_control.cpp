@@ -173,13 +173,13 @@ bool run() {
     prepare_run(stim);
 
     std::string fileprefix;
-    init_vc_graphics(swp_dur, comments, fileprefix);
-    show_notes(run_notes, tui::whole(array[current_colour]));
+    init_vc_graphics(run_data.swp_dur, comments, fileprefix);
+    show_notes(run_screen.run_notes, tui::whole(array[current_colour]));
     restart_requested = false;
     if (g_batch) {
-        if (fileprefix == fallback_output_name || (array[text_output] == 2.0f && !fp3) ||
-            (array[plotting_mode] != 0.0f && !fp2)) {
-            for (const std::string& note : run_notes)
+        if (fileprefix == fallback_output_name || (array[text_output] == 2.0f && !run_screen.fp3) ||
+            (array[plotting_mode] != 0.0f && !run_screen.fp2)) {
+            for (const std::string& note : run_screen.run_notes)
                 if (note.rfind("Couldn't", 0) == 0 && g_batch_error.empty()) g_batch_error = note;
         }
     }
@@ -191,19 +191,19 @@ bool run() {
     const int sweeps = sweeps_to_run(stim, protocol_size);
     int started = 0;
     for (int j = 0; j < sweeps && !restart_requested; ++j) {
-        if (array[text_output] == 2.0f && fp3) write_table_sweep(fp3, j + 1);
+        if (array[text_output] == 2.0f && run_screen.fp3) write_table_sweep(run_screen.fp3, j + 1);
         ++started;
         g_batch_sweep = j;
         g_batch_markers = 0;
         sweep_result r = run_sweep(stim, j, hooks);
-        plotting = tui::whole(array[plotting_mode]);
+        gate_plot.plotting = tui::whole(array[plotting_mode]);
         if (peak_reported(r)) meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
-        finish_vc_plot(swp_dur, deltat, V1, I, r.samples);
-        flag2 = 0;
+        finish_vc_plot(run_data.swp_dur, run_data.deltat, run_data.V1, run_data.I, r.samples);
+        run_screen.flag2 = 0;
         if (array[text_output] == 1.0f) {
             std::string name = trace_file_name(fileprefix, j);
             std::string fault;
-            if (!write_trace_file(name, deltat, V1, I, r.samples, fault)) {
+            if (!write_trace_file(name, run_data.deltat, run_data.V1, run_data.I, r.samples, fault)) {
                 show_run_fault(fault);
                 if (g_batch && g_batch_error.empty()) g_batch_error = fault;
             }
@@ -215,13 +215,13 @@ bool run() {
 
     const int gate = tui::whole(array[curve_gate]);
     const bool gate_curves =
-        array[curve_gate] > 0.0f && vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size);
+        array[curve_gate] > 0.0f && run_data.vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size);
     if (g_batch) batch_final_screen("run");
     if (gate_curves) {
         if (!restart_requested && !g_batch) tui::retkey_with_help(curve_wait_keys);
         // Only the sweeps that ran have entries in the gate-curve store.
         int n = started < max_sweeps ? started : max_sweeps;
-        x_y_graph2(vv.data(), tauv.data(), infv.data(), n, gate, static_cast<float>(model::activation_exponent(gate)));
+        x_y_graph2(run_data.vv.data(), run_data.tauv.data(), run_data.infv.data(), n, gate, static_cast<float>(model::activation_exponent(gate)));
         if (g_batch) batch_final_screen("gates");
     }
 
@@ -248,10 +248,10 @@ bool run() {
         if (key == 'Q') quit_program();
     }
     platform::closegraph();
-    V1.clear();
-    V1.shrink_to_fit();
-    I.clear();
-    I.shrink_to_fit();
+    run_data.V1.clear();
+    run_data.V1.shrink_to_fit();
+    run_data.I.clear();
+    run_data.I.shrink_to_fit();
     return true;
 }
 

@@ -13,11 +13,7 @@
 
 namespace voltage_clamp {
 
-float timescale = 0, toffset = 0, vgain = 0, voffset = 0, igain = 0, ioffset = 0;
-int flag2 = 0;
-std::FILE* fp2 = nullptr;
-std::FILE* fp3 = nullptr;
-std::vector<std::string> run_notes;
+run_screen_state run_screen;
 
 namespace {
 
@@ -58,13 +54,13 @@ int pc(double v) { return platform::pixel_coord(v); }
 int colour(int index) { return tui::whole(array[index]) & 15; }
 
 void write_segment(float x1, float y1, float x2, float y2) {
-    if (fp2)
-        std::fprintf(fp2, "\nPU%.2f,%.2f;PD%.2f,%.2f;PU;", static_cast<double>(x1), static_cast<double>(y1),
+    if (run_screen.fp2)
+        std::fprintf(run_screen.fp2, "\nPU%.2f,%.2f;PD%.2f,%.2f;PU;", static_cast<double>(x1), static_cast<double>(y1),
                      static_cast<double>(x2), static_cast<double>(y2));
 }
 
 void write_label(float x, float y, const std::string& text) {
-    plot::hpgl_label_at(fp2, x, y, text);
+    plot::hpgl_label_at(run_screen.fp2, x, y, text);
 }
 
 // Both segments of a step, unless they repeat the last step drawn over a
@@ -135,7 +131,7 @@ void outtxt(float x1, float y1, const std::string& message) {
 
 void init_vc_graphics(float swp_dur, const std::string& comments, std::string& fileprefix) {
     using namespace param_index;
-    run_notes.clear();
+    run_screen.run_notes.clear();
     faults_shown = 0;
     held = {};  // a column of an earlier run is not drawn on the new screen
     writes_after_last_step = ~std::uint64_t{0};
@@ -147,17 +143,17 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
     const float H = static_cast<float>(platform::getmaxy());
     setbkcolorqw(colour(background_colour));
 
-    vgain = H / array[full_scale_voltage];
-    igain = H / array[full_scale_current];
-    voffset = H * array[voltage_zero] / 100.0f;
-    ioffset = H * array[current_zero] / 100.0f;
-    toffset = W / 40.0f;
+    run_screen.vgain = H / array[full_scale_voltage];
+    run_screen.igain = H / array[full_scale_current];
+    run_screen.voffset = H * array[voltage_zero] / 100.0f;
+    run_screen.ioffset = H * array[current_zero] / 100.0f;
+    run_screen.toffset = W / 40.0f;
     const float P = 0.85f * W;
-    timescale = P / swp_dur;
+    run_screen.timescale = P / swp_dur;
     const float X = 0.9f * W;
     const float Yv = (array[voltage_zero] + 10.0f) / 100.0f * H;
     const float Yt = 0.95f * H;
-    flag2 = 0;
+    run_screen.flag2 = 0;
 
     platform::settextstyle(platform::DEFAULT_FONT, platform::HORIZ_DIR, 1);
     platform::settextjustify(platform::CENTER_TEXT, platform::CENTER_TEXT);
@@ -168,84 +164,84 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
     platform::settextjustify(platform::LEFT_TEXT, platform::CENTER_TEXT);
     float cv = 0;
     std::string Lv = tui::units("mV", array[full_scale_voltage] / 10.0f, 1, cv);
-    platform::line(pc(X), pc(Yv), pc(X), pc(Yv + cv * vgain));
-    platform::outtextxy(pc(1.01 * X), pc(Yv + 0.5 * cv * vgain), Lv);
+    platform::line(pc(X), pc(Yv), pc(X), pc(Yv + cv * run_screen.vgain));
+    platform::outtextxy(pc(1.01 * X), pc(Yv + 0.5 * cv * run_screen.vgain), Lv);
 
     fileprefix.clear();
-    fp3 = nullptr;
+    run_screen.fp3 = nullptr;
     if (array[text_output] != 0.0f) {
         std::string note;
         fileprefix = advance_serial_file(note);
-        if (!note.empty()) run_notes.push_back(note);
+        if (!note.empty()) run_screen.run_notes.push_back(note);
         if (array[text_output] == 2.0f) {
-            fp3 = platform::fopen_text(fileprefix, "w");
+            run_screen.fp3 = platform::fopen_text(fileprefix, "w");
             table_name = fileprefix;
-            if (fp3)
-                write_table_header(fp3, fileprefix, comments);
+            if (run_screen.fp3)
+                write_table_header(run_screen.fp3, fileprefix, comments);
             else
-                run_notes.push_back("Couldn't create the measurement table " + fileprefix + ": no table this run");
+                run_screen.run_notes.push_back("Couldn't create the measurement table " + fileprefix + ": no table this run");
         }
     }
 
-    fp2 = nullptr;
+    run_screen.fp2 = nullptr;
     plot_mode_at_open = 0;
     if (array[plotting_mode] != 0.0f) {
         const char* name = array[plotting_mode] > 2.0f ? "zeltro.plt" : "LPT1";
-        fp2 = platform::fopen_text(name, "w");
-        if (!fp2) {
-            run_notes.push_back(std::string("Couldn't open ") + name + ": no plotter output this run");
+        run_screen.fp2 = platform::fopen_text(name, "w");
+        if (!run_screen.fp2) {
+            run_screen.run_notes.push_back(std::string("Couldn't open ") + name + ": no plotter output this run");
         } else {
             plot_mode_at_open = array[plotting_mode] == 2.0f ? 2 : (array[plotting_mode] == 4.0f ? 4 : 1);
             plot_name = name;
-            if (name[0] == 'L') run_notes.push_back("Plotter output (LPT1) goes to " + platform::printer_destination());
-            if (array[plotting_mode] == 2.0f) std::fprintf(fp2, "%c&l1O%c%%0B", ESC, ESC);
-            std::fprintf(fp2, "IN;");
-            std::fprintf(fp2, "SP1;DI1,0;");
-            std::fprintf(fp2, "\nSC%.0f,%.0f,%.0f,%.0f;", 0.0, static_cast<double>(W), static_cast<double>(H), 0.0);
-            write_segment(X, Yv, X, Yv + cv * vgain);
-            write_label(1.01f * X, Yv + 0.5f * cv * vgain, Lv);
+            if (name[0] == 'L') run_screen.run_notes.push_back("Plotter output (LPT1) goes to " + platform::printer_destination());
+            if (array[plotting_mode] == 2.0f) std::fprintf(run_screen.fp2, "%c&l1O%c%%0B", ESC, ESC);
+            std::fprintf(run_screen.fp2, "IN;");
+            std::fprintf(run_screen.fp2, "SP1;DI1,0;");
+            std::fprintf(run_screen.fp2, "\nSC%.0f,%.0f,%.0f,%.0f;", 0.0, static_cast<double>(W), static_cast<double>(H), 0.0);
+            write_segment(X, Yv, X, Yv + cv * run_screen.vgain);
+            write_label(1.01f * X, Yv + 0.5f * cv * run_screen.vgain, Lv);
         }
     }
 
     platform::settextjustify(platform::CENTER_TEXT, platform::TOP_TEXT);
     float ct = 0;
     std::string Lt = tui::units("msec", swp_dur / 8.0f, 1, ct);
-    outseg(X, Yt, X - ct * timescale, Yt);
-    outtxt(X - 0.5f * ct * timescale, Yt + 0.02f * H, Lt);
+    outseg(X, Yt, X - ct * run_screen.timescale, Yt);
+    outtxt(X - 0.5f * ct * run_screen.timescale, Yt + 0.02f * H, Lt);
 
     platform::settextjustify(platform::LEFT_TEXT, platform::CENTER_TEXT);
     float ci = 0;
-    std::string Li = tui::units("nA", 40.0f / igain, 1, ci);
-    platform::line(pc(X), pc(Yt), pc(X), pc(Yt - ci * igain));
-    platform::outtextxy(pc(1.01 * X), pc(Yt - ci * igain / 2.0f), Li);
-    if (fp2) {
-        write_segment(X, Yt, X, Yt - ci * igain);
+    std::string Li = tui::units("nA", 40.0f / run_screen.igain, 1, ci);
+    platform::line(pc(X), pc(Yt), pc(X), pc(Yt - ci * run_screen.igain));
+    platform::outtextxy(pc(1.01 * X), pc(Yt - ci * run_screen.igain / 2.0f), Li);
+    if (run_screen.fp2) {
+        write_segment(X, Yt, X, Yt - ci * run_screen.igain);
         write_label(0.0f, 0.02f * H, comments);
-        write_label(1.02f * X, Yt - ci * igain / 2.0f, Li);
-        std::fprintf(fp2, "LT2;");
+        write_label(1.02f * X, Yt - ci * run_screen.igain / 2.0f, Li);
+        std::fprintf(run_screen.fp2, "LT2;");
     }
 
     platform::setlinestyle(platform::DASHED_LINE, 0, platform::NORM_WIDTH);
-    if (0 < ioffset && ioffset < H) {
-        platform::line(pc(toffset), pc(ioffset), pc(toffset + P), pc(ioffset));
-        write_segment(toffset, ioffset, toffset + P, ioffset);
+    if (0 < run_screen.ioffset && run_screen.ioffset < H) {
+        platform::line(pc(run_screen.toffset), pc(run_screen.ioffset), pc(run_screen.toffset + P), pc(run_screen.ioffset));
+        write_segment(run_screen.toffset, run_screen.ioffset, run_screen.toffset + P, run_screen.ioffset);
     }
-    if (0 < voffset && voffset < H) {
-        platform::line(pc(toffset), pc(voffset), pc(toffset + P), pc(voffset));
-        write_segment(toffset, voffset, toffset + P, voffset);
+    if (0 < run_screen.voffset && run_screen.voffset < H) {
+        platform::line(pc(run_screen.toffset), pc(run_screen.voffset), pc(run_screen.toffset + P), pc(run_screen.voffset));
+        write_segment(run_screen.toffset, run_screen.voffset, run_screen.toffset + P, run_screen.voffset);
     }
-    if (fp2) std::fprintf(fp2, "LT;");
+    if (run_screen.fp2) std::fprintf(run_screen.fp2, "LT;");
     platform::setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
 }
 
 void cont_vc_plot(float Vm, float Itotal, float tme) {
-    float x = tme * timescale + toffset;
-    float v = voffset - Vm * vgain;
-    float i = ioffset - Itotal * igain;
+    float x = tme * run_screen.timescale + run_screen.toffset;
+    float v = run_screen.voffset - Vm * run_screen.vgain;
+    float i = run_screen.ioffset - Itotal * run_screen.igain;
     // The last point in pixels, converted once.
     const int x_pixel = pc(x), v_pixel = pc(v), i_pixel = pc(i);
-    if (flag2 == 0) {
-        flag2 = 1;
+    if (run_screen.flag2 == 0) {
+        run_screen.flag2 = 1;
         flush_vc_plot();
     } else {
         const drawn_step step{last_x_pixel, last_v_pixel, last_i_pixel, x_pixel, v_pixel, i_pixel,
@@ -271,7 +267,7 @@ void meas(const std::string& unit1, float val1, const std::string& unit2, float 
     float ignored;
     out = tui::units(unit1, val1, sd, ignored) + ", " + tui::units(unit2, val2, sd, ignored) + ", " +
           tui::units(unit3, val3, sd, ignored);
-    if (array[param_index::text_output] == 2.0f && fp3) write_table_values(fp3, val3, val2, val1);
+    if (array[param_index::text_output] == 2.0f && run_screen.fp3) write_table_values(run_screen.fp3, val3, val2, val1);
 }
 
 void meas2(float Itotal, float Vm, float tme) { meas3(Itotal, Vm, tme, tme); }
@@ -279,8 +275,8 @@ void meas2(float Itotal, float Vm, float tme) { meas3(Itotal, Vm, tme, tme); }
 void meas3(float Itotal, float Vm, float tme, float abs_time) {
     flush_vc_plot();
     platform::setcolor(colour(param_index::current_colour));
-    float x = abs_time * timescale + toffset;
-    float y = ioffset - Itotal * igain;
+    float x = abs_time * run_screen.timescale + run_screen.toffset;
+    float y = run_screen.ioffset - Itotal * run_screen.igain;
     float d = Itotal > 0 ? -20.0f : 20.0f;
     outseg(x, y - 5, x, y + 5);
     outseg(x - 5, y, x + 5, y);
@@ -295,10 +291,10 @@ void meas3(float Itotal, float Vm, float tme, float abs_time) {
 void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, const std::vector<float>& I,
                     std::size_t samples) {
     flush_vc_plot();
-    if (!fp2) return;
-    auto X = [](float t) { return static_cast<double>(t * timescale + toffset); };
-    auto Yv = [](float V) { return static_cast<double>(voffset - V * vgain); };
-    auto Yi = [](float A) { return static_cast<double>(ioffset - A * igain); };
+    if (!run_screen.fp2) return;
+    auto X = [](float t) { return static_cast<double>(t * run_screen.timescale + run_screen.toffset); };
+    auto Yv = [](float V) { return static_cast<double>(run_screen.voffset - V * run_screen.vgain); };
+    auto Yi = [](float A) { return static_cast<double>(run_screen.ioffset - A * run_screen.igain); };
     std::size_t n = samples;
     if (n > V1.size()) n = V1.size();
     if (n > I.size()) n = I.size();
@@ -307,18 +303,18 @@ void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, c
     // Potential: a staircase of its level changes.
     float t = 0.0f;
     float level = V1[0];
-    std::fprintf(fp2, "\nPU%.2f,%.2f;PD", X(0.0f), Yv(level));
+    std::fprintf(run_screen.fp2, "\nPU%.2f,%.2f;PD", X(0.0f), Yv(level));
     t = t + deltat;
     for (std::size_t index = 1; index < n; ++index) {
         if (V1[index] != level) {
-            std::fprintf(fp2, "%.2f,%.2f,", X(t), Yv(level));
-            std::fprintf(fp2, "%.2f,%.2f,", X(t), Yv(V1[index]));
+            std::fprintf(run_screen.fp2, "%.2f,%.2f,", X(t), Yv(level));
+            std::fprintf(run_screen.fp2, "%.2f,%.2f,", X(t), Yv(V1[index]));
             level = V1[index];
         }
         t = t + deltat;
     }
-    std::fprintf(fp2, "%.2f,%.2f,", X(swp_dur), Yv(level));
-    std::fprintf(fp2, ";");
+    std::fprintf(run_screen.fp2, "%.2f,%.2f,", X(swp_dur), Yv(level));
+    std::fprintf(run_screen.fp2, ";");
 
     // Current: every sample, a new pen-down command after 22 points and then
     // after every 21 further points.
@@ -326,7 +322,7 @@ void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, c
     int k = 0;
     t = 0.0f;
     for (std::size_t index = 0; index < n; ++index) {
-        std::fprintf(fp2, format, X(t), Yi(I[index]));
+        std::fprintf(run_screen.fp2, format, X(t), Yi(I[index]));
         format = "%.2f,%.2f,";
         if (k > 20) {
             format = ";\nPD%.2f,%.2f,";
@@ -335,17 +331,17 @@ void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, c
         ++k;
         t = t + deltat;
     }
-    std::fprintf(fp2, ";");
+    std::fprintf(run_screen.fp2, ";");
 }
 
 bool close_plot_stream(std::string& fault) {
     fault.clear();
-    if (!fp2) return false;
-    if (plot_mode_at_open == 2) std::fprintf(fp2, "%c%%0A%cE", ESC, ESC);
+    if (!run_screen.fp2) return false;
+    if (plot_mode_at_open == 2) std::fprintf(run_screen.fp2, "%c%%0A%cE", ESC, ESC);
     std::string why;
-    if (!platform::close_output(fp2, why))
+    if (!platform::close_output(run_screen.fp2, why))
         fault = output_fault(plot_name, why);
-    fp2 = nullptr;
+    run_screen.fp2 = nullptr;
     return true;
 }
 
@@ -355,10 +351,10 @@ bool close_plot_stream() {
 }
 
 std::string close_measurement_table() {
-    if (!fp3) return "";
+    if (!run_screen.fp3) return "";
     std::string why, fault;
-    if (!platform::close_output(fp3, why)) fault = output_fault(table_name, why);
-    fp3 = nullptr;
+    if (!platform::close_output(run_screen.fp3, why)) fault = output_fault(table_name, why);
+    run_screen.fp3 = nullptr;
     return fault;
 }
 
@@ -369,7 +365,7 @@ void close_run_outputs() {
 
 void show_run_fault(const std::string& message) {
     flush_vc_plot();
-    const int row = static_cast<int>(run_notes.size() < 3 ? run_notes.size() : 3) + 1 + faults_shown++;
+    const int row = static_cast<int>(run_screen.run_notes.size() < 3 ? run_screen.run_notes.size() : 3) + 1 + faults_shown++;
     if (row > 22) return;
     tui::text_anymode(message.substr(0, 79), 0, row, colour(param_index::current_colour), 0);
 }

@@ -7,21 +7,24 @@
 
 namespace voltage_clamp {
 
-// Screen mapping (origin top left, y down): time t (ms) -> t * timescale +
-// toffset; potential V (mV) -> voffset - V * vgain; current I (nA) ->
-// ioffset - I * igain. The HP-GL copy uses the same numbers (its "SC" makes
-// user units screen pixels).
-extern float timescale, toffset, vgain, voffset, igain, ioffset;
-// 0 until the first point of the current sweep has been taken.
-extern int flag2;
-// The plot stream (printer port or "zeltro.plt"), nullptr when there is none.
-extern std::FILE* fp2;
-// The measurement table of the run, nullptr when there is none.
-extern std::FILE* fp3;
-
-// Messages for the user gathered while the run screen starts (an output that
-// could not be opened, where the printer output went).
-extern std::vector<std::string> run_notes;
+// The state of the run screen and its outputs during a run.
+struct run_screen_state {
+    // Screen mapping (origin top left, y down): time t (ms) -> t * timescale +
+    // toffset; potential V (mV) -> voffset - V * vgain; current I (nA) ->
+    // ioffset - I * igain. The HP-GL copy uses the same numbers (its "SC"
+    // makes user units screen pixels).
+    float timescale = 0, toffset = 0, vgain = 0, voffset = 0, igain = 0, ioffset = 0;
+    // 0 until the first point of the current sweep has been taken.
+    int flag2 = 0;
+    // The plot stream (printer port or "zeltro.plt"), nullptr when there is none.
+    std::FILE* fp2 = nullptr;
+    // The measurement table of the run, nullptr when there is none.
+    std::FILE* fp3 = nullptr;
+    // Messages for the user gathered while the run screen starts (an output
+    // that could not be opened, where the printer output went).
+    std::vector<std::string> run_notes;
+};
+extern run_screen_state run_screen;
 
 // Start graphics, draw the frame (key line, comment, bars, zero lines),
 // determine the output name, open the measurement table and the plot stream

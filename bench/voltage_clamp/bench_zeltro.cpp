@@ -161,7 +161,7 @@ void plain_run() {
 void engine_run() {
     vc::prepare_run(stim);
     for (int j = 0; j < sweeps; ++j) vc::run_sweep(stim, j, {});
-    benchmark::DoNotOptimize(vc::I.data());
+    benchmark::DoNotOptimize(vc::run_data.I.data());
 }
 
 int key_test() { return platform::key_waiting() ? 1 : 0; }
@@ -169,7 +169,7 @@ int key_test() { return platform::key_waiting() ? 1 : 0; }
 void program_run() {
     std::string prefix;
     vc::prepare_run(stim);
-    vc::init_vc_graphics(vc::swp_dur, "benchmark", prefix);
+    vc::init_vc_graphics(vc::run_data.swp_dur, "benchmark", prefix);
     vc::sweep_hooks hooks;
     hooks.sample = vc::cont_vc_plot;
     hooks.marker = vc::meas2;
@@ -177,8 +177,8 @@ void program_run() {
     for (int j = 0; j < sweeps; ++j) {
         const vc::sweep_result r = vc::run_sweep(stim, j, hooks);
         if (vc::peak_reported(r)) vc::meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
-        vc::finish_vc_plot(vc::swp_dur, vc::deltat, vc::V1, vc::I, r.samples);
-        vc::flag2 = 0;
+        vc::finish_vc_plot(vc::run_data.swp_dur, vc::run_data.deltat, vc::run_data.V1, vc::run_data.I, r.samples);
+        vc::run_screen.flag2 = 0;
     }
     platform::closegraph();
 }
@@ -230,12 +230,12 @@ bool plain_matches_engine() {
     for (int j = 0; j < sweeps; ++j) {
         const vc::sweep_result r = vc::run_sweep(stim, j, {});
         const std::size_t n = plain_sweep(j, V1, I);
-        if (n != r.samples || std::memcmp(V1.data(), vc::V1.data(), n * sizeof(float)) != 0 ||
-            std::memcmp(I.data(), vc::I.data(), n * sizeof(float)) != 0) {
+        if (n != r.samples || std::memcmp(V1.data(), vc::run_data.V1.data(), n * sizeof(float)) != 0 ||
+            std::memcmp(I.data(), vc::run_data.I.data(), n * sizeof(float)) != 0) {
             for (std::size_t i = 0; i < n; ++i)
-                if (V1[i] != vc::V1[i] || I[i] != vc::I[i]) {
+                if (V1[i] != vc::run_data.V1[i] || I[i] != vc::run_data.I[i]) {
                     std::fprintf(stderr, "sweep %d sample %zu: plain %.9g %.9g, engine %.9g %.9g\n", j, i,
-                                 double(V1[i]), double(I[i]), double(vc::V1[i]), double(vc::I[i]));
+                                 double(V1[i]), double(I[i]), double(vc::run_data.V1[i]), double(vc::run_data.I[i]));
                     break;
                 }
             return false;

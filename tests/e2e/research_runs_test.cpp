@@ -52,6 +52,19 @@ TEST_F(Batch, EveryShippedExampleRunsWithoutTheKeyboardAndLeavesTheParameterFile
     EXPECT_FALSE(fs::exists(dir / "ccresult.arr"));
 }
 
+TEST_F(Batch, TheGateTableBesideTheParameterFileServesWhenTheFolderHasNone) {
+    fs::create_directories(dir / "models");
+    for (const char* f : {"tonic.cc", "nafamily.vc", "vmodels.val"}) fs::rename(dir / f, dir / "models" / f);
+    ASSERT_EQ(sh("$MIRVAN --run models/tonic --out o"), 0) << err;
+    ASSERT_EQ(sh("$ZELTRO --run models/nafamily --out o"), 0) << err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "o/ccresult.arr"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "o/run001.prn"));
+    EXPECT_FALSE(fs::exists(dir / "o/vmodels.val"));  // an input, not an output
+    fs::remove(dir / "models/vmodels.val");
+    EXPECT_EQ(sh("$MIRVAN --run models/tonic --out p"), 1);
+    EXPECT_NE(err.find("cannot read the gate table vmodels.val"), std::string::npos) << err;
+}
+
 TEST_F(Batch, FaultsGiveAMessageOnStandardErrorAndWriteNothing) {
     std::ofstream(dir / "bad.cc") << "A comment\n 300 Run duration (ms)\n   0 Holding\n thirty Stimulus start\n";
     std::ofstream(dir / "plain") << "not a folder";

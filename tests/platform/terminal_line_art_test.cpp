@@ -225,4 +225,45 @@ TEST_F(LineArt, OverdrawnCharactersStayDotsAndTextsShareNoRow) {
     EXPECT_GT(label[10 * 80 + 16].symbol, braille_blank);
 }
 
+// Cells taken from the cache of the last frame are the cells worked out
+// afresh, whatever changed in between: pixels, texts, colours, the size.
+TEST_F(LineArt, CachedCellsAreTheCellsWorkedOutAfresh) {
+    const struct {
+        const char* what;
+        void (*draw)();
+        int columns, rows;
+    } steps[] = {
+        {"a line", [] { line(0, 0, 639, 349); }, 80, 25},
+        {"nothing new", [] {}, 80, 25},
+        {"one pixel", [] { putpixel(300, 100, 12); }, 80, 25},
+        {"a text", [] { outtextxy(80, 70, "40 mV"); }, 80, 25},
+        {"a bar over half the text", [] {
+             setfillstyle(SOLID_FILL, 2);
+             bar(90, 60, 200, 90);
+         }, 80, 25},
+        {"another background colour", [] { setbkcolor(1); }, 80, 25},
+        {"a larger terminal", [] {}, 160, 50},
+        {"a line there", [] { line(639, 0, 0, 349); }, 160, 50},
+        {"a cleared screen", [] { cleardevice(); }, 160, 50},
+    };
+    std::uint8_t palette[16];
+    line_art_cache cache;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.draw();
+        for (int i = 0; i < 16; ++i) palette[i] = static_cast<std::uint8_t>(palette_colour(i));
+        const std::vector<screen_text> texts = texts_of_picture();
+        const std::vector<symbol_cell> fresh = line_art_cells(graphics_pixels(), graphics_width, graphics_height,
+                                                              palette, step.columns, step.rows, texts);
+        const std::vector<symbol_cell> kept = line_art_cells(graphics_pixels(), graphics_width, graphics_height,
+                                                             palette, step.columns, step.rows, texts, &cache);
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            ASSERT_EQ(kept[i].symbol, fresh[i].symbol) << "cell " << i;
+            ASSERT_EQ(kept[i].fg, fresh[i].fg) << "cell " << i;
+            ASSERT_EQ(kept[i].bg, fresh[i].bg) << "cell " << i;
+        }
+    }
+}
+
 }  // namespace

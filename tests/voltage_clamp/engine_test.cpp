@@ -68,8 +68,8 @@ TEST_F(Fixture, SodiumCurrentFollowsTheExactRelaxationAtEverySample) {
     two_epochs(5.0f, -80.0f, 15.0f, -30.0f, 20.0f, 3);
     ASSERT_EQ(vc::run_refusal(stim), "");
     vc::prepare_run(stim);
-    ASSERT_FLOAT_EQ(vc::swp_dur, 20.0f);
-    ASSERT_FLOAT_EQ(vc::deltat, 0.05f);
+    ASSERT_FLOAT_EQ(vc::run_data.swp_dur, 20.0f);
+    ASSERT_FLOAT_EQ(vc::run_data.deltat, 0.05f);
     ASSERT_EQ(vc::samples_per_sweep(), 401u);
     model::gate_context ctx = model::voltage_clamp_context(23.5f);
 
@@ -81,10 +81,10 @@ TEST_F(Fixture, SodiumCurrentFollowsTheExactRelaxationAtEverySample) {
         model::gate_value h0 = model::evaluate_gate(2, -80.0f, model::vmodels, ctx);
         model::gate_value m1 = model::evaluate_gate(1, static_cast<float>(V1), model::vmodels, ctx);
         model::gate_value h1 = model::evaluate_gate(2, static_cast<float>(V1), model::vmodels, ctx);
-        const double dt = vc::deltat;
+        const double dt = vc::run_data.deltat;
         float t = 0.0f;
         int first_step_of_epoch1 = -1;
-        for (std::size_t i = 0; i < r.samples; ++i, t = t + vc::deltat) {
+        for (std::size_t i = 0; i < r.samples; ++i, t = t + vc::run_data.deltat) {
             double V, m, h;
             if (t <= 5.0f) {
                 V = V0;
@@ -98,17 +98,17 @@ TEST_F(Fixture, SodiumCurrentFollowsTheExactRelaxationAtEverySample) {
                 h = h1.inf - (h1.inf - h0.inf) * std::exp(-k * dt / h1.tau);
             }
             const double expected = 2.0 * m * m * m * h * (V - 41.0);
-            ASSERT_EQ(vc::V1[i], static_cast<float>(V)) << "sweep " << j << " sample " << i;
-            ASSERT_NEAR(vc::I[i], expected, 1e-5 * std::fabs(expected) + 1e-7)
+            ASSERT_EQ(vc::run_data.V1[i], static_cast<float>(V)) << "sweep " << j << " sample " << i;
+            ASSERT_NEAR(vc::run_data.I[i], expected, 1e-5 * std::fabs(expected) + 1e-7)
                 << "sweep " << j << " sample " << i;
         }
         EXPECT_GT(first_step_of_epoch1, 99);
         // The gate-curve store keeps the last epoch's values of gate 1.
-        EXPECT_EQ(vc::vv[j], static_cast<float>(V1));
-        EXPECT_EQ(vc::infv[j], m1.inf);
-        EXPECT_EQ(vc::tauv[j], m1.tau);
+        EXPECT_EQ(vc::run_data.vv[j], static_cast<float>(V1));
+        EXPECT_EQ(vc::run_data.infv[j], m1.inf);
+        EXPECT_EQ(vc::run_data.tauv[j], m1.tau);
     }
-    EXPECT_EQ(vc::mpower, 3.0f);
+    EXPECT_EQ(vc::run_data.mpower, 3.0f);
 }
 
 TEST_F(Fixture, PotassiumLeakAloneGivesFortyNanoamperesAtMinus47) {
@@ -117,10 +117,10 @@ TEST_F(Fixture, PotassiumLeakAloneGivesFortyNanoamperesAtMinus47) {
     vc::protocol_size = 5;
     vc::array[steps] = 100;
     vc::prepare_run(stim);
-    EXPECT_FLOAT_EQ(vc::deltat, 0.5f);
+    EXPECT_FLOAT_EQ(vc::run_data.deltat, 0.5f);
     vc::sweep_result r = vc::run_sweep(stim, 0, {});
     ASSERT_EQ(r.samples, 101u);
-    for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::I[i], 40.0f) << i;
+    for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::run_data.I[i], 40.0f) << i;
 }
 
 // N steps of a 32-bit deltat sum to a little more or a little less than the
@@ -154,12 +154,12 @@ TEST_F(Fixture, EverySweepStoresNPlusOneSamplesWhicheverWayTheStepRounds) {
         stim = {c.duration - 2.0f, 0, -80, 0, 2.0f, 0, -10, 0, 0, 0, 40, 0, 1};
         vc::protocol_size = 13;
         vc::prepare_run(stim);
-        ASSERT_EQ(vc::swp_dur, c.duration);
+        ASSERT_EQ(vc::run_data.swp_dur, c.duration);
         const std::size_t N = static_cast<std::size_t>(c.steps);
         ASSERT_EQ(vc::samples_per_sweep(), N + 1);
 
         float sum = 0.0f;
-        for (std::size_t i = 0; i < N; ++i) sum = sum + vc::deltat;
+        for (std::size_t i = 0; i < N; ++i) sum = sum + vc::run_data.deltat;
         ASSERT_EQ((sum > c.duration) - (sum < c.duration), c.rounding) << "sum of the steps " << sum;
 
         sample_times.clear();
@@ -172,7 +172,7 @@ TEST_F(Fixture, EverySweepStoresNPlusOneSamplesWhicheverWayTheStepRounds) {
         ASSERT_EQ(r.samples, N + 1);
         ASSERT_EQ(sample_times.size(), N + 1);
         float t = 0.0f;
-        for (std::size_t i = 0; i <= N; ++i, t = t + vc::deltat) ASSERT_EQ(sample_times[i], t) << i;
+        for (std::size_t i = 0; i <= N; ++i, t = t + vc::run_data.deltat) ASSERT_EQ(sample_times[i], t) << i;
         EXPECT_EQ(sample_times.back(), sum);
 
         // The marker at the sweep's end: taken at the end sample when the sum
@@ -180,14 +180,14 @@ TEST_F(Fixture, EverySweepStoresNPlusOneSamplesWhicheverWayTheStepRounds) {
         if (sum >= c.duration) {
             ASSERT_EQ(markers.size(), 2u);
             EXPECT_EQ(markers[0], sum);
-            EXPECT_EQ(markers[1], vc::I[N]);
+            EXPECT_EQ(markers[1], vc::run_data.I[N]);
         } else {
             EXPECT_TRUE(markers.empty());
         }
         EXPECT_EQ(r.timemin1, sum);
-        EXPECT_EQ(r.Imin, vc::I[N]);
-        EXPECT_GT(vc::I[N], vc::I[N - 1]);
-        EXPECT_EQ(vc::V1[N], -10.0f);
+        EXPECT_EQ(r.Imin, vc::run_data.I[N]);
+        EXPECT_GT(vc::run_data.I[N], vc::run_data.I[N - 1]);
+        EXPECT_EQ(vc::run_data.V1[N], -10.0f);
     }
 }
 
@@ -199,8 +199,8 @@ TEST_F(Fixture, ZeroMillivoltsIsRecordedAsATinyPotential) {
     vc::prepare_run(stim);
     vc::sweep_result r = vc::run_sweep(stim, 0, {});
     for (std::size_t i = 0; i < r.samples; ++i) {
-        ASSERT_EQ(vc::V1[i], 1e-5f);
-        ASSERT_TRUE(std::isfinite(vc::I[i])) << i;
+        ASSERT_EQ(vc::run_data.V1[i], 1e-5f);
+        ASSERT_TRUE(std::isfinite(vc::run_data.I[i])) << i;
     }
 }
 
@@ -216,8 +216,8 @@ TEST_F(Fixture, PeakSearchFindsTheMostNegativeCurrentOfTheChosenEpoch) {
     vc::sweep_result r = vc::run_sweep(stim, 0, {});
     float lowest = 0, at = 0;
     float t = 0;
-    for (std::size_t i = 0; i < r.samples; ++i, t = t + vc::deltat)
-        if (t > 5.0f && vc::I[i] < lowest) lowest = vc::I[i], at = t;
+    for (std::size_t i = 0; i < r.samples; ++i, t = t + vc::run_data.deltat)
+        if (t > 5.0f && vc::run_data.I[i] < lowest) lowest = vc::run_data.I[i], at = t;
     ASSERT_LT(lowest, 0.0f);
     EXPECT_EQ(r.Imin, lowest);
     EXPECT_EQ(r.Vmin, -40.0f);
@@ -245,10 +245,10 @@ TEST_F(Fixture, MarkersAreTakenOnceAtTheFirstStepAtOrAfterTheirTime) {
     vc::run_sweep(stim, 0, hooks);
     ASSERT_EQ(markers.size(), 4u);
     EXPECT_GE(markers[0], 4.0f);
-    EXPECT_LT(markers[0] - vc::deltat, 4.0f);
+    EXPECT_LT(markers[0] - vc::run_data.deltat, 4.0f);
     EXPECT_FLOAT_EQ(markers[1], -80.0f + 87.0f);
     EXPECT_GE(markers[2], 7.3f);
-    EXPECT_LT(markers[2] - vc::deltat, 7.3f);
+    EXPECT_LT(markers[2] - vc::run_data.deltat, 7.3f);
     EXPECT_FLOAT_EQ(markers[3], -40.0f + 87.0f);
 }
 
@@ -315,7 +315,7 @@ TEST_F(Fixture, SamplesAtAConstantPotentialEqualTheModelsSteadyStateCurrents) {
         const float Vm = V == 0.0f ? 1e-5f : V;
         const float expected =
             vc::vc_steady_state_currents(Vm, params, model::vmodels, ctx, fdrt, x, inf, tau).Itotal;
-        for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::I[i], expected) << "V " << V << " sample " << i;
+        for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::run_data.I[i], expected) << "V " << V << " sample " << i;
     }
 }
 
@@ -363,12 +363,12 @@ TEST(EngineAgainstModel, EverySampleOfEverySetOfCurrents) {
         for (int j = 0; j < 7; ++j) {
             const vc::sweep_result r = vc::run_sweep(stim, j, {});
             vc::epoch_sequencer ep;
-            vc::start_epochs(ep, stim, vc::protocol_size, j, vc::swp_dur);
+            vc::start_epochs(ep, stim, vc::protocol_size, j, vc::run_data.swp_dur);
             model::gate_values x{}, inf{}, tau{};
             float tme = 0;
             bool first = true, changed = true;
             for (std::size_t i = 0; i < r.samples; ++i) {
-                if (vc::advance_epochs(ep, stim, vc::protocol_size, j, vc::swp_dur, tme)) changed = true;
+                if (vc::advance_epochs(ep, stim, vc::protocol_size, j, vc::run_data.swp_dur, tme)) changed = true;
                 const float Vm = ep.Vm == 0.0f ? 1e-5f : ep.Vm;
                 for (int k = 0; k < model::current_count; ++k) {
                     const auto id = static_cast<model::current_id>(k);
@@ -379,16 +379,16 @@ TEST(EngineAgainstModel, EverySampleOfEverySetOfCurrents) {
                     for (int n = 0; n < g.count; ++n) {
                         const int gate = g.gate[n];
                         if (first) x[gate] = inf[gate];
-                        const double decay = std::exp(-double(vc::deltat) / double(tau[gate]));
+                        const double decay = std::exp(-double(vc::run_data.deltat) / double(tau[gate]));
                         x[gate] = float(inf[gate] - (double(inf[gate]) - x[gate]) * decay);
                     }
                 }
                 first = changed = false;
                 const float expected = vc::compute_vc_currents(Vm, params, x, model::vmodels, fdrt).Itotal;
-                ASSERT_EQ(std::memcmp(&vc::I[i], &expected, sizeof expected), 0)
-                    << "sweep " << j << " sample " << i << ": " << vc::I[i] << " against " << expected;
-                ASSERT_EQ(vc::V1[i], Vm) << "sweep " << j << " sample " << i;
-                tme += vc::deltat;
+                ASSERT_EQ(std::memcmp(&vc::run_data.I[i], &expected, sizeof expected), 0)
+                    << "sweep " << j << " sample " << i << ": " << vc::run_data.I[i] << " against " << expected;
+                ASSERT_EQ(vc::run_data.V1[i], Vm) << "sweep " << j << " sample " << i;
+                tme += vc::run_data.deltat;
             }
         }
     }

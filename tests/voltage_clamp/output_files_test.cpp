@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,6 +82,19 @@ TEST_F(InTempDir, SerialTokenThatIsNotAPlainNameGivesTheDefaultName) {
             EXPECT_EQ(test_support::read_file("zeltro.ser"), c.token);
         }
     }
+}
+
+// A serial file that is not a regular file (a FIFO would block the run, a
+// device never ends its token) is not read: the default name is used.
+TEST_F(InTempDir, SerialFileThatIsNotAFileGivesTheDefaultName) {
+    ASSERT_EQ(mkfifo("zeltro.ser", 0600), 0);
+    std::string note;
+    EXPECT_EQ(vc::advance_serial_file(note), "vcout.prn");
+    EXPECT_EQ(note, "zeltro.ser: is a FIFO, not a file; output goes to vcout.prn");
+    fs::remove("zeltro.ser");
+    fs::create_symlink("/dev/zero", "zeltro.ser");
+    EXPECT_EQ(vc::advance_serial_file(note), "vcout.prn");
+    EXPECT_EQ(note, "zeltro.ser: is a device, not a file; output goes to vcout.prn");
 }
 
 TEST_F(InTempDir, MeasurementTableLayout) {

@@ -38,11 +38,11 @@ screen pixels() {
 // and screen coordinates of the run screen.
 float last_x = 0, last_v = 0, last_i = 0;
 void every_segment(float Vm, float Itotal, float tme) {
-    const float x = tme * vc::timescale + vc::toffset;
-    const float v = vc::voffset - Vm * vc::vgain;
-    const float i = vc::ioffset - Itotal * vc::igain;
-    if (vc::flag2 == 0) {
-        vc::flag2 = 1;
+    const float x = tme * vc::run_screen.timescale + vc::run_screen.toffset;
+    const float v = vc::run_screen.voffset - Vm * vc::run_screen.vgain;
+    const float i = vc::run_screen.ioffset - Itotal * vc::run_screen.igain;
+    if (vc::run_screen.flag2 == 0) {
+        vc::run_screen.flag2 = 1;
     } else {
         using platform::pixel_coord;
         platform::setcolor(static_cast<int>(vc::array[voltage_colour]) & 15);
@@ -82,7 +82,7 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
     EXPECT_EQ(vc::run_refusal(stim), "");
     vc::prepare_run(stim);
     std::string prefix;
-    vc::init_vc_graphics(vc::swp_dur, comment, prefix);
+    vc::init_vc_graphics(vc::run_data.swp_dur, comment, prefix);
     vc::sweep_hooks hooks;
     platform::leave_out_repeated_lines(optimised);
     hooks.sample = optimised ? vc::cont_vc_plot : every_segment;
@@ -92,13 +92,13 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
     for (int j = 0; j < sweeps; ++j) {
         const vc::sweep_result r = vc::run_sweep(stim, j, hooks);
         if (vc::peak_reported(r)) vc::meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
-        vc::finish_vc_plot(vc::swp_dur, vc::deltat, vc::V1, vc::I, r.samples);
-        vc::flag2 = 0;
+        vc::finish_vc_plot(vc::run_data.swp_dur, vc::run_data.deltat, vc::run_data.V1, vc::run_data.I, r.samples);
+        vc::run_screen.flag2 = 0;
         screens.push_back(pixels());
     }
     const int gate = static_cast<int>(vc::array[curve_gate]);
-    if (vc::vv[0] != 0.0f && vc::one_potential_per_sweep(stim, vc::protocol_size)) {
-        vc::x_y_graph2(vc::vv.data(), vc::tauv.data(), vc::infv.data(), sweeps, gate,
+    if (vc::run_data.vv[0] != 0.0f && vc::one_potential_per_sweep(stim, vc::protocol_size)) {
+        vc::x_y_graph2(vc::run_data.vv.data(), vc::run_data.tauv.data(), vc::run_data.infv.data(), sweeps, gate,
                        static_cast<float>(model::activation_exponent(gate)));
         screens.push_back(pixels());
     }

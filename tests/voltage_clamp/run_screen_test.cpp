@@ -45,7 +45,7 @@ struct RunScreen : ::testing::Test {
         vc::array[background_colour] = 1;
     }
     void TearDown() override {
-        if (vc::fp2) vc::close_plot_stream();
+        if (vc::run_screen.fp2) vc::close_plot_stream();
         platform::closegraph();
     }
 };
@@ -56,7 +56,7 @@ TEST_F(RunScreen, PlotFileStartsWithTheScalingAndTheCalibrationBars) {
     vc::array[plotting_mode] = 3;
     std::string prefix;
     vc::init_vc_graphics(100.0f, "Family", prefix);
-    ASSERT_NE(vc::fp2, nullptr);
+    ASSERT_NE(vc::run_screen.fp2, nullptr);
     EXPECT_TRUE(vc::close_plot_stream());
     std::string s = test_support::read_file("zeltro.plt");
     // Text mode: every line feed reaches the file as CR LF.
@@ -88,7 +88,7 @@ TEST_F(RunScreen, ZeroLineOnTheScreenEdgeIsNotDrawn) {
 TEST_F(RunScreen, NoPlotStreamWithoutPlottingMode) {
     std::string prefix;
     vc::init_vc_graphics(100.0f, "", prefix);
-    EXPECT_EQ(vc::fp2, nullptr);
+    EXPECT_EQ(vc::run_screen.fp2, nullptr);
     EXPECT_FALSE(fs::exists("zeltro.plt"));
     EXPECT_EQ(prefix, "");
 }
@@ -97,7 +97,7 @@ TEST_F(RunScreen, PrinterModeTwoWrapsTheHpglInPcl) {
     vc::array[plotting_mode] = 2;
     std::string prefix;
     vc::init_vc_graphics(100.0f, "", prefix);
-    ASSERT_NE(vc::fp2, nullptr);
+    ASSERT_NE(vc::run_screen.fp2, nullptr);
     vc::close_plot_stream();
     if (!fs::exists("LPT1.prn")) GTEST_SKIP() << "the printer output went to a spooler";
     std::string s = test_support::read_file("LPT1.prn");
@@ -106,35 +106,35 @@ TEST_F(RunScreen, PrinterModeTwoWrapsTheHpglInPcl) {
 }
 
 TEST_F(RunScreen, SweepTracesAsStaircaseAndPenDownRuns) {
-    vc::fp2 = std::tmpfile();
-    vc::timescale = 2;
-    vc::toffset = 10;
-    vc::vgain = 1;
-    vc::voffset = 100;
-    vc::igain = 1;
-    vc::ioffset = 200;
+    vc::run_screen.fp2 = std::tmpfile();
+    vc::run_screen.timescale = 2;
+    vc::run_screen.toffset = 10;
+    vc::run_screen.vgain = 1;
+    vc::run_screen.voffset = 100;
+    vc::run_screen.igain = 1;
+    vc::run_screen.ioffset = 200;
 
     // A potential that never changes is one horizontal pen-down segment.
     std::vector<float> V(5, -80.0f), I(5, 0.0f);
     vc::finish_vc_plot(2.0f, 0.5f, V, I, 5);
-    std::string s = stream_text(vc::fp2);
+    std::string s = stream_text(vc::run_screen.fp2);
     EXPECT_EQ(s.substr(0, s.find(";\nPU", 1) + 1), "\nPU10.00,180.00;PD14.00,180.00,;") << s;
 
     // A step: the level change drawn as a vertical pair of points.
-    std::fclose(vc::fp2);
-    vc::fp2 = std::tmpfile();
+    std::fclose(vc::run_screen.fp2);
+    vc::run_screen.fp2 = std::tmpfile();
     V = {-80, -80, -20, -20, -20};
     vc::finish_vc_plot(2.0f, 0.5f, V, I, 5);
-    s = stream_text(vc::fp2);
+    s = stream_text(vc::run_screen.fp2);
     EXPECT_EQ(s.substr(0, s.find(";\nPU", 1) + 1), "\nPU10.00,180.00;PD12.00,180.00,12.00,120.00,14.00,120.00,;");
 
     // 45 current samples: 22 points in the first pen-down command, then 21.
-    std::fclose(vc::fp2);
-    vc::fp2 = std::tmpfile();
+    std::fclose(vc::run_screen.fp2);
+    vc::run_screen.fp2 = std::tmpfile();
     V.assign(45, -80.0f);
     I.assign(45, 1.0f);
     vc::finish_vc_plot(44.0f, 1.0f, V, I, 45);
-    s = stream_text(vc::fp2);
+    s = stream_text(vc::run_screen.fp2);
     std::string current = s.substr(s.find(";\nPU") + 1);
     ASSERT_EQ(current.rfind("\nPU10.00,199.00;PD", 0), 0u) << current;
     std::vector<int> points;
@@ -152,15 +152,15 @@ TEST_F(RunScreen, SweepTracesAsStaircaseAndPenDownRuns) {
     EXPECT_EQ(points[1], 21);
     EXPECT_EQ(points[2], 2);
     EXPECT_EQ(current.substr(current.size() - 2), ",;");
-    std::fclose(vc::fp2);
-    vc::fp2 = nullptr;
+    std::fclose(vc::run_screen.fp2);
+    vc::run_screen.fp2 = nullptr;
 }
 
 TEST_F(RunScreen, FirstPointOfASweepDrawsNothing) {
     std::string prefix;
     vc::init_vc_graphics(100.0f, "", prefix);
     std::vector<std::uint8_t> before(platform::graphics_pixels(), platform::graphics_pixels() + 640 * 350);
-    vc::flag2 = 0;
+    vc::run_screen.flag2 = 0;
     vc::cont_vc_plot(-50.0f, 10.0f, 20.0f);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), platform::graphics_pixels()));
     vc::cont_vc_plot(-50.0f, 10.0f, 40.0f);
@@ -191,7 +191,7 @@ TEST_F(RunScreen, StepsWithinAColumnLookAsDrawnOneByOne) {
         std::string prefix;
         vc::init_vc_graphics(100.0f, "", prefix);
         const std::vector<std::uint8_t> blank(platform::graphics_pixels(), platform::graphics_pixels() + 640 * 350);
-        vc::flag2 = 0;
+        vc::run_screen.flag2 = 0;
         float t = 20.0f;
         for (const point& p : c.points) {
             vc::cont_vc_plot(p.Vm, p.current, t);
@@ -206,9 +206,9 @@ TEST_F(RunScreen, StepsWithinAColumnLookAsDrawnOneByOne) {
         // The same drawn one segment after the other.
         vc::init_vc_graphics(100.0f, "", prefix);
         platform::leave_out_repeated_lines(false);
-        auto px = [](float time) { return platform::pixel_coord(time * vc::timescale + vc::toffset); };
-        auto vy = [](float Vm) { return platform::pixel_coord(vc::voffset - Vm * vc::vgain); };
-        auto iy = [](float current) { return platform::pixel_coord(vc::ioffset - current * vc::igain); };
+        auto px = [](float time) { return platform::pixel_coord(time * vc::run_screen.timescale + vc::run_screen.toffset); };
+        auto vy = [](float Vm) { return platform::pixel_coord(vc::run_screen.voffset - Vm * vc::run_screen.vgain); };
+        auto iy = [](float current) { return platform::pixel_coord(vc::run_screen.ioffset - current * vc::run_screen.igain); };
         float t0 = 20.0f;
         point p0 = c.points[0];
         auto segment = [&](float t1, point p1) {
