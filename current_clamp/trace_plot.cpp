@@ -15,12 +15,7 @@
 
 namespace current_clamp {
 
-std::int16_t pr_on[2] = {0, 0};
-float maxx2[2] = {0, 0}, maxy2[2] = {0, 0};
-float bottom_margin[2] = {0, 0};
-float vertfract[2] = {0, 0};
-float tgain[2] = {0, 0}, toffset[2] = {0, 0};
-float ygain[2] = {0, 0}, yoffset1[2] = {0, 0};
+trace_layout layout;
 
 namespace {
 
@@ -51,19 +46,19 @@ std::string plotter_text(std::string s) {
 
 }  // namespace
 
-float device_x(int d, float t) { return float(double(t) * double(tgain[d]) + double(toffset[d])); }
-float device_y(int d, float v) { return float(double(v) * double(ygain[d]) + double(yoffset1[d])); }
+float device_x(int d, float t) { return float(double(t) * double(layout.tgain[d]) + double(layout.toffset[d])); }
+float device_y(int d, float v) { return float(double(v) * double(layout.ygain[d]) + double(layout.yoffset1[d])); }
 
 void yscrscale1(int device, float maxval, float minval, float minscr, float maxscr) {
     if (!(maxval > minval)) maxval = float(double(minval) + 1.0);
     double range = double(maxval) - double(minval);
-    double m = maxy2[device];
+    double m = layout.maxy2[device];
     if (device == 1) {
-        ygain[1] = float(m * (double(maxscr) - double(minscr)) / range);
-        yoffset1[1] = float(m * double(maxscr) - double(ygain[1]) * double(maxval));
+        layout.ygain[1] = float(m * (double(maxscr) - double(minscr)) / range);
+        layout.yoffset1[1] = float(m * double(maxscr) - double(layout.ygain[1]) * double(maxval));
     } else {
-        ygain[device] = float(-m * (double(maxscr) - double(minscr)) / range);
-        yoffset1[device] = float(m * (1.0 - double(maxscr)) - double(ygain[device]) * double(maxval));
+        layout.ygain[device] = float(-m * (double(maxscr) - double(minscr)) / range);
+        layout.yoffset1[device] = float(m * (1.0 - double(maxscr)) - double(layout.ygain[device]) * double(maxval));
     }
 }
 
@@ -112,37 +107,37 @@ void init_mirvan_graphics(const param_vector& array, const std::string& out_file
         platform::setfillstyle(platform::SOLID_FILL, whole(array[background_colour]) & 15);
         platform::bar(0, 0, platform::getmaxx(), platform::getmaxy());
     }
-    bottom_margin[0] = 0.01f;
-    bottom_margin[1] = 0.13f;
-    maxx2[0] = float(platform::getmaxx());
-    maxy2[0] = float(platform::getmaxy());
-    maxx2[1] = 7200;
-    maxy2[1] = 10000;
+    layout.bottom_margin[0] = 0.01f;
+    layout.bottom_margin[1] = 0.13f;
+    layout.maxx2[0] = float(platform::getmaxx());
+    layout.maxy2[0] = float(platform::getmaxy());
+    layout.maxx2[1] = 7200;
+    layout.maxy2[1] = 10000;
 
     platform::setcolor(whole(array[V_colour]) & 15);
     platform::settextjustify(platform::CENTER_TEXT, platform::TOP_TEXT);
-    int mid = platform::pixel_coord(maxx2[0] / 2);
+    int mid = platform::pixel_coord(layout.maxx2[0] / 2);
     platform::outtextxy(mid, 2, "Hit `R' to restart or `Q' to quit");
     platform::outtextxy(mid, 15, comments);
     platform::settextjustify(platform::LEFT_TEXT, platform::BOTTOM_TEXT);
 
     const float D = axis_duration(array);
     for (int d = 0; d < 2; ++d) {
-        tgain[d] = float(double(maxx2[d]) * 0.75 / double(D));
-        toffset[d] = float(double(maxx2[d]) * 0.02);
+        layout.tgain[d] = float(double(layout.maxx2[d]) * 0.75 / double(D));
+        layout.toffset[d] = float(double(layout.maxx2[d]) * 0.02);
     }
-    pr_on[1] = std::int16_t(whole(array[plotting_mode]));
-    pr_on[0] = 1;
+    layout.pr_on[1] = std::int16_t(whole(array[plotting_mode]));
+    layout.pr_on[0] = 1;
 
-    vertfract[0] = weightss[0];
-    vertfract[1] = weightsp[0];
+    layout.vertfract[0] = weightss[0];
+    layout.vertfract[1] = weightsp[0];
     if (array[plotting_mode] != 0) open_plotter(whole(array[plotting_mode]), out_file_name);
 
     for (int d = 0; d < 2; ++d) {
-        if (vertfract[d] == 0 || pr_on[d] == 0) continue;
+        if (layout.vertfract[d] == 0 || layout.pr_on[d] == 0) continue;
         // Above 100 percent the potential still takes only the whole height
         // (the final plot caps it the same way).
-        float f = float(1.0 - (1.0 - double(bottom_margin[d])) * std::fmin(double(vertfract[d]), 100.0) / 100.0);
+        float f = float(1.0 - (1.0 - double(layout.bottom_margin[d])) * std::fmin(double(layout.vertfract[d]), 100.0) / 100.0);
         yscrscale1(d, imaxs[0], imins[0], f, 1);
         if (imins[0] <= 0 && 0 <= imaxs[0]) bline(d, 0, 0, array[duration], 0);
         float c = 0;
@@ -166,10 +161,10 @@ void init_mirvan_graphics(const param_vector& array, const std::string& out_file
 }
 
 void plot_v(float Vpt, float timept) {
-    if (vertfract[0] != 0) {
+    if (layout.vertfract[0] != 0) {
         platform::lineto(platform::pixel_coord(device_x(0, timept)), platform::pixel_coord(device_y(0, Vpt)));
     }
-    if (vertfract[1] != 0 && pr_on[1] != 0 && plotter_file) {
+    if (layout.vertfract[1] != 0 && layout.pr_on[1] != 0 && plotter_file) {
         plot::hpgl_batch_point0(plotter_file, pairs, device_x(1, timept), device_y(1, Vpt));
     }
 }
@@ -195,7 +190,7 @@ void calbar(float cal, const std::string& units1, const std::string& lb1, const 
     const float y3 = float(double(y2) - s * 0.1 * double(rounded));
     const float y4 = s > 0 ? float((2.0 * double(y1) + double(y2)) / 3.0) : float((2.0 * double(y2) + double(y1)) / 3.0);
     for (int d = 0; d < 2; ++d) {
-        if (pr_on[d] == 0 || vertfract[d] == 0) continue;
+        if (layout.pr_on[d] == 0 || layout.vertfract[d] == 0) continue;
         if (d == 1 && !plotter_file) continue;
         bline(d, x2, y1, x3, y1);
         bline(d, x1, y1, x1, y2);
@@ -210,9 +205,9 @@ namespace {
 // One trace from the records of the result file.
 void plot_trace(int column, std::FILE* in, const param_vector& array) {
     const int c = column > 1 ? column - 1 : 1;
-    const bool on_plotter = plotter_active(array) && vertfract[1] != 0;
+    const bool on_plotter = plotter_active(array) && layout.vertfract[1] != 0;
     if (!in) return;
-    const bool on_screen = vertfract[0] != 0;
+    const bool on_screen = layout.vertfract[0] != 0;
     int counter = 0;
     bool first = true;
     read_record_blocks(in, [&](const record* records, std::size_t n) {
@@ -267,7 +262,7 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
             sum = 10.0 * (1.0 - w0);
         }
         if (!potential_only[d]) sum = sum / (1.0 - w0);
-        totscrnfract[d] = float(sum / (1.0 - double(bottom_margin[d])));
+        totscrnfract[d] = float(sum / (1.0 - double(layout.bottom_margin[d])));
     }
     float trace_top_margin[2] = {1, 1};
     float trace_bottom_margin[2] = {0, 0};
@@ -288,29 +283,29 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
         const std::string unit = unitsl[row];
         std::string legend = legends[row];
         const std::string sublegend = sublegends[row];
-        vertfract[0] = weightss[row];
-        vertfract[1] = weightsp[row];
+        layout.vertfract[0] = weightss[row];
+        layout.vertfract[1] = weightsp[row];
         for (int d = 0; d < 2; ++d) {
             if (j == 1) {
-                double w0 = std::fmin(double(vertfract[d]), 100.0);
-                vertfract[d] = potential_only[d]
-                                   ? float(w0 / 100.0 * double(totscrnfract[d]) * (1.0 - double(bottom_margin[d])))
-                                   : float(double(totscrnfract[d]) * (1.0 - double(bottom_margin[d])) *
-                                           double(vertfract[d]) / 100.0);
+                double w0 = std::fmin(double(layout.vertfract[d]), 100.0);
+                layout.vertfract[d] = potential_only[d]
+                                   ? float(w0 / 100.0 * double(totscrnfract[d]) * (1.0 - double(layout.bottom_margin[d])))
+                                   : float(double(totscrnfract[d]) * (1.0 - double(layout.bottom_margin[d])) *
+                                           double(layout.vertfract[d]) / 100.0);
             } else if (potential_only[d]) {
-                vertfract[d] = 0;
+                layout.vertfract[d] = 0;
             }
         }
-        if (vertfract[1] != 0 && array[plotting_mode] != 0 && plotter_file)
+        if (layout.vertfract[1] != 0 && array[plotting_mode] != 0 && plotter_file)
             plot::hpgl_select_pen_nl(plotter_file, (j % 8) + 1);
 
         float c = 0;
         for (int d = 0; d < 2; ++d) {
-            if (vertfract[d] == 0 || pr_on[d] == 0) continue;
+            if (layout.vertfract[d] == 0 || layout.pr_on[d] == 0) continue;
             if (d == 1 && !plotter_file) continue;
             if (j < 18) {
                 trace_bottom_margin[d] =
-                    float(double(trace_top_margin[d]) - double(vertfract[d]) / double(totscrnfract[d]));
+                    float(double(trace_top_margin[d]) - double(layout.vertfract[d]) / double(totscrnfract[d]));
                 yscrscale1(d, mx, mn, trace_bottom_margin[d], trace_top_margin[d]);
                 std::string u = unit;
                 tui::units(u, float((double(mx) - double(mn)) / 2.0), 1, c);
@@ -318,18 +313,18 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
                 trace_top_margin[d] = trace_bottom_margin[d];
             }
             if (j == 17) {
-                plotting_gates[d] = std::int16_t(std::fabs(vertfract[d]) < 32767 ? int(vertfract[d]) : 0);
+                plotting_gates[d] = std::int16_t(std::fabs(layout.vertfract[d]) < 32767 ? int(layout.vertfract[d]) : 0);
                 platform::setcolor(whole(array[gate_colour1]) & 15);
                 legend.clear();
                 c = mx;
                 btext(d, float(1.22 * double(D)), float(0.7 * double(mx)), get_gatename(whole(array[gate_selector1])));
             }
-            if (j > 17) vertfract[d] = plotting_gates[d];
-            if (j == 18 && vertfract[d] != 0) {
+            if (j > 17) layout.vertfract[d] = plotting_gates[d];
+            if (j == 18 && layout.vertfract[d] != 0) {
                 platform::setcolor(whole(array[gate_colour2]) & 15);
                 btext(d, float(1.22 * double(D)), float(0.4 * double(mx)), get_gatename(whole(array[gate_selector2])));
             }
-            if (j == 19 && vertfract[d] != 0) {
+            if (j == 19 && layout.vertfract[d] != 0) {
                 platform::setcolor(whole(array[gate_colour3]) & 15);
                 btext(d, float(1.22 * double(D)), float(0.1 * double(mx)), get_gatename(whole(array[gate_selector3])));
             }
@@ -352,7 +347,7 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
                 }
             }
         }
-        if (vertfract[0] != 0 || vertfract[1] != 0) {
+        if (layout.vertfract[0] != 0 || layout.vertfract[1] != 0) {
             if (j == 4) {
                 platform::setcolor(whole(array[calcium_colour]) & 15);
             } else if (j == 1) {
@@ -373,10 +368,10 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
     if (array[plotting_mode] != 0 && plotter_file) {
         // The annotation in a band of seven lines below the traces, starting
         // at 1 % of the run's time.
-        yscrscale1(1, 7, 0.05f, 0.01f, bottom_margin[1]);
+        yscrscale1(1, 7, 0.05f, 0.01f, layout.bottom_margin[1]);
         const float x = float(0.01 * double(array[param_index::duration] > 0 ? array[param_index::duration] : 1.0f) *
-                                  double(tgain[1]) +
-                              double(toffset[1]));
+                                  double(layout.tgain[1]) +
+                              double(layout.toffset[1]));
         finish_plotter(in_file_name, comments, x, [](int n) { return device_y(1, float(n)); });
     }
     if (whole(array[plotting_mode]) == 4) {

@@ -12,12 +12,15 @@
 namespace current_clamp {
 
 // Trace layout state, element 0 the screen and 1 the plotter.
-extern std::int16_t pr_on[2];      // output on: 1 on the screen; the plotting mode
-extern float maxx2[2], maxy2[2];   // extent of the device
-extern float bottom_margin[2];     // height fraction left free below the lowest trace
-extern float vertfract[2];         // weight of the trace being drawn
-extern float tgain[2], toffset[2]; // x = t * tgain + toffset
-extern float ygain[2], yoffset1[2];// y = value * ygain + yoffset1
+struct trace_layout {
+    std::int16_t pr_on[2] = {0, 0};       // output on: 1 on the screen; the plotting mode
+    float maxx2[2] = {0, 0}, maxy2[2] = {0, 0};  // extent of the device
+    float bottom_margin[2] = {0, 0};      // height fraction left free below the lowest trace
+    float vertfract[2] = {0, 0};          // weight of the trace being drawn
+    float tgain[2] = {0, 0}, toffset[2] = {0, 0};   // x = t * tgain + toffset
+    float ygain[2] = {0, 0}, yoffset1[2] = {0, 0};  // y = value * ygain + yoffset1
+};
+extern trace_layout layout;
 
 // Prepare a plot: graphics started and cleared unless replot_flag is set, the
 // header, the scales, the plotter stream (entry 23 non-zero) and the frame of

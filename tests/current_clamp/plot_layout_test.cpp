@@ -13,8 +13,8 @@
 namespace cc = current_clamp;
 
 TEST(PlotLayout, BandScaleMapsTheRangeOntoTheBandOnBothDevices) {
-    cc::maxy2[0] = 349;
-    cc::maxy2[1] = 10000;
+    cc::layout.maxy2[0] = 349;
+    cc::layout.maxy2[1] = 10000;
     struct row {
         int device;
         float maxv, minv, lo, hi;
@@ -23,7 +23,7 @@ TEST(PlotLayout, BandScaleMapsTheRangeOntoTheBandOnBothDevices) {
         SCOPED_TRACE(c.device);
         cc::yscrscale1(c.device, c.maxv, c.minv, c.lo, c.hi);
         const float top = c.maxv > c.minv ? c.maxv : c.minv + 1;  // an empty range is taken as min..min+1
-        const float m = cc::maxy2[c.device];
+        const float m = cc::layout.maxy2[c.device];
         const float at_hi = c.device == 1 ? c.hi * m : (1 - c.hi) * m;
         const float at_lo = c.device == 1 ? c.lo * m : (1 - c.lo) * m;
         EXPECT_NEAR(cc::device_y(c.device, top), at_hi, 1e-2);
