@@ -105,6 +105,7 @@ constexpr tui::key_help end_keys[] = {
 // A key pressed during a sweep. Non-zero ends the sweep at once.
 int run_key() {
     if (!platform::key_waiting()) return 0;
+    flush_vc_plot();  // the screen complete before a key is handled (help box, screenshot)
     int key = tui::retkey();
     if (key == tui::key_f1) {
         tui::show_key_help(sweep_keys);

@@ -92,6 +92,7 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
     for (int j = 0; j < sweeps; ++j) {
         const vc::sweep_result r = vc::run_sweep(stim, j, hooks);
         if (vc::peak_reported(r)) vc::meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
+        vc::finish_vc_plot(vc::run_data.swp_dur, vc::run_data.deltat, vc::run_data.V1, vc::run_data.I, r.samples);
         vc::run_screen.flag2 = 0;
         screens.push_back(pixels());
     }
