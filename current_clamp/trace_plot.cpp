@@ -129,8 +129,8 @@ void init_mirvan_graphics(const param_vector& array, const std::string& out_file
     layout.pr_on[1] = std::int16_t(whole(array[plotting_mode]));
     layout.pr_on[0] = 1;
 
-    layout.vertfract[0] = weightss[0];
-    layout.vertfract[1] = weightsp[0];
+    layout.vertfract[0] = parameters.weightss[0];
+    layout.vertfract[1] = parameters.weightsp[0];
     if (array[plotting_mode] != 0) open_plotter(whole(array[plotting_mode]), out_file_name);
 
     for (int d = 0; d < 2; ++d) {
@@ -138,11 +138,11 @@ void init_mirvan_graphics(const param_vector& array, const std::string& out_file
         // Above 100 percent the potential still takes only the whole height
         // (the final plot caps it the same way).
         float f = float(1.0 - (1.0 - double(layout.bottom_margin[d])) * std::fmin(double(layout.vertfract[d]), 100.0) / 100.0);
-        yscrscale1(d, imaxs[0], imins[0], f, 1);
-        if (imins[0] <= 0 && 0 <= imaxs[0]) bline(d, 0, 0, array[duration], 0);
+        yscrscale1(d, parameters.imaxs[0], parameters.imins[0], f, 1);
+        if (parameters.imins[0] <= 0 && 0 <= parameters.imaxs[0]) bline(d, 0, 0, array[duration], 0);
         float c = 0;
-        std::string vlabel = tui::units(unitsl[0], float((double(imaxs[0]) - double(imins[0])) / 4.0), 1, c);
-        float y1 = float((double(imaxs[0]) + double(imins[0]) - double(c)) / 2.0);
+        std::string vlabel = tui::units(parameters.unitsl[0], float((double(parameters.imaxs[0]) - double(parameters.imins[0])) / 4.0), 1, c);
+        float y1 = float((double(parameters.imaxs[0]) + double(parameters.imins[0]) - double(c)) / 2.0);
         float y2 = float(double(y1) + double(c));
         float x1 = float(1.02 * double(D));
         float ct = 0;
@@ -248,7 +248,7 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
     float totscrnfract[2];
     bool potential_only[2] = {false, false};
     for (int d = 0; d < 2; ++d) {
-        const std::array<float, scaling_rows>& wt = d == 0 ? weightss : weightsp;
+        const std::array<float, scaling_rows>& wt = d == 0 ? parameters.weightss : parameters.weightsp;
         double sum = 0;
         for (int row = 1; row <= 16; ++row) sum += wt[row];
         double w0 = double(wt[0]) / 100.0;
@@ -279,12 +279,12 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
         }
         platform::setcolor(whole(array[current_colour1]) & 15);
         const int row = j - 1;
-        const float mx = imaxs[row], mn = imins[row];
-        const std::string unit = unitsl[row];
-        std::string legend = legends[row];
-        const std::string sublegend = sublegends[row];
-        layout.vertfract[0] = weightss[row];
-        layout.vertfract[1] = weightsp[row];
+        const float mx = parameters.imaxs[row], mn = parameters.imins[row];
+        const std::string unit = parameters.unitsl[row];
+        std::string legend = parameters.legends[row];
+        const std::string sublegend = parameters.sublegends[row];
+        layout.vertfract[0] = parameters.weightss[row];
+        layout.vertfract[1] = parameters.weightsp[row];
         for (int d = 0; d < 2; ++d) {
             if (j == 1) {
                 double w0 = std::fmin(double(layout.vertfract[d]), 100.0);
