@@ -20,6 +20,7 @@
 #include "voltage_clamp/parameters.h"
 #include "voltage_clamp/protocol.h"
 #include "voltage_clamp/run_screen.h"
+#include "tests/support/temp_folder.h"
 
 namespace vc = voltage_clamp;
 namespace fs = std::filesystem;
@@ -108,14 +109,10 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
 
 TEST(RunDrawing, EveryShippedExampleLooksAsWithEverySegmentDrawn) {
     platform::start_headless("");
-    const fs::path old = fs::current_path();
-    const fs::path dir = fs::temp_directory_path() / ("zeltro_drawing_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     // The gate-curve plot reads the gate names from the table and writes
     // its metafile here.
-    fs::copy_file(fs::path(ZELTRO_DATA_DIR) / "vmodels.val", dir / "vmodels.val",
-                  fs::copy_options::overwrite_existing);
-    fs::current_path(dir);
+    const test_support::inside_temp_folder work("zeltro_drawing");
+    work.copy_in(fs::path(ZELTRO_DATA_DIR) / "vmodels.val");
     int examples = 0;
     for (const auto& entry : fs::directory_iterator(ZELTRO_DATA_DIR)) {
         if (entry.path().extension() != ".vc") continue;
@@ -130,8 +127,6 @@ TEST(RunDrawing, EveryShippedExampleLooksAsWithEverySegmentDrawn) {
         }
     }
     EXPECT_GE(examples, 4);
-    fs::current_path(old);
-    fs::remove_all(dir);
 }
 
 }  // namespace
