@@ -1,5 +1,7 @@
 #include "voltage_clamp/run_screen.h"
 
+#include <algorithm>
+
 #include "platform/graphics.h"
 #include "platform/textfile.h"
 #include "plot/hpgl.h"
@@ -27,6 +29,20 @@ struct drawn_step {
 };
 drawn_step last_step{};
 std::uint64_t writes_after_last_step = ~std::uint64_t{0};
+
+// Steps whose segments both stay in one pixel column, held back until the
+// column is left or something else is to be drawn. Their segments cover one
+// run of pixels per trace; where the two runs do not meet (or share a
+// colour) each run drawn as one line gives the pixels the steps give, in any
+// order; where they meet the steps are drawn one by one as they came.
+struct held_column {
+    bool open = false;
+    int x = 0;
+    int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
+    int voltage_colour = 0, current_colour = 0;
+    std::vector<drawn_step> steps;  // a step equal to the one before is not kept: it changes nothing
+};
+held_column held;
 int plot_mode_at_open = 0;
 std::string table_name;  // the file of fp3
 std::string plot_name;   // the file of fp2
@@ -35,7 +51,7 @@ int faults_shown = 0;    // rows used by show_run_fault in this run
 constexpr char ESC = 27;
 
 int pc(double v) { return platform::pixel_coord(v); }
-int colour(int index) { return tui::whole(array[index]) & 15; }
+int colour(int index) { return tui::whole(parameters.array[index]) & 15; }
 
 void write_segment(float x1, float y1, float x2, float y2) {
     if (run_screen.fp2)
@@ -47,20 +63,68 @@ void write_label(float x, float y, const std::string& text) {
     plot::hpgl_label_at(run_screen.fp2, x, y, text);
 }
 
+// Both segments of a step, unless they repeat the last step drawn over a
+// screen that nothing has touched since: drawing V then I again would leave
+// every pixel as it is, where they overlap too.
+void draw_step(const drawn_step& step) {
+    if (step == last_step && platform::screen_writes() == writes_after_last_step) return;
+    platform::setcolor(step.voltage_colour);
+    platform::line(step.x0, step.v0, step.x1, step.v1);
+    platform::setcolor(step.current_colour);
+    platform::line(step.x0, step.i0, step.x1, step.i1);
+    last_step = step;
+    writes_after_last_step = platform::screen_writes();
+}
+
+void hold(const drawn_step& step) {
+    if (held.open && (held.x != step.x0 || held.voltage_colour != step.voltage_colour ||
+                      held.current_colour != step.current_colour))
+        flush_vc_plot();
+    if (!held.open) {
+        held.open = true;
+        held.x = step.x0;
+        held.v_lo = held.v_hi = step.v0;
+        held.i_lo = held.i_hi = step.i0;
+        held.voltage_colour = step.voltage_colour;
+        held.current_colour = step.current_colour;
+        held.steps.clear();
+    }
+    held.v_lo = std::min({held.v_lo, step.v0, step.v1});
+    held.v_hi = std::max({held.v_hi, step.v0, step.v1});
+    held.i_lo = std::min({held.i_lo, step.i0, step.i1});
+    held.i_hi = std::max({held.i_hi, step.i0, step.i1});
+    if (held.steps.empty() || !(held.steps.back() == step)) held.steps.push_back(step);
+}
+
 }  // namespace
 
+void flush_vc_plot() {
+    if (!held.open) return;
+    held.open = false;
+    const bool apart = held.v_hi < held.i_lo || held.i_hi < held.v_lo || held.voltage_colour == held.current_colour;
+    if (apart)
+        draw_step({held.x, held.v_lo, held.i_lo, held.x, held.v_hi, held.i_hi, held.voltage_colour,
+                   held.current_colour});
+    else
+        for (const drawn_step& step : held.steps) draw_step(step);
+    held.steps.clear();
+}
+
 void setbkcolorqw(int color) {
+    flush_vc_plot();
     platform::setcolor(color);
     platform::setfillstyle(platform::SOLID_FILL, color);
     platform::bar(0, 0, platform::getmaxx(), platform::getmaxy());
 }
 
 void outseg(float x1, float y1, float x2, float y2) {
+    flush_vc_plot();
     platform::line(pc(x1), pc(y1), pc(x2), pc(y2));
     write_segment(x1, y1, x2, y2);
 }
 
 void outtxt(float x1, float y1, const std::string& message) {
+    flush_vc_plot();
     platform::outtextxy(pc(x1), pc(y1), message);
     write_label(x1, y1, message);
 }
@@ -69,6 +133,8 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
     using namespace param_index;
     run_screen.run_notes.clear();
     faults_shown = 0;
+    held = {};  // a column of an earlier run is not drawn on the new screen
+    writes_after_last_step = ~std::uint64_t{0};
     int driver = platform::DETECT, mode = 0;
     platform::initgraph(driver, mode, "");
     if (driver < 0) tui::leave("Graphics initialization error!\n" + std::to_string(driver), 1);
@@ -77,15 +143,15 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
     const float H = static_cast<float>(platform::getmaxy());
     setbkcolorqw(colour(background_colour));
 
-    run_screen.vgain = H / array[full_scale_voltage];
-    run_screen.igain = H / array[full_scale_current];
-    run_screen.voffset = H * array[voltage_zero] / 100.0f;
-    run_screen.ioffset = H * array[current_zero] / 100.0f;
+    run_screen.vgain = H / parameters.array[full_scale_voltage];
+    run_screen.igain = H / parameters.array[full_scale_current];
+    run_screen.voffset = H * parameters.array[voltage_zero] / 100.0f;
+    run_screen.ioffset = H * parameters.array[current_zero] / 100.0f;
     run_screen.toffset = W / 40.0f;
     const float P = 0.85f * W;
     run_screen.timescale = P / swp_dur;
     const float X = 0.9f * W;
-    const float Yv = (array[voltage_zero] + 10.0f) / 100.0f * H;
+    const float Yv = (parameters.array[voltage_zero] + 10.0f) / 100.0f * H;
     const float Yt = 0.95f * H;
     run_screen.flag2 = 0;
 
@@ -97,17 +163,17 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
 
     platform::settextjustify(platform::LEFT_TEXT, platform::CENTER_TEXT);
     float cv = 0;
-    std::string Lv = tui::units("mV", array[full_scale_voltage] / 10.0f, 1, cv);
+    std::string Lv = tui::units("mV", parameters.array[full_scale_voltage] / 10.0f, 1, cv);
     platform::line(pc(X), pc(Yv), pc(X), pc(Yv + cv * run_screen.vgain));
     platform::outtextxy(pc(1.01 * X), pc(Yv + 0.5 * cv * run_screen.vgain), Lv);
 
     fileprefix.clear();
     run_screen.fp3 = nullptr;
-    if (array[text_output] != 0.0f) {
+    if (parameters.array[text_output] != 0.0f) {
         std::string note;
         fileprefix = advance_serial_file(note);
         if (!note.empty()) run_screen.run_notes.push_back(note);
-        if (array[text_output] == 2.0f) {
+        if (parameters.array[text_output] == 2.0f) {
             run_screen.fp3 = platform::fopen_text(fileprefix, "w");
             table_name = fileprefix;
             if (run_screen.fp3)
@@ -119,16 +185,16 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
 
     run_screen.fp2 = nullptr;
     plot_mode_at_open = 0;
-    if (array[plotting_mode] != 0.0f) {
-        const char* name = array[plotting_mode] > 2.0f ? "zeltro.plt" : "LPT1";
+    if (parameters.array[plotting_mode] != 0.0f) {
+        const char* name = parameters.array[plotting_mode] > 2.0f ? "zeltro.plt" : "LPT1";
         run_screen.fp2 = platform::fopen_text(name, "w");
         if (!run_screen.fp2) {
             run_screen.run_notes.push_back(std::string("Couldn't open ") + name + ": no plotter output this run");
         } else {
-            plot_mode_at_open = array[plotting_mode] == 2.0f ? 2 : (array[plotting_mode] == 4.0f ? 4 : 1);
+            plot_mode_at_open = parameters.array[plotting_mode] == 2.0f ? 2 : (parameters.array[plotting_mode] == 4.0f ? 4 : 1);
             plot_name = name;
             if (name[0] == 'L') run_screen.run_notes.push_back("Plotter output (LPT1) goes to " + platform::printer_destination());
-            if (array[plotting_mode] == 2.0f) std::fprintf(run_screen.fp2, "%c&l1O%c%%0B", ESC, ESC);
+            if (parameters.array[plotting_mode] == 2.0f) std::fprintf(run_screen.fp2, "%c&l1O%c%%0B", ESC, ESC);
             std::fprintf(run_screen.fp2, "IN;");
             std::fprintf(run_screen.fp2, "SP1;DI1,0;");
             std::fprintf(run_screen.fp2, "\nSC%.0f,%.0f,%.0f,%.0f;", 0.0, static_cast<double>(W), static_cast<double>(H), 0.0);
@@ -176,20 +242,16 @@ void cont_vc_plot(float Vm, float Itotal, float tme) {
     const int x_pixel = pc(x), v_pixel = pc(v), i_pixel = pc(i);
     if (run_screen.flag2 == 0) {
         run_screen.flag2 = 1;
+        flush_vc_plot();
     } else {
         const drawn_step step{last_x_pixel, last_v_pixel, last_i_pixel, x_pixel, v_pixel, i_pixel,
                               colour(param_index::voltage_colour), colour(param_index::current_colour)};
-        // Drawing the two segments of the last step again, over a screen
-        // that nothing has touched since, would leave every pixel as it is:
-        // where they overlap the current's segment wins either way. Many
-        // steps fall within one pixel column and repeat the step before.
-        if (!(step == last_step && platform::screen_writes() == writes_after_last_step)) {
-            platform::setcolor(step.voltage_colour);
-            platform::line(step.x0, step.v0, step.x1, step.v1);
-            platform::setcolor(step.current_colour);
-            platform::line(step.x0, step.i0, step.x1, step.i1);
-            last_step = step;
-            writes_after_last_step = platform::screen_writes();
+        // Many steps fall within one pixel column.
+        if (step.x0 == step.x1) {
+            hold(step);
+        } else {
+            flush_vc_plot();
+            draw_step(step);
         }
     }
     xgraph0 = x;
@@ -205,12 +267,13 @@ void meas(const std::string& unit1, float val1, const std::string& unit2, float 
     float ignored;
     out = tui::units(unit1, val1, sd, ignored) + ", " + tui::units(unit2, val2, sd, ignored) + ", " +
           tui::units(unit3, val3, sd, ignored);
-    if (array[param_index::text_output] == 2.0f && run_screen.fp3) write_table_values(run_screen.fp3, val3, val2, val1);
+    if (parameters.array[param_index::text_output] == 2.0f && run_screen.fp3) write_table_values(run_screen.fp3, val3, val2, val1);
 }
 
 void meas2(float Itotal, float Vm, float tme) { meas3(Itotal, Vm, tme, tme); }
 
 void meas3(float Itotal, float Vm, float tme, float abs_time) {
+    flush_vc_plot();
     platform::setcolor(colour(param_index::current_colour));
     float x = abs_time * run_screen.timescale + run_screen.toffset;
     float y = run_screen.ioffset - Itotal * run_screen.igain;
@@ -227,6 +290,7 @@ void meas3(float Itotal, float Vm, float tme, float abs_time) {
 
 void finish_vc_plot(float swp_dur, float deltat, const std::vector<float>& V1, const std::vector<float>& I,
                     std::size_t samples) {
+    flush_vc_plot();
     if (!run_screen.fp2) return;
     auto X = [](float t) { return static_cast<double>(t * run_screen.timescale + run_screen.toffset); };
     auto Yv = [](float V) { return static_cast<double>(run_screen.voffset - V * run_screen.vgain); };
@@ -300,6 +364,7 @@ void close_run_outputs() {
 }
 
 void show_run_fault(const std::string& message) {
+    flush_vc_plot();
     const int row = static_cast<int>(run_screen.run_notes.size() < 3 ? run_screen.run_notes.size() : 3) + 1 + faults_shown++;
     if (row > 22) return;
     tui::text_anymode(message.substr(0, 79), 0, row, colour(param_index::current_colour), 0);

@@ -30,7 +30,14 @@ extern run_screen_state run_screen;
 // determine the output name, open the measurement table and the plot stream
 // as parameters 25 and 22 ask. fileprefix receives the output name.
 void init_vc_graphics(float swp_dur, const std::string& comments, std::string& fileprefix);
+// Extends both traces to (tme, Vm) and (tme, Itotal). Steps that stay within
+// one pixel column are held back and drawn when the column is left, by
+// flush_vc_plot, or before anything else of the run screen is drawn.
 void cont_vc_plot(float Vm, float Itotal, float tme);
+// Draws what cont_vc_plot holds back. The run screen's own drawing does so
+// first; whoever else draws on the run screen or reads a key during a sweep
+// calls it before.
+void flush_vc_plot();
 void meas2(float Itotal, float Vm, float tme);
 void meas3(float Itotal, float Vm, float tme, float abs_time);
 // "val1 unit1, val2 unit2, val3 unit3" with engineering prefixes; appends

@@ -35,14 +35,14 @@ struct RunScreen : ::testing::Test {
         static bool started = false;
         if (!started) platform::start_headless("");
         started = true;
-        vc::array.fill(0.0f);
-        vc::array[full_scale_current] = 100;
-        vc::array[current_zero] = 70;
-        vc::array[full_scale_voltage] = 200;
-        vc::array[voltage_zero] = 30;
-        vc::array[voltage_colour] = 14;
-        vc::array[current_colour] = 15;
-        vc::array[background_colour] = 1;
+        vc::parameters.array.fill(0.0f);
+        vc::parameters.array[full_scale_current] = 100;
+        vc::parameters.array[current_zero] = 70;
+        vc::parameters.array[full_scale_voltage] = 200;
+        vc::parameters.array[voltage_zero] = 30;
+        vc::parameters.array[voltage_colour] = 14;
+        vc::parameters.array[current_colour] = 15;
+        vc::parameters.array[background_colour] = 1;
     }
     void TearDown() override {
         if (vc::run_screen.fp2) vc::close_plot_stream();
@@ -53,7 +53,7 @@ struct RunScreen : ::testing::Test {
 }  // namespace
 
 TEST_F(RunScreen, PlotFileStartsWithTheScalingAndTheCalibrationBars) {
-    vc::array[plotting_mode] = 3;
+    vc::parameters.array[plotting_mode] = 3;
     std::string prefix;
     vc::init_vc_graphics(100.0f, "Family", prefix);
     ASSERT_NE(vc::run_screen.fp2, nullptr);
@@ -75,9 +75,9 @@ TEST_F(RunScreen, PlotFileStartsWithTheScalingAndTheCalibrationBars) {
 }
 
 TEST_F(RunScreen, ZeroLineOnTheScreenEdgeIsNotDrawn) {
-    vc::array[plotting_mode] = 3;
-    vc::array[current_zero] = 0;
-    vc::array[voltage_zero] = 100;
+    vc::parameters.array[plotting_mode] = 3;
+    vc::parameters.array[current_zero] = 0;
+    vc::parameters.array[voltage_zero] = 100;
     std::string prefix;
     vc::init_vc_graphics(100.0f, "", prefix);
     vc::close_plot_stream();
@@ -94,7 +94,7 @@ TEST_F(RunScreen, NoPlotStreamWithoutPlottingMode) {
 }
 
 TEST_F(RunScreen, PrinterModeTwoWrapsTheHpglInPcl) {
-    vc::array[plotting_mode] = 2;
+    vc::parameters.array[plotting_mode] = 2;
     std::string prefix;
     vc::init_vc_graphics(100.0f, "", prefix);
     ASSERT_NE(vc::run_screen.fp2, nullptr);
@@ -167,24 +167,66 @@ TEST_F(RunScreen, FirstPointOfASweepDrawsNothing) {
     EXPECT_FALSE(std::equal(before.begin(), before.end(), platform::graphics_pixels()));
 }
 
-// A step whose two segments repeat the step before on the same pixels is
-// not drawn again while nothing else has touched the screen, and is drawn
-// again once something has.
-TEST_F(RunScreen, RepeatedStepIsLeftOutOnlyOverAnUntouchedScreen) {
-    std::string prefix;
-    vc::init_vc_graphics(100.0f, "", prefix);
-    vc::run_screen.flag2 = 0;
-    // Times a hundredth of a millisecond apart fall into one pixel column.
-    vc::cont_vc_plot(-50.0f, 10.0f, 20.00f);
-    vc::cont_vc_plot(-50.0f, 10.0f, 20.01f);
-    const int x = platform::pixel_coord(20.0f * vc::run_screen.timescale + vc::run_screen.toffset);
-    const int y = platform::pixel_coord(vc::run_screen.ioffset - 10.0f * vc::run_screen.igain);
-    ASSERT_EQ(platform::getpixel(x, y), 15);
-    const std::uint64_t writes = platform::screen_writes();
-    vc::cont_vc_plot(-50.0f, 10.0f, 20.02f);
-    EXPECT_EQ(platform::screen_writes(), writes) << "the repeated step was drawn";
-    platform::setfillstyle(platform::SOLID_FILL, 2);
-    platform::bar(x - 1, y - 1, x + 1, y + 1);
-    vc::cont_vc_plot(-50.0f, 10.0f, 20.03f);
-    EXPECT_EQ(platform::getpixel(x, y), 15) << "the step was not drawn over the bar";
+// Steps that stay in one pixel column are held back and then give the
+// pixels they give drawn one by one, in order: with the two traces' runs
+// apart (each run one line) and with the runs meeting (step by step); a mark
+// drawn meanwhile comes after the held steps, as it would.
+TEST_F(RunScreen, StepsWithinAColumnLookAsDrawnOneByOne) {
+    struct point {
+        float Vm, current;  // mV, nA
+    };
+    const struct {
+        const char* name;
+        std::vector<point> points;  // a hundredth of a ms apart
+        bool mark;                  // a mark at 15.3 nA after the points
+    } cases[] = {
+        {"apart", {{-50, 10}, {-50, 12}, {-50, 14}, {-50, 14}, {-50, 13}}, false},
+        // The current crosses the potential's pixels, then the potential
+        // jumps over them: the potential is drawn last there.
+        {"meeting", {{-50, 14}, {-50, 16.5f}, {-40, 16.5f}}, false},
+        {"mark meanwhile", {{-50, 10}, {-40, 10}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string prefix;
+        vc::init_vc_graphics(100.0f, "", prefix);
+        const std::vector<std::uint8_t> blank(platform::graphics_pixels(), platform::graphics_pixels() + 640 * 350);
+        vc::run_screen.flag2 = 0;
+        float t = 20.0f;
+        for (const point& p : c.points) {
+            vc::cont_vc_plot(p.Vm, p.current, t);
+            t += 0.01f;
+        }
+        const bool held = std::equal(blank.begin(), blank.end(), platform::graphics_pixels());
+        if (c.mark) vc::meas2(15.3f, -50.0f, 20.0f);
+        vc::cont_vc_plot(-60.0f, 20.0f, 40.0f);  // leaves the column
+        const std::vector<std::uint8_t> optimised(platform::graphics_pixels(), platform::graphics_pixels() + 640 * 350);
+        EXPECT_TRUE(held) << "a step within the column was drawn at once";
+
+        // The same drawn one segment after the other.
+        vc::init_vc_graphics(100.0f, "", prefix);
+        platform::leave_out_repeated_lines(false);
+        auto px = [](float time) { return platform::pixel_coord(time * vc::run_screen.timescale + vc::run_screen.toffset); };
+        auto vy = [](float Vm) { return platform::pixel_coord(vc::run_screen.voffset - Vm * vc::run_screen.vgain); };
+        auto iy = [](float current) { return platform::pixel_coord(vc::run_screen.ioffset - current * vc::run_screen.igain); };
+        float t0 = 20.0f;
+        point p0 = c.points[0];
+        auto segment = [&](float t1, point p1) {
+            platform::setcolor(14);
+            platform::line(px(t0), vy(p0.Vm), px(t1), vy(p1.Vm));
+            platform::setcolor(15);
+            platform::line(px(t0), iy(p0.current), px(t1), iy(p1.current));
+            t0 = t1;
+            p0 = p1;
+        };
+        float t1 = 20.01f;
+        for (std::size_t k = 1; k < c.points.size(); ++k) {
+            segment(t1, c.points[k]);
+            t1 += 0.01f;
+        }
+        if (c.mark) vc::meas2(15.3f, -50.0f, 20.0f);
+        segment(40.0f, {-60.0f, 20.0f});
+        platform::leave_out_repeated_lines(true);
+        EXPECT_TRUE(std::equal(optimised.begin(), optimised.end(), platform::graphics_pixels()));
+    }
 }
