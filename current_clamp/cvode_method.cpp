@@ -3,13 +3,13 @@
 #include <cvode/cvode.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
-#include <sunlinsol/sunlinsol_dense.h>
 #include <sunmatrix/sunmatrix_dense.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "current_clamp/cvode_dense_solver.h"
 #include "current_clamp/cvode_vector_ops.h"
 #include "model/currents.h"
 #include "model/kinetics.h"
@@ -440,7 +440,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
         sv.dky = N_VClone(sv.y);
         sv.J = SUNDenseMatrix(c.n, c.n, sv.ctx);
         if (!sv.dky || !sv.J) return setup_failed(0);
-        sv.LS = SUNLinSol_Dense(sv.y, sv.J, sv.ctx);
+        sv.LS = small_dense_solver(sv.J, sv.ctx);
         sv.mem = CVodeCreate(CV_BDF, sv.ctx);
         if (!sv.LS || !sv.mem) return setup_failed(0);
     }
