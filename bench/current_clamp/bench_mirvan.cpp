@@ -46,18 +46,14 @@
 #include "platform/frontend.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "platform/file_io.h"
 
 namespace cc = current_clamp;
 namespace pi = current_clamp::param_index;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string read_file(const std::string& path) { return platform::read_file(path).text; }
 
 // The cell and gate table of this run of the benchmark (set in main).
 std::string cell_file = std::string(MIRVAN_DATA_DIR) + "/tonic.cc";
