@@ -38,7 +38,7 @@ research::table measures_table(const research::request& r, const param_vector& a
     research::table t;
     std::vector<std::string> row;
     for (const research::assignment& s : r.sets) {
-        t.header.push_back(prmpts[static_cast<std::size_t>(s.index)] + " [" + std::to_string(s.index) + "]");
+        t.header.push_back(parameters.prmpts[static_cast<std::size_t>(s.index)] + " [" + std::to_string(s.index) + "]");
         row.push_back(number(array[static_cast<std::size_t>(s.index)]));
     }
     t.header.insert(t.header.end(), {"spikes", "first spike latency (ms)", "mean rate (Hz)", "Vm min (mV)",
@@ -66,9 +66,9 @@ int run_one_batch(const research::request& r) {
     param_vector array{};
     apply_cc_file(file, array, comments);
     for (const research::assignment& s : r.sets) {
-        if (s.index < 0 || s.index >= num_params)
+        if (s.index < 0 || s.index >= parameters.num_params)
             return fault(program_name, "--set " + std::to_string(s.index) + "=" + s.text + ": " + file_name +
-                                           " has entries 0 to " + std::to_string(num_params - 1));
+                                           " has entries 0 to " + std::to_string(parameters.num_params - 1));
         array[static_cast<std::size_t>(s.index)] = static_cast<float>(s.value);
     }
     const std::string gate_table = research::gate_table_for(r.base);

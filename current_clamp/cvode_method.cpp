@@ -3,13 +3,14 @@
 #include <cvode/cvode.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
-#include <sunlinsol/sunlinsol_dense.h>
 #include <sunmatrix/sunmatrix_dense.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "current_clamp/cvode_dense_solver.h"
+#include "current_clamp/cvode_vector_ops.h"
 #include "model/currents.h"
 #include "model/kinetics.h"
 
@@ -431,18 +432,21 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     if (!ends.empty()) {
         if (SUNContext_Create(nullptr, &sv.ctx) != 0) return setup_failed(0);
         sv.y = N_VNew_Serial(c.n, sv.ctx);
-        sv.dky = N_VNew_Serial(c.n, sv.ctx);
-        sv.J = SUNDenseMatrix(c.n, c.n, sv.ctx);
-        if (!sv.y || !sv.dky || !sv.J) return setup_failed(0);
+        if (!sv.y) return setup_failed(0);
         N_VEnableFusedOps_Serial(sv.y, SUNTRUE);
-        N_VEnableFusedOps_Serial(sv.dky, SUNTRUE);
-        sv.LS = SUNLinSol_Dense(sv.y, sv.J, sv.ctx);
+        use_short_vector_ops(sv.y);
+        // Every vector of the run, CVODE's own included, is a clone of y
+        // and has its operations.
+        sv.dky = N_VClone(sv.y);
+        sv.J = SUNDenseMatrix(c.n, c.n, sv.ctx);
+        if (!sv.dky || !sv.J) return setup_failed(0);
+        sv.LS = small_dense_solver(sv.J, sv.ctx);
         sv.mem = CVodeCreate(CV_BDF, sv.ctx);
         if (!sv.LS || !sv.mem) return setup_failed(0);
     }
     N_Vector atol = nullptr;
     if (sv.ctx) {
-        atol = N_VNew_Serial(c.n, sv.ctx);
+        atol = N_VClone(sv.y);
         if (!atol) return setup_failed(0);
         double* at = N_VGetArrayPointer(atol);
         for (int i = 0; i < c.n; ++i) {
@@ -463,6 +467,11 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     // A crossing of entry 24 is located to this (ms): far below the
     // resolution of a stored 32-bit time.
     const double crossing_resolution = 1e-7;
+    // The search also ends at a time where the potential has moved more
+    // than entry 24 by at most a thousandth of it (and at most 0.5 uV): the
+    // point is then as good as the crossing itself, and most searches end
+    // after two or three evaluations of the polynomial instead of six.
+    const double crossing_overshoot = std::min(1e-3 * store_dV, 5e-4);  // mV
     double V_lo = V0;  // the potential at t_lo
     double t0 = 0;
     for (std::size_t seg = 0; seg < ends.size(); ++seg) {
@@ -517,13 +526,16 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
                         double lo = t_lo, hi = t_hi;
                         double f_lo = std::fabs(V_lo - oldVm) - store_dV;
                         int side = 0;  // the end kept last time (Illinois)
-                        for (int it = 0; it < 30 && hi - lo > crossing_resolution; ++it) {
+                        double excess_hi = f_hi;  // f_hi without the Illinois halvings
+                        for (int it = 0; it < 30 && hi - lo > crossing_resolution && excess_hi > crossing_overshoot;
+                             ++it) {
                             double tm = hi - f_hi * (hi - lo) / (f_hi - f_lo);
                             if (!(tm > lo && tm < hi)) tm = 0.5 * (lo + hi);
                             const double fm = excess(tm);
                             if (fm > 0) {
                                 hi = tm;
                                 f_hi = fm;
+                                excess_hi = fm;
                                 if (side == -1) f_lo *= 0.5;
                                 side = -1;
                             } else {

@@ -99,11 +99,11 @@ std::string gate_selector_prompt(const std::string& prompt, int g) {
 
 int read_fp2(std::span<const int> fkeys, int& i, float& val, int key) {
     const int flags = tui::real_chars | key;
-    const int n = num_params;
+    const int n = parameters.num_params;
     const int c = (n + 1) / 2;
     const int row = c > 0 ? 4 + i % c : 4;
     const int col = c > 0 ? 1 + 40 * (i / c) : 1;
-    std::string prompt = prmpts[i] + " = ";
+    std::string prompt = parameters.prmpts[i] + " = ";
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.7g", double(val));
     std::string value = buf;
@@ -114,13 +114,13 @@ int read_fp2(std::span<const int> fkeys, int& i, float& val, int key) {
         int g = gate_selector_value(value);
         value = std::to_string(g);
         std::size_t old_length = prompt.size();
-        prmpts[i] = gate_selector_prompt(prmpts[i], g);
+        parameters.prmpts[i] = gate_selector_prompt(parameters.prmpts[i], g);
         // Blank what the old prompt and value covered, within this column.
         int right = col + int(old_length) + 7;
         if (right > col + 38) right = col + 38;
         if (right > 79) right = 79;
         tui::cls(col, row, right, row, tui::back_global);
-        tui::read_string(prmpts[i] + " = ", value, col, row, tui::txtcolor, tui::back_global, 7, tui::display_only);
+        tui::read_string(parameters.prmpts[i] + " = ", value, col, row, tui::txtcolor, tui::back_global, 7, tui::display_only);
     }
 
     if (n > 0) {

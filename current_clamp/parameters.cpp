@@ -12,16 +12,7 @@
 
 namespace current_clamp {
 
-std::array<std::string, max_params> prmpts;
-int num_params = 0;
-
-std::array<float, scaling_rows> imaxs{};
-std::array<float, scaling_rows> imins{};
-std::array<float, scaling_rows> weightss{};
-std::array<float, scaling_rows> weightsp{};
-std::array<std::string, scaling_rows> unitsl;
-std::array<std::string, scaling_rows> legends;
-std::array<std::string, scaling_rows> sublegends;
+parameter_set parameters;
 
 namespace {
 
@@ -161,37 +152,37 @@ void apply_cc_file(const cc_file& file, param_vector& array, std::string& commen
     comments = file.comment;
     for (int i = 0; i < file.count; ++i) {
         array[i] = file.values[i];
-        prmpts[i] = file.prompts[i];
+        parameters.prmpts[i] = file.prompts[i];
     }
-    num_params = file.count;
+    parameters.num_params = file.count;
     for (int row = 0; row < scaling_rows; ++row) {
         if (!file.row_read[row]) continue;
-        imaxs[row] = file.imaxs[row];
-        imins[row] = file.imins[row];
-        weightss[row] = file.weightss[row];
-        weightsp[row] = file.weightsp[row];
-        unitsl[row] = file.unitsl[row];
-        legends[row] = file.legends[row];
-        sublegends[row] = file.sublegends[row];
+        parameters.imaxs[row] = file.imaxs[row];
+        parameters.imins[row] = file.imins[row];
+        parameters.weightss[row] = file.weightss[row];
+        parameters.weightsp[row] = file.weightsp[row];
+        parameters.unitsl[row] = file.unitsl[row];
+        parameters.legends[row] = file.legends[row];
+        parameters.sublegends[row] = file.sublegends[row];
     }
 }
 
 std::string format_cc_file(const param_vector& array, const std::string& comments) {
     std::string out = comments + "\n";
     char line[256];
-    for (int i = 0; i < num_params; ++i) {
+    for (int i = 0; i < parameters.num_params; ++i) {
         std::snprintf(line, sizeof line, "%4s ", tui::sifdig4_finite(array[i], 4).c_str());
         out += line;
-        out += prmpts[i];
+        out += parameters.prmpts[i];
         out += "\n";
     }
     out += "scaling\n";
     for (int row = 0; row < scaling_rows; ++row) {
-        for (float v : {imaxs[row], imins[row], weightss[row], weightsp[row]}) {
+        for (float v : {parameters.imaxs[row], parameters.imins[row], parameters.weightss[row], parameters.weightsp[row]}) {
             std::snprintf(line, sizeof line, "%5s ", tui::sifdig4_finite(v, 4).c_str());
             out += line;
         }
-        out += file_word(unitsl[row]) + " " + file_word(legends[row]) + " " + file_word(sublegends[row]) + "\n";
+        out += file_word(parameters.unitsl[row]) + " " + file_word(parameters.legends[row]) + " " + file_word(parameters.sublegends[row]) + "\n";
     }
     return out;
 }

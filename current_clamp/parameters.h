@@ -66,19 +66,26 @@ constexpr int background_colour = 37;
 constexpr int method = 38;          // 1 "Euler", 2 "2 step", 3 "Runge-Kutta"
 }  // namespace param_index
 
-// Prompts of the parameters as read from the file.
-extern std::array<std::string, max_params> prmpts;
-// Number of parameters the last read found (0..48).
-extern int num_params;
+// The parameter set the program works on.
+struct parameter_set {
+    // Parameter values, index-parallel to prmpts: the menu's set, which the
+    // routines below are handed (a batch run works on a set of its own).
+    param_vector array{};
+    // Prompts of the parameters as read from the file.
+    std::array<std::string, max_params> prmpts;
+    // Number of parameters the last read found (0..48).
+    int num_params = 0;
 
-// The trace scaling table, index-parallel.
-extern std::array<float, scaling_rows> imaxs;     // top of the range drawn, in the row's unit
-extern std::array<float, scaling_rows> imins;     // bottom of that range
-extern std::array<float, scaling_rows> weightss;  // screen weight (row 0: percent of the height)
-extern std::array<float, scaling_rows> weightsp;  // plotter weight
-extern std::array<std::string, scaling_rows> unitsl;      // at most 5 characters
-extern std::array<std::string, scaling_rows> legends;     // at most 7 characters
-extern std::array<std::string, scaling_rows> sublegends;  // at most 5 characters
+    // The trace scaling table, index-parallel.
+    std::array<float, scaling_rows> imaxs{};     // top of the range drawn, in the row's unit
+    std::array<float, scaling_rows> imins{};     // bottom of that range
+    std::array<float, scaling_rows> weightss{};  // screen weight (row 0: percent of the height)
+    std::array<float, scaling_rows> weightsp{};  // plotter weight
+    std::array<std::string, scaling_rows> unitsl;      // at most 5 characters
+    std::array<std::string, scaling_rows> legends;     // at most 7 characters
+    std::array<std::string, scaling_rows> sublegends;  // at most 5 characters
+};
+extern parameter_set parameters;
 
 // Everything a ".cc" file holds.
 struct cc_file {

@@ -6,7 +6,7 @@
 namespace current_clamp {
 
 std::string scaling_row_name(int i) {
-    std::string name = legends[i] + "-" + sublegends[i] + " (" + unitsl[i] + ")";
+    std::string name = parameters.legends[i] + "-" + parameters.sublegends[i] + " (" + parameters.unitsl[i] + ")";
     return name.size() > 14 ? name.substr(0, 14) : name;
 }
 
@@ -37,10 +37,10 @@ void edit_plot() {
     ae.column_names[2] = "Screen,";
     ae.column_names[3] = "Plot wt";
     for (int i = 0; i < scaling_rows; ++i) ae.row_names[i] = scaling_row_name(i);
-    ae.array[0] = tui::array_column(imaxs.data());
-    ae.array[1] = tui::array_column(imins.data());
-    ae.array[2] = tui::array_column(weightss.data());
-    ae.array[3] = tui::array_column(weightsp.data());
+    ae.array[0] = tui::array_column(parameters.imaxs.data());
+    ae.array[1] = tui::array_column(parameters.imins.data());
+    ae.array[2] = tui::array_column(parameters.weightss.data());
+    ae.array[3] = tui::array_column(parameters.weightsp.data());
     for (int c = 0; c < 4; ++c) ae.flags[c] = tui::column_real;
     tui::edit_array(ae);
 }

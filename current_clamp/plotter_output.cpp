@@ -15,9 +15,7 @@
 
 namespace current_clamp {
 
-std::int16_t lj3 = 0;
-std::FILE* plotter_file = nullptr;
-std::string plotter_file_name;
+plotter_stream plotter;
 
 namespace {
 
@@ -43,9 +41,9 @@ bool command_installed(const std::string& name) {
 
 void close_plot_file() {
     std::string why;
-    if (plotter_file && !platform::close_output(plotter_file, why) && plotter_fault.empty())
-        plotter_fault = plotter_file_name + " could not be written: " + why;
-    plotter_file = nullptr;
+    if (plotter.plotter_file && !platform::close_output(plotter.plotter_file, why) && plotter_fault.empty())
+        plotter_fault = plotter.plotter_file_name + " could not be written: " + why;
+    plotter.plotter_file = nullptr;
 }
 
 std::string take_plotter_fault() {
@@ -57,15 +55,15 @@ std::string take_plotter_fault() {
 void open_plotter(int mode, const std::string& out_file_name) {
     close_plot_file();
     last_went_to_printer = mode == 1 || mode == 2;
-    plotter_file_name = last_went_to_printer ? "LPT1" : out_file_name;
-    if (mode >= 1 && mode <= 4) plotter_file = platform::fopen_text(plotter_file_name, "w");
-    if (!plotter_file) tui::leave("Error in generating plotter output", 1);
-    lj3 = mode == 2 ? 1 : 0;
-    if (lj3) {
-        plot::pcl_landscape(plotter_file);
-        plot::pcl_enter_hpgl2(plotter_file);
+    plotter.plotter_file_name = last_went_to_printer ? "LPT1" : out_file_name;
+    if (mode >= 1 && mode <= 4) plotter.plotter_file = platform::fopen_text(plotter.plotter_file_name, "w");
+    if (!plotter.plotter_file) tui::leave("Error in generating plotter output", 1);
+    plotter.lj3 = mode == 2 ? 1 : 0;
+    if (plotter.lj3) {
+        plot::pcl_landscape(plotter.plotter_file);
+        plot::pcl_enter_hpgl2(plotter.plotter_file);
     }
-    plot::hpgl_rotated_init(plotter_file);
+    plot::hpgl_rotated_init(plotter.plotter_file);
 }
 
 std::vector<std::string> annotation_lines(const std::string& text) {
@@ -102,13 +100,13 @@ void finish_plotter(const std::string& in_file_name, const std::string& comments
     int n = 0;
     for (const std::string& line : annotation_lines(file.text)) {
         ++n;
-        plot::hpgl_label_at0(plotter_file, x, line_y(n), line);
+        plot::hpgl_label_at0(plotter.plotter_file, x, line_y(n), line);
     }
     ++n;
-    plot::hpgl_label_at0(plotter_file, x, line_y(n), comments);
-    if (lj3) {
-        plot::pcl_leave_hpgl2(plotter_file);
-        plot::pcl_reset(plotter_file);
+    plot::hpgl_label_at0(plotter.plotter_file, x, line_y(n), comments);
+    if (plotter.lj3) {
+        plot::pcl_leave_hpgl2(plotter.plotter_file);
+        plot::pcl_reset(plotter.plotter_file);
     }
     close_plot_file();
 }

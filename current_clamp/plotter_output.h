@@ -14,9 +14,12 @@ namespace current_clamp {
 constexpr const char* plot_command = "plt";
 
 // The plotter stream of the trace plot.
-extern std::int16_t lj3;               // plotter output has the PCL wrapper
-extern std::FILE* plotter_file;        // the open plotter stream, or null
-extern std::string plotter_file_name;  // what it writes to: the plot file or "LPT1"
+struct plotter_stream {
+    std::int16_t lj3 = 0;                 // plotter output has the PCL wrapper
+    std::FILE* plotter_file = nullptr;    // the open plotter stream, or null
+    std::string plotter_file_name;        // what it writes to: the plot file or "LPT1"
+};
+extern plotter_stream plotter;
 
 // Close the plotter stream without its annotation (a broken-off plot).
 void close_plot_file();

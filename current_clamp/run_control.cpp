@@ -45,7 +45,6 @@ struct menu_state {
     std::string in_file_name;
     std::string oldprmname;
     std::string out_file_name = "cc.plt";
-    param_vector array{};
     std::string comments;
     int menu_pos = 0;
     int replot_flag = 0;
@@ -84,34 +83,34 @@ constexpr tui::key_help plot_keys[] = {
 
 void draw_menu(menu_state& m) {
     // A file read since the last draw may hold fewer parameters.
-    if (m.menu_pos >= num_params) m.menu_pos = num_params > 0 ? num_params - 1 : 0;
+    if (m.menu_pos >= parameters.num_params) m.menu_pos = parameters.num_params > 0 ? parameters.num_params - 1 : 0;
     tui::cls(0, 0, 79, 24, tui::back_global);
     if (m.loopstop != 0) tui::center1(elapsed_time_line(m.begintime, m.endtime), 0, 15, tui::back_global);
     tui::center1("MIRVAN Ver. 2.0   F2:Edit a value, F10:Start, ESC:Quit", 1, 14, tui::back_global);
     tui::center1("F3:Comment, F4:Read file, F5:Write, F6:Replot, F7:Overlay, F8:Layout", 2, 14, tui::back_global);
     read_str2("Comments: ", m.comments, 3, 3, tui::display_only);
-    for (int i = 0; i < num_params; ++i) {
+    for (int i = 0; i < parameters.num_params; ++i) {
         int k = i;
-        read_fp2(fkeys, k, m.array[i], tui::display_only);
+        read_fp2(fkeys, k, parameters.array[i], tui::display_only);
     }
     m.replot_flag = 0;
-    for (int i = 0; i < 4; ++i) m.oldstim[4 + i] = m.array[1 + i];
+    for (int i = 0; i < 4; ++i) m.oldstim[4 + i] = parameters.array[1 + i];
 }
 
 // A run, from the automatic save to the key after the final plot.
 void run(menu_state& m) {
     std::string param_name = "param";
-    write_cc_parms(param_name, m.array, m.comments, 0);
-    run_report report = run_simulation(m.array, m.comments, m.out_file_name, m.replot_flag);
+    write_cc_parms(param_name, parameters.array, m.comments, 0);
+    run_report report = run_simulation(parameters.array, m.comments, m.out_file_name, m.replot_flag);
     m.begintime = report.begintime;
     m.endtime = report.endtime;
     m.loopstop = report.loopstop;
-    if (report.draw_final_plot) m.loopstop = finish_plot_mirvan(m.array, m.in_file_name, m.replot_flag, m.comments);
+    if (report.draw_final_plot) m.loopstop = finish_plot_mirvan(parameters.array, m.in_file_name, m.replot_flag, m.comments);
     close_plot_file();
     const std::string plot_fault = take_plotter_fault();
     if (!plot_fault.empty()) report.message = report.message.empty() ? plot_fault : report.message + "; " + plot_fault;
     if (!report.message.empty()) {
-        plot_message(report.message, m.array);
+        plot_message(report.message, parameters.array);
         if (!report.draw_final_plot) tui::retkey_with_help(plot_keys);
     }
     if (m.loopstop == 0) tui::retkey_with_help(plot_keys);
@@ -123,14 +122,14 @@ void run(menu_state& m) {
 // when the menu was last drawn. Returns 1 when the drawing was broken off.
 int replot(menu_state& m) {
     for (int i = 0; i < 4; ++i) {
-        m.oldstim[i] = m.array[1 + i];
-        m.array[1 + i] = m.oldstim[4 + i];
+        m.oldstim[i] = parameters.array[1 + i];
+        parameters.array[1 + i] = m.oldstim[4 + i];
     }
     close_plot_file();
-    init_mirvan_graphics(m.array, m.out_file_name, 0, m.comments);
+    init_mirvan_graphics(parameters.array, m.out_file_name, 0, m.comments);
     m.replot_flag = 1;
-    int broken = finish_plot_mirvan(m.array, m.in_file_name, 1, m.comments);
-    for (int i = 0; i < 4; ++i) m.array[1 + i] = m.oldstim[i];
+    int broken = finish_plot_mirvan(parameters.array, m.in_file_name, 1, m.comments);
+    for (int i = 0; i < 4; ++i) parameters.array[1 + i] = m.oldstim[i];
     return broken;
 }
 
@@ -140,7 +139,7 @@ void run_mirvan(int argc, char** argv) {
     menu_state m;
     m.in_file_name = argc > 1 ? argv[1] : "param";
     m.oldprmname = m.in_file_name;
-    read_cc_parms(m.in_file_name, m.array, m.comments, 1);
+    read_cc_parms(m.in_file_name, parameters.array, m.comments, 1);
 
     while (true) {
         if (tui::get_mode() != 7) {
@@ -150,7 +149,7 @@ void run_mirvan(int argc, char** argv) {
         draw_menu(m);
         bool redraw = false;
         while (!redraw) {
-            float& val = m.array[m.menu_pos];
+            float& val = parameters.array[m.menu_pos];
             int key = read_fp2(fkeys, m.menu_pos, val, 4);
             switch (key) {
                 case tui::key_f8:
@@ -162,11 +161,11 @@ void run_mirvan(int argc, char** argv) {
                     break;
                 case tui::key_f5:
                     read_str2("Comments: ", m.comments, 3, 3, 0);
-                    write_cc_parms(m.oldprmname, m.array, m.comments, 1);
+                    write_cc_parms(m.oldprmname, parameters.array, m.comments, 1);
                     redraw = true;
                     break;
                 case tui::key_f4:
-                    read_cc_parms(m.oldprmname, m.array, m.comments, 0);
+                    read_cc_parms(m.oldprmname, parameters.array, m.comments, 0);
                     redraw = true;
                     break;
                 case tui::key_alt_f4:

@@ -33,7 +33,7 @@ float axis_duration(const param_vector& array) {
 }
 
 bool plotter_active(const param_vector& array) {
-    return array[param_index::plotting_mode] != 0 && plotter_file != nullptr;
+    return array[param_index::plotting_mode] != 0 && plotter.plotter_file != nullptr;
 }
 
 const param_vector* plot_array = nullptr;  // the vector of the plot being drawn
@@ -67,7 +67,7 @@ void bline(int device, float x1, float y1, float x2, float y2) {
         platform::line(platform::pixel_coord(device_x(0, x1)), platform::pixel_coord(device_y(0, y1)),
                        platform::pixel_coord(device_x(0, x2)), platform::pixel_coord(device_y(0, y2)));
     } else if (device == 1) {
-        plot::hpgl_segment0(plotter_file, device_x(1, x1), device_y(1, y1), device_x(1, x2), device_y(1, y2));
+        plot::hpgl_segment0(plotter.plotter_file, device_x(1, x1), device_y(1, y1), device_x(1, x2), device_y(1, y2));
     }
 }
 
@@ -75,7 +75,7 @@ void bmoveto(int device, float x1, float y1) {
     if (device == 0) {
         platform::moveto(platform::pixel_coord(device_x(0, x1)), platform::pixel_coord(device_y(0, y1)));
     } else if (device == 1) {
-        plot::hpgl_pen_down_at0(plotter_file, device_x(1, x1), device_y(1, y1));
+        plot::hpgl_pen_down_at0(plotter.plotter_file, device_x(1, x1), device_y(1, y1));
     }
 }
 
@@ -83,7 +83,7 @@ void btext(int device, float x1, float y1, const std::string& str) {
     if (device == 0) {
         platform::outtextxy(platform::pixel_coord(device_x(0, x1)), platform::pixel_coord(device_y(0, y1)), str);
     } else if (device == 1) {
-        plot::hpgl_label_at0(plotter_file, device_x(1, x1), device_y(1, y1), str);
+        plot::hpgl_label_at0(plotter.plotter_file, device_x(1, x1), device_y(1, y1), str);
     }
 }
 
@@ -129,8 +129,8 @@ void init_mirvan_graphics(const param_vector& array, const std::string& out_file
     layout.pr_on[1] = std::int16_t(whole(array[plotting_mode]));
     layout.pr_on[0] = 1;
 
-    layout.vertfract[0] = weightss[0];
-    layout.vertfract[1] = weightsp[0];
+    layout.vertfract[0] = parameters.weightss[0];
+    layout.vertfract[1] = parameters.weightsp[0];
     if (array[plotting_mode] != 0) open_plotter(whole(array[plotting_mode]), out_file_name);
 
     for (int d = 0; d < 2; ++d) {
@@ -138,11 +138,11 @@ void init_mirvan_graphics(const param_vector& array, const std::string& out_file
         // Above 100 percent the potential still takes only the whole height
         // (the final plot caps it the same way).
         float f = float(1.0 - (1.0 - double(layout.bottom_margin[d])) * std::fmin(double(layout.vertfract[d]), 100.0) / 100.0);
-        yscrscale1(d, imaxs[0], imins[0], f, 1);
-        if (imins[0] <= 0 && 0 <= imaxs[0]) bline(d, 0, 0, array[duration], 0);
+        yscrscale1(d, parameters.imaxs[0], parameters.imins[0], f, 1);
+        if (parameters.imins[0] <= 0 && 0 <= parameters.imaxs[0]) bline(d, 0, 0, array[duration], 0);
         float c = 0;
-        std::string vlabel = tui::units(unitsl[0], float((double(imaxs[0]) - double(imins[0])) / 4.0), 1, c);
-        float y1 = float((double(imaxs[0]) + double(imins[0]) - double(c)) / 2.0);
+        std::string vlabel = tui::units(parameters.unitsl[0], float((double(parameters.imaxs[0]) - double(parameters.imins[0])) / 4.0), 1, c);
+        float y1 = float((double(parameters.imaxs[0]) + double(parameters.imins[0]) - double(c)) / 2.0);
         float y2 = float(double(y1) + double(c));
         float x1 = float(1.02 * double(D));
         float ct = 0;
@@ -164,8 +164,8 @@ void plot_v(float Vpt, float timept) {
     if (layout.vertfract[0] != 0) {
         platform::lineto(platform::pixel_coord(device_x(0, timept)), platform::pixel_coord(device_y(0, Vpt)));
     }
-    if (layout.vertfract[1] != 0 && layout.pr_on[1] != 0 && plotter_file) {
-        plot::hpgl_batch_point0(plotter_file, pairs, device_x(1, timept), device_y(1, Vpt));
+    if (layout.vertfract[1] != 0 && layout.pr_on[1] != 0 && plotter.plotter_file) {
+        plot::hpgl_batch_point0(plotter.plotter_file, pairs, device_x(1, timept), device_y(1, Vpt));
     }
 }
 
@@ -191,7 +191,7 @@ void calbar(float cal, const std::string& units1, const std::string& lb1, const 
     const float y4 = s > 0 ? float((2.0 * double(y1) + double(y2)) / 3.0) : float((2.0 * double(y2) + double(y1)) / 3.0);
     for (int d = 0; d < 2; ++d) {
         if (layout.pr_on[d] == 0 || layout.vertfract[d] == 0) continue;
-        if (d == 1 && !plotter_file) continue;
+        if (d == 1 && !plotter.plotter_file) continue;
         bline(d, x2, y1, x3, y1);
         bline(d, x1, y1, x1, y2);
         bline(d, x2, y3, x1, y2);
@@ -217,16 +217,16 @@ void plot_trace(int column, std::FILE* in, const param_vector& array) {
             if (first) {
                 if (on_screen)
                     platform::moveto(platform::pixel_coord(device_x(0, t)), platform::pixel_coord(device_y(0, v)));
-                if (on_plotter) plot::hpgl_pen_down_at0(plotter_file, device_x(1, t), device_y(1, v));
+                if (on_plotter) plot::hpgl_pen_down_at0(plotter.plotter_file, device_x(1, t), device_y(1, v));
                 first = false;
             } else {
                 if (on_screen)
                     platform::lineto(platform::pixel_coord(device_x(0, t)), platform::pixel_coord(device_y(0, v)));
-                if (on_plotter) plot::hpgl_batch_point0(plotter_file, counter, device_x(1, t), device_y(1, v));
+                if (on_plotter) plot::hpgl_batch_point0(plotter.plotter_file, counter, device_x(1, t), device_y(1, v));
             }
         }
     });
-    if (on_plotter && !first) plot::hpgl_batch_end0(plotter_file);
+    if (on_plotter && !first) plot::hpgl_batch_end0(plotter.plotter_file);
 }
 
 }  // namespace
@@ -242,13 +242,13 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
     auto close_records = [&] {
         if (records) std::fclose(records);
     };
-    if (array[plotting_mode] != 0 && plotter_file) plot::hpgl_batch_end0(plotter_file);
+    if (array[plotting_mode] != 0 && plotter.plotter_file) plot::hpgl_batch_end0(plotter.plotter_file);
 
     int k = whole(array[current_colour1]);
     float totscrnfract[2];
     bool potential_only[2] = {false, false};
     for (int d = 0; d < 2; ++d) {
-        const std::array<float, scaling_rows>& wt = d == 0 ? weightss : weightsp;
+        const std::array<float, scaling_rows>& wt = d == 0 ? parameters.weightss : parameters.weightsp;
         double sum = 0;
         for (int row = 1; row <= 16; ++row) sum += wt[row];
         double w0 = double(wt[0]) / 100.0;
@@ -279,12 +279,12 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
         }
         platform::setcolor(whole(array[current_colour1]) & 15);
         const int row = j - 1;
-        const float mx = imaxs[row], mn = imins[row];
-        const std::string unit = unitsl[row];
-        std::string legend = legends[row];
-        const std::string sublegend = sublegends[row];
-        layout.vertfract[0] = weightss[row];
-        layout.vertfract[1] = weightsp[row];
+        const float mx = parameters.imaxs[row], mn = parameters.imins[row];
+        const std::string unit = parameters.unitsl[row];
+        std::string legend = parameters.legends[row];
+        const std::string sublegend = parameters.sublegends[row];
+        layout.vertfract[0] = parameters.weightss[row];
+        layout.vertfract[1] = parameters.weightsp[row];
         for (int d = 0; d < 2; ++d) {
             if (j == 1) {
                 double w0 = std::fmin(double(layout.vertfract[d]), 100.0);
@@ -296,13 +296,13 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
                 layout.vertfract[d] = 0;
             }
         }
-        if (layout.vertfract[1] != 0 && array[plotting_mode] != 0 && plotter_file)
-            plot::hpgl_select_pen_nl(plotter_file, (j % 8) + 1);
+        if (layout.vertfract[1] != 0 && array[plotting_mode] != 0 && plotter.plotter_file)
+            plot::hpgl_select_pen_nl(plotter.plotter_file, (j % 8) + 1);
 
         float c = 0;
         for (int d = 0; d < 2; ++d) {
             if (layout.vertfract[d] == 0 || layout.pr_on[d] == 0) continue;
-            if (d == 1 && !plotter_file) continue;
+            if (d == 1 && !plotter.plotter_file) continue;
             if (j < 18) {
                 trace_bottom_margin[d] =
                     float(double(trace_top_margin[d]) - double(layout.vertfract[d]) / double(totscrnfract[d]));
@@ -365,7 +365,7 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
         }
     }
     close_records();
-    if (array[plotting_mode] != 0 && plotter_file) {
+    if (array[plotting_mode] != 0 && plotter.plotter_file) {
         // The annotation in a band of seven lines below the traces, starting
         // at 1 % of the run's time.
         yscrscale1(1, 7, 0.05f, 0.01f, layout.bottom_margin[1]);

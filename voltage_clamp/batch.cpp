@@ -39,10 +39,10 @@ research::table measures_table(const research::request& r, const protocol_vector
     research::table t;
     std::vector<std::string> lead;
     for (const research::assignment& s : r.sets) {
-        t.header.push_back(prmpts[static_cast<std::size_t>(s.index)] + " [" + std::to_string(s.index) + "]");
-        lead.push_back(number(array[static_cast<std::size_t>(s.index)]));
+        t.header.push_back(parameters.prmpts[static_cast<std::size_t>(s.index)] + " [" + std::to_string(s.index) + "]");
+        lead.push_back(number(parameters.array[static_cast<std::size_t>(s.index)]));
     }
-    const int epochs = epoch_count(protocol_size);
+    const int epochs = epoch_count(parameters.protocol_size);
     t.header.push_back("sweep");
     for (int k = 0; k < epochs; ++k) t.header.push_back("epoch " + std::to_string(k + 1) + " potential (mV)");
     t.header.insert(t.header.end(), {"peak current (nA)", "peak potential (mV)", "peak time (ms)",
@@ -84,10 +84,10 @@ int run_one_batch(const research::request& r) {
     protocol_vector stim{};
     apply_parameter_file(file, comment, stim);
     for (const research::assignment& s : r.sets) {
-        if (s.index < 0 || s.index >= num_params)
+        if (s.index < 0 || s.index >= parameters.num_params)
             return fault(program_name, "--set " + std::to_string(s.index) + "=" + s.text + ": " + r.base +
-                                           ".vc has entries 0 to " + std::to_string(num_params - 1));
-        array[static_cast<std::size_t>(s.index)] = finite_float(s.value);
+                                           ".vc has entries 0 to " + std::to_string(parameters.num_params - 1));
+        parameters.array[static_cast<std::size_t>(s.index)] = finite_float(s.value);
     }
     const std::string gate_table = research::gate_table_for(r.base);
     if (!research::gate_table_loads(gate_table, error)) return fault(program_name, error);

@@ -51,15 +51,15 @@ void resolve_currents() {
     active_count = 0;
     on.fill(false);
     for (model::current_id c : evaluation_order) {
-        const float strength = array[vc_strength_index(c)];
+        const float strength = parameters.array[vc_strength_index(c)];
         if (strength == 0.0f) continue;  // off: never evaluated, stays 0
         active[active_count++] = {c, strength, model::gates_of(c)};
         on[c] = true;
         strength_of[c] = strength;
     }
-    IKleak_strength = array[param_index::g_Kleak];
-    INaleak_strength = array[param_index::g_Naleak];
-    linear_IT = array[param_index::marker1] < 0.0f;  // marker 1 time negative
+    IKleak_strength = parameters.array[param_index::g_Kleak];
+    INaleak_strength = parameters.array[param_index::g_Naleak];
+    linear_IT = parameters.array[param_index::marker1] < 0.0f;  // marker 1 time negative
 }
 
 // What a step needs of the values that change only with the potential.
@@ -100,26 +100,26 @@ template <model::current_id... C>
 
 std::string run_refusal(const protocol_vector& stim) {
     using namespace param_index;
-    if (protocol_size < 5) return "No parameter file loaded: read one with F4 before a run";
+    if (parameters.protocol_size < 5) return "No parameter file loaded: read one with F4 before a run";
     for (int i = 0; i < max_params; ++i)
-        if (!std::isfinite(array[i])) return "Parameter " + std::to_string(i) + " is not a finite number";
-    if (!(array[steps] >= 1.0f)) return "Parameter 0 (steps per sweep) must be at least 1";
-    if (!(array[full_scale_current] > 0.0f)) return "Parameter 1 (full-scale current) must be above 0";
-    if (!(array[full_scale_voltage] > 0.0f)) return "Parameter 3 (full-scale potential) must be above 0";
-    int n = sweeps_to_run(stim, protocol_size);
+        if (!std::isfinite(parameters.array[i])) return "Parameter " + std::to_string(i) + " is not a finite number";
+    if (!(parameters.array[steps] >= 1.0f)) return "Parameter 0 (steps per sweep) must be at least 1";
+    if (!(parameters.array[full_scale_current] > 0.0f)) return "Parameter 1 (full-scale current) must be above 0";
+    if (!(parameters.array[full_scale_voltage] > 0.0f)) return "Parameter 3 (full-scale potential) must be above 0";
+    int n = sweeps_to_run(stim, parameters.protocol_size);
     if (n < 1) return "The protocol has no sweeps (N must be above 0)";
     if (n > max_sweeps) return "At most 60 sweeps per run (the protocol asks for " + std::to_string(n) + ")";
-    if (!(sweep_duration(stim, protocol_size) > 0.0f)) return "The sweep duration is 0: give an epoch a duration";
+    if (!(sweep_duration(stim, parameters.protocol_size) > 0.0f)) return "The sweep duration is 0: give an epoch a duration";
     return "";
 }
 
 void prepare_run(const protocol_vector& stim) {
     using namespace param_index;
-    run_data.swp_dur = sweep_duration(stim, protocol_size);
-    run_data.deltat = run_data.swp_dur / array[steps];  // ms
+    run_data.swp_dur = sweep_duration(stim, parameters.protocol_size);
+    run_data.deltat = run_data.swp_dur / parameters.array[steps];  // ms
     Ca_i = model::vc_Ca_i;
     Ca_o = model::vc_Ca_o;
-    double wanted = std::floor(static_cast<double>(array[steps]) + 1.0);
+    double wanted = std::floor(static_cast<double>(parameters.array[steps]) + 1.0);
     if (!(wanted >= 1.0) || wanted > 2.0e8)
         tui::leave("Not enough memory for plotting array. Specify fewer steps!", 1);
     sample_count = static_cast<std::size_t>(wanted);
@@ -133,8 +133,8 @@ void prepare_run(const protocol_vector& stim) {
     run_data.vv.fill(0.0f);
     run_data.infv.fill(0.0f);
     run_data.tauv.fill(0.0f);
-    ctx = model::voltage_clamp_context(array[temperature]);
-    fdrt = model::fdrt_of(array[temperature]);
+    ctx = model::voltage_clamp_context(parameters.array[temperature]);
+    fdrt = model::fdrt_of(parameters.array[temperature]);
     shares = model::shares_of(model::vmodels);
     resolve_currents();
 }
@@ -149,14 +149,14 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     step_values s;
     float IKleak = 0, INaleak = 0;  // nA
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
-    const int selected_gate = tui::whole(array[curve_gate]);
-    const float marker1_time = array[marker1], marker2_time = array[marker2];
-    const float peak_epoch_number = array[peak_epoch], polarity = array[peak_polarity];
+    const int selected_gate = tui::whole(parameters.array[curve_gate]);
+    const float marker1_time = parameters.array[marker1], marker2_time = parameters.array[marker2];
+    const float peak_epoch_number = parameters.array[peak_epoch], polarity = parameters.array[peak_polarity];
     float* const V1_out = run_data.V1.data();
     float* const I_out = run_data.I.data();
 
     epoch_sequencer ep;
-    start_epochs(ep, stim, protocol_size, j, run_data.swp_dur);
+    start_epochs(ep, stim, parameters.protocol_size, j, run_data.swp_dur);
     int deltaV = -1;
     bool lm1 = false, lm2 = false;
     float Imin = 0;
@@ -168,7 +168,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     float tme = 0.0f;
     float Vm = 0.0f;
     for (std::size_t i = 0; i < sample_count; ++i) {
-        if (tme > ep.latency && advance_epochs(ep, stim, protocol_size, j, run_data.swp_dur, tme)) deltaV = 1;
+        if (tme > ep.latency && advance_epochs(ep, stim, parameters.protocol_size, j, run_data.swp_dur, tme)) deltaV = 1;
 
         // Everything that depends on the potential alone, only when it
         // changes: steady states, time constants, relaxation factors,
@@ -244,8 +244,8 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
 
 bool peak_reported(const sweep_result& r) {
     using namespace param_index;
-    return array[peak_epoch] > 0.0f &&
-           r.Imin * array[peak_polarity] > array[full_scale_current] / 1000.0f;
+    return parameters.array[peak_epoch] > 0.0f &&
+           r.Imin * parameters.array[peak_polarity] > parameters.array[full_scale_current] / 1000.0f;
 }
 
 }  // namespace voltage_clamp

@@ -46,9 +46,9 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
     plot::frame.uly = 0.95f;
     plot::frame.lrx = 0.85f;
     plot::frame.lry = 0.15f;
-    const int c19 = tui::whole(array[voltage_colour]);
-    const int c20 = tui::whole(array[current_colour]);
-    plot::colours.gbackground = tui::whole(array[background_colour]);
+    const int c19 = tui::whole(parameters.array[voltage_colour]);
+    const int c20 = tui::whole(parameters.array[current_colour]);
+    plot::colours.gbackground = tui::whole(parameters.array[background_colour]);
     plot::colours.glinecolor = plot::colours.gaxiscolor = plot::colours.gtextcolor = plot::colours.markercolor = c20;
     plot::clearxy();
 

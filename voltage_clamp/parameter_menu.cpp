@@ -82,24 +82,24 @@ float field_value(const std::string& text) { return finite_float(std::strtod(tex
 }  // namespace
 
 int menu_rows_per_column() {
-    int col = num_params / 2 + num_params % 2;
+    int col = parameters.num_params / 2 + parameters.num_params % 2;
     return col > menu_rows ? menu_rows : col;
 }
 
-int menu_page_of(int i) { return num_params > menu_page ? i / menu_page : 0; }
+int menu_page_of(int i) { return parameters.num_params > menu_page ? i / menu_page : 0; }
 
 int read_fp2(int& i, float& value, int key) {
     static const int fkeys[] = {10,          'q',         'Q',         tui::key_f10, tui::key_f5, tui::key_f3,
                                 tui::key_f4, tui::key_alt_f4, tui::key_f6, tui::key_f9, tui::key_f1};
     int col = menu_rows_per_column();
     if (col < 1) col = 1;
-    int k = num_params > menu_page ? i % menu_page : i;
+    int k = parameters.num_params > menu_page ? i % menu_page : i;
     int x = 1 + 40 * (k / col);
     int y = 5 + k % col;
     std::string text = gcvt5(value);
-    int ret = tui::read_string(prmpts[i] + " = ", text, x, y, tui::txtcolor, tui::back_global, 6, tui::real_chars | key,
+    int ret = tui::read_string(parameters.prmpts[i] + " = ", text, x, y, tui::txtcolor, tui::back_global, 6, tui::real_chars | key,
                                fkeys);
-    int n = num_params > 0 ? num_params : 1;
+    int n = parameters.num_params > 0 ? parameters.num_params : 1;
     i = tui::field_step(i, ret, n - 1, 1, col);
     i = ((i % n) + n) % n;
     value = field_value(text);
@@ -116,15 +116,15 @@ void draw_parameters(int current) {
     tui::cls(0, 5, 79, 24, tui::back_global);
     int page = menu_page_of(current);
     int first = page * menu_page;
-    int last = num_params > menu_page ? std::min(num_params, first + menu_page) : num_params;
+    int last = parameters.num_params > menu_page ? std::min(parameters.num_params, first + menu_page) : parameters.num_params;
     for (int i = first; i < last; ++i) {
         int k = i;
-        read_fp2(k, array[i], tui::display_only);
+        read_fp2(k, parameters.array[i], tui::display_only);
     }
-    if (num_params > menu_page) {
+    if (parameters.num_params > menu_page) {
         tui::cls(0, 3, 79, 3, tui::back_global);
         std::string note = "Parameters " + std::to_string(first) + " to " + std::to_string(last - 1) + " of " +
-                           std::to_string(num_params) + " (Up/Down/Left/Right pass to the other page)";
+                           std::to_string(parameters.num_params) + " (Up/Down/Left/Right pass to the other page)";
         tui::text_anymode(note, 3, 3, tui::txtcolor, tui::back_global);
     }
 }

@@ -10,10 +10,7 @@
 
 namespace voltage_clamp {
 
-std::array<float, max_params> array{};
-std::array<std::string, max_params> prmpts;
-int num_params = 0;
-int protocol_size = 0;
+parameter_set parameters;
 
 namespace {
 
@@ -107,16 +104,16 @@ bool parse_parameter_file(const std::string& text, parameter_file& out, std::str
 std::string format_parameter_file(const std::string& comment, const protocol_vector& stim) {
     std::string s = comment.substr(0, max_comment_in_file) + "\n";
     char buf[512];
-    for (int i = 0; i < num_params; ++i) {
+    for (int i = 0; i < parameters.num_params; ++i) {
         // The prompt whole, also past a NUL byte a file may have put in it.
-        std::snprintf(buf, sizeof buf, "%f ", static_cast<double>(array[i]));
+        std::snprintf(buf, sizeof buf, "%f ", static_cast<double>(parameters.array[i]));
         s += buf;
-        s += prmpts[i].substr(0, max_prompt_length);
+        s += parameters.prmpts[i].substr(0, max_prompt_length);
         s += '\n';
     }
-    std::snprintf(buf, sizeof buf, "protocol\n%d\n", protocol_size);
+    std::snprintf(buf, sizeof buf, "protocol\n%d\n", parameters.protocol_size);
     s += buf;
-    for (int k = 0; k < protocol_size && k < max_protocol_size; ++k) {
+    for (int k = 0; k < parameters.protocol_size && k < max_protocol_size; ++k) {
         std::snprintf(buf, sizeof buf, "%f \n", static_cast<double>(stim[k]));
         s += buf;
     }
@@ -125,12 +122,12 @@ std::string format_parameter_file(const std::string& comment, const protocol_vec
 
 void apply_parameter_file(const parameter_file& file, std::string& comment, protocol_vector& stim) {
     comment = file.comment;
-    num_params = file.count;
+    parameters.num_params = file.count;
     for (int i = 0; i < file.count; ++i) {
-        array[i] = file.values[i];
-        prmpts[i] = file.prompts[i];
+        parameters.array[i] = file.values[i];
+        parameters.prmpts[i] = file.prompts[i];
     }
-    protocol_size = file.protocol_size;
+    parameters.protocol_size = file.protocol_size;
     stim = file.protocol;
 }
 

@@ -15,14 +15,18 @@ constexpr int max_prompt_length = 30;
 constexpr int max_protocol_size = 33;
 constexpr int max_comment_in_file = 78;
 
-// Parameter values, index-parallel to prmpts.
-extern std::array<float, max_params> array;
-// Prompt of each parameter, at most 30 characters.
-extern std::array<std::string, max_params> prmpts;
-// Parameters read from the file (0 .. 48); the others keep their values.
-extern int num_params;
-// Protocol values read from the file (0 when no file was ever loaded).
-extern int protocol_size;
+// The parameter set the program works on.
+struct parameter_set {
+    // Parameter values, index-parallel to prmpts.
+    std::array<float, max_params> array{};
+    // Prompt of each parameter, at most 30 characters.
+    std::array<std::string, max_params> prmpts;
+    // Parameters read from the file (0 .. 48); the others keep their values.
+    int num_params = 0;
+    // Protocol values read from the file (0 when no file was ever loaded).
+    int protocol_size = 0;
+};
+extern parameter_set parameters;
 
 using protocol_vector = std::array<float, max_protocol_size>;
 

@@ -42,7 +42,7 @@ int read_fp3(int& i, float& value, int key) {
     int y = 3 + i / 4;
     std::string text = gcvt5(value);
     int ret = tui::read_string("", text, x, y, tui::txtcolor, tui::back_global, 5, tui::real_chars | key, fkeys);
-    i = protocol_field_move(i, ret, protocol_size);
+    i = protocol_field_move(i, ret, parameters.protocol_size);
     value = round5(static_cast<float>(std::strtod(text.c_str(), nullptr)));
     return ret;
 }
@@ -52,7 +52,7 @@ void read_stim(protocol_vector& stim) {
     tui::center1("Voltage clamp protocol:", 0, 14, tui::back_global);
     tui::text_anymode("Epoch #   Duration          Increment         Voltage           Increment", 0, 1, 14,
                       tui::back_global);
-    int epochs = epoch_count(protocol_size);
+    int epochs = epoch_count(parameters.protocol_size);
     if (epochs < 1) {
         tui::text_anymode("No protocol loaded: read a parameter file with F4 first. Press a key.", 0, 3, 14,
                           tui::back_global);
@@ -61,7 +61,7 @@ void read_stim(protocol_vector& stim) {
     }
     for (int k = 0; k < epochs; ++k) tui::char_anymode('1' + k, 2, 3 + k, 14, tui::back_global);
     tui::char_anymode('N', 2, 3 + epochs, 14, tui::back_global);
-    for (int i = 0; i < protocol_size; ++i) {
+    for (int i = 0; i < parameters.protocol_size; ++i) {
         int k = i;
         read_fp3(k, stim[i], tui::display_only);
     }

@@ -161,8 +161,8 @@ bool run() {
         sstep = false;
         return false;
     }
-    if (array[curve_gate] > 22.0f) array[curve_gate] = 22.0f;
-    if (array[curve_gate] < 1.0f) array[curve_gate] = 1.0f;
+    if (parameters.array[curve_gate] > 22.0f) parameters.array[curve_gate] = 22.0f;
+    if (parameters.array[curve_gate] < 1.0f) parameters.array[curve_gate] = 1.0f;
     std::string param_name = "param";
     // A run without the keyboard leaves the parameter files as they are.
     if (!g_batch && !write_parameters(param_name, comments, stim, 0)) {
@@ -174,11 +174,11 @@ bool run() {
 
     std::string fileprefix;
     init_vc_graphics(run_data.swp_dur, comments, fileprefix);
-    show_notes(run_screen.run_notes, tui::whole(array[current_colour]));
+    show_notes(run_screen.run_notes, tui::whole(parameters.array[current_colour]));
     restart_requested = false;
     if (g_batch) {
-        if (fileprefix == fallback_output_name || (array[text_output] == 2.0f && !run_screen.fp3) ||
-            (array[plotting_mode] != 0.0f && !run_screen.fp2)) {
+        if (fileprefix == fallback_output_name || (parameters.array[text_output] == 2.0f && !run_screen.fp3) ||
+            (parameters.array[plotting_mode] != 0.0f && !run_screen.fp2)) {
             for (const std::string& note : run_screen.run_notes)
                 if (note.rfind("Couldn't", 0) == 0 && g_batch_error.empty()) g_batch_error = note;
         }
@@ -188,19 +188,19 @@ bool run() {
     hooks.sample = cont_vc_plot;
     hooks.marker = g_batch ? batch_marker : meas2;
     hooks.poll = g_batch ? nullptr : run_key;
-    const int sweeps = sweeps_to_run(stim, protocol_size);
+    const int sweeps = sweeps_to_run(stim, parameters.protocol_size);
     int started = 0;
     for (int j = 0; j < sweeps && !restart_requested; ++j) {
-        if (array[text_output] == 2.0f && run_screen.fp3) write_table_sweep(run_screen.fp3, j + 1);
+        if (parameters.array[text_output] == 2.0f && run_screen.fp3) write_table_sweep(run_screen.fp3, j + 1);
         ++started;
         g_batch_sweep = j;
         g_batch_markers = 0;
         sweep_result r = run_sweep(stim, j, hooks);
-        gate_plot.plotting = tui::whole(array[plotting_mode]);
+        gate_plot.plotting = tui::whole(parameters.array[plotting_mode]);
         if (peak_reported(r)) meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
         finish_vc_plot(run_data.swp_dur, run_data.deltat, run_data.V1, run_data.I, r.samples);
         run_screen.flag2 = 0;
-        if (array[text_output] == 1.0f) {
+        if (parameters.array[text_output] == 1.0f) {
             std::string name = trace_file_name(fileprefix, j);
             std::string fault;
             if (!write_trace_file(name, run_data.deltat, run_data.V1, run_data.I, r.samples, fault)) {
@@ -213,9 +213,9 @@ bool run() {
         if (sstep && !restart_requested) single_step_pause();
     }
 
-    const int gate = tui::whole(array[curve_gate]);
+    const int gate = tui::whole(parameters.array[curve_gate]);
     const bool gate_curves =
-        array[curve_gate] > 0.0f && run_data.vv[0] != 0.0f && one_potential_per_sweep(stim, protocol_size);
+        parameters.array[curve_gate] > 0.0f && run_data.vv[0] != 0.0f && one_potential_per_sweep(stim, parameters.protocol_size);
     if (g_batch) batch_final_screen("run");
     if (gate_curves) {
         if (!restart_requested && !g_batch) tui::retkey_with_help(curve_wait_keys);
@@ -237,7 +237,7 @@ bool run() {
         if (g_batch && g_batch_error.empty()) g_batch_error = plot_fault;
     }
     // The command gets the plot file only when it is complete.
-    if (plotted && plot_fault.empty() && array[plotting_mode] == 4.0f) platform::run_command("h");
+    if (plotted && plot_fault.empty() && parameters.array[plotting_mode] == 4.0f) platform::run_command("h");
 
     if (!restart_requested && !g_batch) {
         int key = platform::read_key();
@@ -263,7 +263,7 @@ void draw_menu() {
     tui::center1("F2:Edit mode, F3:Comment, F4:Read Parameter File, F5:Save Parameter File", 1, 14, tui::back_global);
     tui::center1("F6:Edit Protocol, F9:Single Step, F10:GO, ESC: Quit", 2, 14, tui::back_global);
     read_str2("Comments: ", comments, 3, 4, tui::display_only, 60);
-    if (num_params == 0)
+    if (parameters.num_params == 0)
         show_message("No parameter file loaded: F4 reads one");
     else
         draw_parameters(menu_pos);
@@ -299,9 +299,9 @@ int zeltro_main(int argc, char** argv) {
         }
         int shown_page = menu_page_of(menu_pos);
         int key;
-        if (num_params > 0) {
+        if (parameters.num_params > 0) {
             int field = menu_pos;
-            key = read_fp2(menu_pos, array[field], tui::xy_movement);
+            key = read_fp2(menu_pos, parameters.array[field], tui::xy_movement);
         } else {
             tui::set_curs(0, 25);
             key = tui::retkey();
@@ -328,7 +328,7 @@ int zeltro_main(int argc, char** argv) {
                 break;
             case tui::key_f4:
                 read_parameters(oldprmname, comments, stim, 0);
-                if (menu_pos >= num_params) menu_pos = 0;
+                if (menu_pos >= parameters.num_params) menu_pos = 0;
                 redraw = true;
                 break;
             case tui::key_alt_f4:
@@ -338,7 +338,7 @@ int zeltro_main(int argc, char** argv) {
             case tui::key_f1: tui::show_key_help(menu_keys); break;
             default: break;
         }
-        if (!redraw && num_params > 0 && menu_page_of(menu_pos) != shown_page) draw_parameters(menu_pos);
+        if (!redraw && parameters.num_params > 0 && menu_page_of(menu_pos) != shown_page) draw_parameters(menu_pos);
     }
 }
 

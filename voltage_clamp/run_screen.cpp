@@ -51,7 +51,7 @@ int faults_shown = 0;    // rows used by show_run_fault in this run
 constexpr char ESC = 27;
 
 int pc(double v) { return platform::pixel_coord(v); }
-int colour(int index) { return tui::whole(array[index]) & 15; }
+int colour(int index) { return tui::whole(parameters.array[index]) & 15; }
 
 void write_segment(float x1, float y1, float x2, float y2) {
     if (run_screen.fp2)
@@ -143,15 +143,15 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
     const float H = static_cast<float>(platform::getmaxy());
     setbkcolorqw(colour(background_colour));
 
-    run_screen.vgain = H / array[full_scale_voltage];
-    run_screen.igain = H / array[full_scale_current];
-    run_screen.voffset = H * array[voltage_zero] / 100.0f;
-    run_screen.ioffset = H * array[current_zero] / 100.0f;
+    run_screen.vgain = H / parameters.array[full_scale_voltage];
+    run_screen.igain = H / parameters.array[full_scale_current];
+    run_screen.voffset = H * parameters.array[voltage_zero] / 100.0f;
+    run_screen.ioffset = H * parameters.array[current_zero] / 100.0f;
     run_screen.toffset = W / 40.0f;
     const float P = 0.85f * W;
     run_screen.timescale = P / swp_dur;
     const float X = 0.9f * W;
-    const float Yv = (array[voltage_zero] + 10.0f) / 100.0f * H;
+    const float Yv = (parameters.array[voltage_zero] + 10.0f) / 100.0f * H;
     const float Yt = 0.95f * H;
     run_screen.flag2 = 0;
 
@@ -163,17 +163,17 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
 
     platform::settextjustify(platform::LEFT_TEXT, platform::CENTER_TEXT);
     float cv = 0;
-    std::string Lv = tui::units("mV", array[full_scale_voltage] / 10.0f, 1, cv);
+    std::string Lv = tui::units("mV", parameters.array[full_scale_voltage] / 10.0f, 1, cv);
     platform::line(pc(X), pc(Yv), pc(X), pc(Yv + cv * run_screen.vgain));
     platform::outtextxy(pc(1.01 * X), pc(Yv + 0.5 * cv * run_screen.vgain), Lv);
 
     fileprefix.clear();
     run_screen.fp3 = nullptr;
-    if (array[text_output] != 0.0f) {
+    if (parameters.array[text_output] != 0.0f) {
         std::string note;
         fileprefix = advance_serial_file(note);
         if (!note.empty()) run_screen.run_notes.push_back(note);
-        if (array[text_output] == 2.0f) {
+        if (parameters.array[text_output] == 2.0f) {
             run_screen.fp3 = platform::fopen_text(fileprefix, "w");
             table_name = fileprefix;
             if (run_screen.fp3)
@@ -185,16 +185,16 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
 
     run_screen.fp2 = nullptr;
     plot_mode_at_open = 0;
-    if (array[plotting_mode] != 0.0f) {
-        const char* name = array[plotting_mode] > 2.0f ? "zeltro.plt" : "LPT1";
+    if (parameters.array[plotting_mode] != 0.0f) {
+        const char* name = parameters.array[plotting_mode] > 2.0f ? "zeltro.plt" : "LPT1";
         run_screen.fp2 = platform::fopen_text(name, "w");
         if (!run_screen.fp2) {
             run_screen.run_notes.push_back(std::string("Couldn't open ") + name + ": no plotter output this run");
         } else {
-            plot_mode_at_open = array[plotting_mode] == 2.0f ? 2 : (array[plotting_mode] == 4.0f ? 4 : 1);
+            plot_mode_at_open = parameters.array[plotting_mode] == 2.0f ? 2 : (parameters.array[plotting_mode] == 4.0f ? 4 : 1);
             plot_name = name;
             if (name[0] == 'L') run_screen.run_notes.push_back("Plotter output (LPT1) goes to " + platform::printer_destination());
-            if (array[plotting_mode] == 2.0f) std::fprintf(run_screen.fp2, "%c&l1O%c%%0B", ESC, ESC);
+            if (parameters.array[plotting_mode] == 2.0f) std::fprintf(run_screen.fp2, "%c&l1O%c%%0B", ESC, ESC);
             std::fprintf(run_screen.fp2, "IN;");
             std::fprintf(run_screen.fp2, "SP1;DI1,0;");
             std::fprintf(run_screen.fp2, "\nSC%.0f,%.0f,%.0f,%.0f;", 0.0, static_cast<double>(W), static_cast<double>(H), 0.0);
@@ -267,7 +267,7 @@ void meas(const std::string& unit1, float val1, const std::string& unit2, float 
     float ignored;
     out = tui::units(unit1, val1, sd, ignored) + ", " + tui::units(unit2, val2, sd, ignored) + ", " +
           tui::units(unit3, val3, sd, ignored);
-    if (array[param_index::text_output] == 2.0f && run_screen.fp3) write_table_values(run_screen.fp3, val3, val2, val1);
+    if (parameters.array[param_index::text_output] == 2.0f && run_screen.fp3) write_table_values(run_screen.fp3, val3, val2, val1);
 }
 
 void meas2(float Itotal, float Vm, float tme) { meas3(Itotal, Vm, tme, tme); }

@@ -52,10 +52,21 @@ std::string text_of(const std::vector<std::string>& lines) {
     return s;
 }
 
+// Removes the benchmark's folder when the benchmark ends.
+struct folder_removal {
+    fs::path dir;
+    ~folder_removal() {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+};
+
 // A folder seeded from data/ with the two benchmark parameter files.
 fs::path workspace() {
+    static folder_removal removal;
     const fs::path dir = fs::temp_directory_path() / ("bench_program_frontends_" + std::to_string(getpid()));
     if (fs::exists(dir / "long.cc")) return dir;
+    removal.dir = dir;
     fs::create_directories(dir);
     for (const auto& e : fs::directory_iterator(DATA_DIR))
         if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);

@@ -53,30 +53,30 @@ constexpr int sweeps = 60;
 vc::protocol_vector stim{};
 
 void set_up_run(int step_count) {
-    vc::array.fill(0.0f);
-    vc::num_params = 29;
-    vc::array[steps] = static_cast<float>(step_count);
-    vc::array[full_scale_current] = 800;
-    vc::array[current_zero] = 40;
-    vc::array[full_scale_voltage] = 400;
-    vc::array[voltage_zero] = 30;
-    vc::array[g_Na] = 5;
-    vc::array[g_K] = 2;
-    vc::array[g_A] = 1;
-    vc::array[g_H] = 0.5f;
-    vc::array[g_Kleak] = 0.05f;
-    vc::array[g_Naleak] = 0.02f;
-    vc::array[temperature] = 23.5f;
-    vc::array[voltage_colour] = 14;
-    vc::array[current_colour] = 15;
-    vc::array[background_colour] = 1;
-    vc::array[peak_epoch] = 2;
-    vc::array[peak_polarity] = -1;
-    vc::array[curve_gate] = 1;
-    vc::array[marker1] = 30;
+    vc::parameters.array.fill(0.0f);
+    vc::parameters.num_params = 29;
+    vc::parameters.array[steps] = static_cast<float>(step_count);
+    vc::parameters.array[full_scale_current] = 800;
+    vc::parameters.array[current_zero] = 40;
+    vc::parameters.array[full_scale_voltage] = 400;
+    vc::parameters.array[voltage_zero] = 30;
+    vc::parameters.array[g_Na] = 5;
+    vc::parameters.array[g_K] = 2;
+    vc::parameters.array[g_A] = 1;
+    vc::parameters.array[g_H] = 0.5f;
+    vc::parameters.array[g_Kleak] = 0.05f;
+    vc::parameters.array[g_Naleak] = 0.02f;
+    vc::parameters.array[temperature] = 23.5f;
+    vc::parameters.array[voltage_colour] = 14;
+    vc::parameters.array[current_colour] = 15;
+    vc::parameters.array[background_colour] = 1;
+    vc::parameters.array[peak_epoch] = 2;
+    vc::parameters.array[peak_polarity] = -1;
+    vc::parameters.array[curve_gate] = 1;
+    vc::parameters.array[marker1] = 30;
     // Holding at -90 mV, a test step from -70 mV rising by 2 mV, back to -90.
     stim = {10, 0, -90, 0, 40, 0, -70, 2, 50, 0, -90, 0, sweeps};
-    vc::protocol_size = 13;
+    vc::parameters.protocol_size = 13;
 }
 
 // ---- The plain loop ---------------------------------------------------------
@@ -90,12 +90,12 @@ struct plain_cell {
 
 // One sweep j into V1 and I; returns the samples stored.
 std::size_t plain_sweep(int j, std::vector<float>& V1, std::vector<float>& I) {
-    const model::gate_context ctx = model::voltage_clamp_context(vc::array[temperature]);
-    const float swp_dur = vc::sweep_duration(stim, vc::protocol_size);
-    const float dt = swp_dur / vc::array[steps];
-    const std::size_t n = static_cast<std::size_t>(std::floor(double(vc::array[steps]) + 1.0));
-    const double gNa = vc::array[g_Na], gK = vc::array[g_K], gA = vc::array[g_A], gH = vc::array[g_H];
-    const double gKl = vc::array[g_Kleak], gNal = vc::array[g_Naleak];
+    const model::gate_context ctx = model::voltage_clamp_context(vc::parameters.array[temperature]);
+    const float swp_dur = vc::sweep_duration(stim, vc::parameters.protocol_size);
+    const float dt = swp_dur / vc::parameters.array[steps];
+    const std::size_t n = static_cast<std::size_t>(std::floor(double(vc::parameters.array[steps]) + 1.0));
+    const double gNa = vc::parameters.array[g_Na], gK = vc::parameters.array[g_K], gA = vc::parameters.array[g_A], gH = vc::parameters.array[g_H];
+    const double gKl = vc::parameters.array[g_Kleak], gNal = vc::parameters.array[g_Naleak];
     const double f1 = model::vmodels[8][model::pF];
     const float durations[3] = {stim[0], stim[4], stim[8]};
     const float potentials[3] = {stim[2], float(double(stim[6]) + j * double(stim[7])), stim[10]};
@@ -149,7 +149,7 @@ std::size_t plain_sweep(int j, std::vector<float>& V1, std::vector<float>& I) {
 std::vector<float> plain_V1, plain_I;
 
 void plain_run() {
-    const std::size_t n = static_cast<std::size_t>(vc::array[steps]) + 1;
+    const std::size_t n = static_cast<std::size_t>(vc::parameters.array[steps]) + 1;
     plain_V1.resize(n);
     plain_I.resize(n);
     for (int j = 0; j < sweeps; ++j) plain_sweep(j, plain_V1, plain_I);
@@ -189,7 +189,7 @@ void program_run() {
 fs::path process_dir;
 void write_process_folder() {
     process_dir = fs::temp_directory_path() / ("bench_zeltro_" + std::to_string(getpid()) + "_" +
-                                               std::to_string(int(vc::array[steps])));
+                                               std::to_string(int(vc::parameters.array[steps])));
     fs::create_directories(process_dir);
     fs::copy_file(fs::path(ZELTRO_DATA_DIR) / "vmodels.val", process_dir / "vmodels.val",
                   fs::copy_options::overwrite_existing);

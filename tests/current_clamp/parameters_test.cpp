@@ -16,22 +16,22 @@ namespace {
 // A small parameter set with a full scaling table.
 void fill_set(cc::param_vector& a, std::string& comment) {
     comment = "tonic firing: a current step of 0.5 nA";
-    cc::num_params = 39;
-    for (int i = 0; i < cc::num_params; ++i) {
+    cc::parameters.num_params = 39;
+    for (int i = 0; i < cc::parameters.num_params; ++i) {
         a[i] = 0.001f * float(i * i * i) - 3.5f * float(i);
-        cc::prmpts[i] = "entry " + std::to_string(i) + " (unit)";
+        cc::parameters.prmpts[i] = "entry " + std::to_string(i) + " (unit)";
     }
     a[0] = 100;
     a[5] = 0;
     a[6] = 1.5e-7f;
     for (int r = 0; r < cc::scaling_rows; ++r) {
-        cc::imaxs[r] = 10.0f * float(r) + 0.25f;
-        cc::imins[r] = -float(r);
-        cc::weightss[r] = r == 0 ? 40.0f : 1.0f;
-        cc::weightsp[r] = float(r % 3);
-        cc::unitsl[r] = "nA";
-        cc::legends[r] = "I" + std::to_string(r);
-        cc::sublegends[r] = "cur";
+        cc::parameters.imaxs[r] = 10.0f * float(r) + 0.25f;
+        cc::parameters.imins[r] = -float(r);
+        cc::parameters.weightss[r] = r == 0 ? 40.0f : 1.0f;
+        cc::parameters.weightsp[r] = float(r % 3);
+        cc::parameters.unitsl[r] = "nA";
+        cc::parameters.legends[r] = "I" + std::to_string(r);
+        cc::parameters.sublegends[r] = "cur";
     }
 }
 
@@ -41,8 +41,8 @@ TEST(ParameterFile, RoundTripKeepsEverythingAsWritten) {
     cc::param_vector a{};
     std::string comment;
     fill_set(a, comment);
-    const auto prompts = cc::prmpts;
-    const auto units = cc::unitsl, legends = cc::legends, subs = cc::sublegends;
+    const auto prompts = cc::parameters.prmpts;
+    const auto units = cc::parameters.unitsl, legends = cc::parameters.legends, subs = cc::parameters.sublegends;
     std::string text = cc::format_cc_file(a, comment);
 
     cc::cc_file f = cc::parse_cc_file(text);
@@ -56,8 +56,8 @@ TEST(ParameterFile, RoundTripKeepsEverythingAsWritten) {
     for (int r = 0; r < cc::scaling_rows; ++r) {
         SCOPED_TRACE("row " + std::to_string(r));
         ASSERT_TRUE(f.row_read[r]);
-        EXPECT_EQ(f.imaxs[r], std::stof(tui::sifdig4(cc::imaxs[r], 4)));
-        EXPECT_EQ(f.weightsp[r], cc::weightsp[r]);
+        EXPECT_EQ(f.imaxs[r], std::stof(tui::sifdig4(cc::parameters.imaxs[r], 4)));
+        EXPECT_EQ(f.weightsp[r], cc::parameters.weightsp[r]);
         EXPECT_EQ(f.unitsl[r], units[r]);
         EXPECT_EQ(f.legends[r], legends[r]);
         EXPECT_EQ(f.sublegends[r], subs[r]);
@@ -71,13 +71,13 @@ TEST(ParameterFile, RoundTripKeepsEverythingAsWritten) {
 
 TEST(ParameterFile, ValueFieldIsPaddedToFourAndOneBlankPrecedesThePrompt) {
     cc::param_vector a{};
-    cc::num_params = 3;
+    cc::parameters.num_params = 3;
     a[0] = 5;
     a[1] = -123.456f;
     a[2] = 0;
-    cc::prmpts[0] = "short";
-    cc::prmpts[1] = " leading blank kept";
-    cc::prmpts[2] = "zero";
+    cc::parameters.prmpts[0] = "short";
+    cc::parameters.prmpts[1] = " leading blank kept";
+    cc::parameters.prmpts[2] = "zero";
     std::string text = cc::format_cc_file(a, "c");
     EXPECT_NE(text.find("\n   5 short\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n-123.5  leading blank kept\n"), std::string::npos) << text;
@@ -131,12 +131,12 @@ TEST(ParameterFile, ScalingWordsAreCutAndAShortTableKeepsTheOtherRows) {
     EXPECT_FALSE(f.row_read[1]);
 
     // Applying keeps the rows that were not read.
-    cc::legends[1] = "keep";
+    cc::parameters.legends[1] = "keep";
     cc::param_vector a{};
     std::string comment;
     cc::apply_cc_file(f, a, comment);
-    EXPECT_EQ(cc::legends[1], "keep");
-    EXPECT_EQ(cc::legends[0], "potenti");
+    EXPECT_EQ(cc::parameters.legends[1], "keep");
+    EXPECT_EQ(cc::parameters.legends[0], "potenti");
 }
 
 // Files that would lose parameters or scaling rows if read as far as they
@@ -179,9 +179,9 @@ TEST(ParameterFile, ValuesAtTheFloatLimitsRoundTripInEveryField) {
         cc::param_vector a{};
         std::string comment;
         fill_set(a, comment);
-        cc::num_params = cc::max_params;
+        cc::parameters.num_params = cc::max_params;
         for (int i = 0; i < cc::max_params; ++i) a[i] = v;
-        for (int r = 0; r < cc::scaling_rows; ++r) cc::imaxs[r] = cc::imins[r] = cc::weightss[r] = cc::weightsp[r] = v;
+        for (int r = 0; r < cc::scaling_rows; ++r) cc::parameters.imaxs[r] = cc::parameters.imins[r] = cc::parameters.weightss[r] = cc::parameters.weightsp[r] = v;
         const std::string text = cc::format_cc_file(a, comment);
         EXPECT_EQ(text.find('*'), std::string::npos);
         cc::cc_file f = cc::parse_cc_file(text);
@@ -206,7 +206,7 @@ TEST(ParameterFile, ValuesAtTheFloatLimitsRoundTripInEveryField) {
 // A file without a scaling table leaves the table's rows as they were; at the
 // start they are empty, and the set written from them still reads back.
 TEST(ParameterFile, ASetWithAnEmptyScalingTableIsWrittenSoThatItReadsBack) {
-    for (int r = 0; r < cc::scaling_rows; ++r) cc::unitsl[r] = cc::legends[r] = cc::sublegends[r] = "";
+    for (int r = 0; r < cc::scaling_rows; ++r) cc::parameters.unitsl[r] = cc::parameters.legends[r] = cc::parameters.sublegends[r] = "";
     cc::param_vector a{};
     std::string comment;
     cc::apply_cc_file(cc::parse_cc_file("no table\n5 five\n"), a, comment);

@@ -65,12 +65,12 @@ TEST(Menu, ElapsedTimeIsTakenModuloOneDay) {
 }
 
 TEST(PlotScalingEditor, RowNamesJoinLabelSublabelAndUnitWithinFourteen) {
-    cc::legends[0] = "INa";
-    cc::sublegends[0] = "peak";
-    cc::unitsl[0] = "nA";
-    cc::legends[1] = "Legend7";
-    cc::sublegends[1] = "sub45";
-    cc::unitsl[1] = "unit5";
+    cc::parameters.legends[0] = "INa";
+    cc::parameters.sublegends[0] = "peak";
+    cc::parameters.unitsl[0] = "nA";
+    cc::parameters.legends[1] = "Legend7";
+    cc::parameters.sublegends[1] = "sub45";
+    cc::parameters.unitsl[1] = "unit5";
     EXPECT_EQ(cc::scaling_row_name(0), "INa-peak (nA)");
     EXPECT_EQ(cc::scaling_row_name(1), "Legend7-sub45 ");
 }

@@ -7,7 +7,7 @@ if(TARGET zeltro AND TARGET mirvan)
     ${CMAKE_CURRENT_LIST_DIR}/research_tidy_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/research_slurm_test.cpp
   )
-  target_link_libraries(research_e2e_tests PRIVATE GTest::gtest_main)
+  target_link_libraries(research_e2e_tests PRIVATE test_support GTest::gtest_main)
   target_compile_definitions(research_e2e_tests PRIVATE
     ZELTRO_EXE="$<TARGET_FILE:zeltro>"
     MIRVAN_EXE="$<TARGET_FILE:mirvan>"

@@ -13,16 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+
 namespace research_e2e {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+inline std::string slurp(const fs::path& p) { return test_support::read_file(p); }
 
 inline std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -36,19 +34,17 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 }
 
 struct Workspace : ::testing::Test {
-    fs::path dir;
+    test_support::temp_folder folder{std::string("research_e2e_") +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    fs::path dir = folder.path();
     std::string out, err;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / (std::string("research_e2e_") + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         for (const auto& e : fs::directory_iterator(DATA_DIR))
             if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
     }
     void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir);
+        if (HasFailure()) folder.keep();
     }
     // Runs a shell command line in the folder; $ZELTRO and $MIRVAN name the
     // programs. Returns the exit status.

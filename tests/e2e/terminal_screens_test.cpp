@@ -22,9 +22,10 @@
 #include <vector>
 
 #include "tests/support/command_output.h"
+#include "tests/support/temp_folder.h"
 #include "platform/palette.h"
 #include "platform/terminal_graphics.h"
-#include "tmux_capture.h"
+#include "tests/support/tmux_capture.h"
 
 namespace {
 
@@ -181,16 +182,13 @@ class TerminalScreens : public ::testing::TestWithParam<screen_case> {
 protected:
     void SetUp() override {
         if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        dir_ = fs::temp_directory_path() / ("terminal_screens_" + std::to_string(getpid()) + "_" + std::to_string(counter_++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ++counter_;
         for (const auto& entry : fs::directory_iterator(DATA_DIR))
             if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
         socket_ = "screens" + std::to_string(getpid()) + "_" + std::to_string(counter_);
     }
     void TearDown() override {
         if (!socket_.empty()) run(tmux() + " kill-server 2>/dev/null");
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
     std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
     std::string capture(bool colours) const { return run(tmux() + " capture-pane -p -N" + (colours ? " -e" : "")); }
@@ -202,7 +200,8 @@ protected:
         return false;
     }
 
-    fs::path dir_;
+    test_support::temp_folder folder_{"terminal_screens"};
+    fs::path dir_ = folder_.path();
     std::string socket_;
     static inline int counter_ = 0;
 };

@@ -16,6 +16,7 @@
 #include "platform/graphics.h"
 #include "platform/palette.h"
 #include "platform/video.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -47,16 +48,14 @@ bool read_png(const std::string& path, image& out) {
 bool same(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 struct Figure : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("figure_test_" + std::to_string(getpid()));
+    test_support::temp_folder folder{"figure_test"};
+    fs::path dir = folder.path();
     void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         int d = DETECT, m = 0;
         initgraph(d, m, "");
     }
     void TearDown() override {
         closegraph();
-        fs::remove_all(dir);
     }
     image figure(figure_style style = figure_style::screen) {
         std::string error;

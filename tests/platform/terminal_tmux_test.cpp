@@ -21,7 +21,8 @@
 #include "platform/cp437.h"
 #include "platform/terminal_frontend.h"
 #include "tests/support/command_output.h"
-#include "tmux_capture.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tmux_capture.h"
 
 namespace {
 
@@ -53,13 +54,10 @@ std::string row_text(const screen& s, int y, int x0, int n) {
 class tmux_probe {
 public:
     tmux_probe() {
-        char dir[] = "/tmp/terminal_probe_XXXXXX";
-        if (mkdtemp(dir)) dir_ = dir;
         socket_ = "probe" + std::to_string(getpid()) + "_" + std::to_string(counter_++);
     }
     ~tmux_probe() {
         run(tmux() + " kill-server 2>/dev/null");
-        if (!dir_.empty()) run("rm -rf " + shell_quoted(dir_));
     }
 
     std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
@@ -89,10 +87,7 @@ public:
         run(tmux() + " new-session -d -x 80 -y 25 " + shell_quoted(command));
     }
     std::string file(const std::string& name) const {
-        std::ifstream in(dir_ + "/" + name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return folder_.read(name);
     }
     int pid() const { return std::atoi(file("keys.log.pid").c_str()); }
     // tmux's view of the terminal's state, as "name=value" words.
@@ -169,7 +164,8 @@ public:
 
 private:
     static inline int counter_ = 0;
-    std::string dir_;
+    test_support::temp_folder folder_{"terminal_probe"};
+    std::string dir_ = folder_.path().string();
     std::string socket_;
     int width_ = 80;
 };

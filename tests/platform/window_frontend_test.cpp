@@ -19,6 +19,7 @@
 #include "platform/video.h"
 #include "platform/window_frontend.h"
 #include "platform/window_render.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -284,9 +285,8 @@ TEST_F(WindowFrontend, ToneStartsAndStops) {
 // The tone as SDL plays it, through its driver that writes the samples to a
 // file: a square wave of the frequency asked for, then silence.
 TEST(WindowFrontendSound, ToneIsASquareWaveOfItsFrequency) {
-    char dir[] = "/tmp/window_tone_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/samples.raw";
+    const test_support::temp_folder dir("window_tone");
+    const std::string file = (dir / "samples.raw").string();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -309,14 +309,11 @@ TEST(WindowFrontendSound, ToneIsASquareWaveOfItsFrequency) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (!f) {
-        rmdir(dir);
         GTEST_SKIP() << "SDL has no driver that writes the sound to a file";
     }
     std::vector<Sint16> samples(48000);
     samples.resize(std::fread(samples.data(), sizeof(Sint16), samples.size(), f));
     std::fclose(f);
-    std::remove(file.c_str());
-    rmdir(dir);
     // 48000 samples a second: a period of 48 samples, half of them high.
     std::size_t first = 0;
     while (first < samples.size() && samples[first] == 0) ++first;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 #include "tests/support/command_output.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -79,9 +80,6 @@ class WindowOnX : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        char dir[] = "/tmp/window_x11_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
         ASSERT_TRUE(display_.start()) << "Xvfb did not start";
     }
     void TearDown() override {
@@ -92,7 +90,6 @@ protected:
             std::getline(cmdline, command, '\0');
             if (command.find("terminal_probe") != std::string::npos) kill(probe_pid_, SIGTERM);
         }
-        if (!dir_.empty()) run("rm -rf " + shell_quoted(dir_));
     }
 
     std::string env() const { return "DISPLAY=" + display_.name() + " "; }
@@ -150,12 +147,10 @@ protected:
     // leaks of our own code are found by the other tests.
     std::string quiet_session_bus() const { return "ASAN_OPTIONS=detect_leaks=0 "; }
 
-    std::string stderr_text() const {
-        std::ifstream in(dir_ + "/stderr");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string stderr_text() const { return folder_.read("stderr"); }
 
-    std::string dir_;
+    test_support::temp_folder folder_{"window_x11"};
+    std::string dir_ = folder_.path().string();
     private_display display_;
     std::string window_;
     int probe_pid_ = -1;

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "research/output_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 using namespace research;
 namespace fs = std::filesystem;
@@ -13,22 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct OutputFolder : ::testing::Test {
-    fs::path start = fs::current_path();
-    fs::path dir = fs::temp_directory_path() / ("research_out_" + std::to_string(getpid()));
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        std::ofstream("vmodels.val") << "gate table";
-    }
-    void TearDown() override {
-        fs::current_path(start);
-        fs::remove_all(dir);
-    }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    test_support::inside_temp_folder work{"research_out"};
+    fs::path dir = work.path();
+    void SetUp() override { std::ofstream("vmodels.val") << "gate table"; }
+    static std::string read(const fs::path& p) { return test_support::read_file(p); }
     static std::size_t entries(const fs::path& p) {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(p), fs::directory_iterator()));
     }

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "research/summary.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 using namespace research;
 namespace fs = std::filesystem;
@@ -14,16 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct scratch {
-    fs::path dir = fs::temp_directory_path() / ("research_summary_" + std::to_string(getpid()));
-    scratch() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~scratch() { fs::remove_all(dir); }
-    void write(const fs::path& p, const std::string& text) {
-        fs::create_directories((dir / p).parent_path());
-        std::ofstream(dir / p, std::ios::binary) << text;
-    }
+    test_support::temp_folder folder{"research_summary"};
+    fs::path dir = folder.path();
+    void write(const fs::path& p, const std::string& text) { test_support::write_file(dir / p, text); }
 };
 
 TEST(Csv, FieldsWithCommasQuotesAndLineBreaksRoundTrip) {

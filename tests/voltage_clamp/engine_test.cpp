@@ -29,19 +29,19 @@ struct Fixture : ::testing::Test {
     vc::protocol_vector stim{};
     void SetUp() override {
         load_table();
-        vc::array.fill(0.0f);
-        vc::num_params = 29;
-        vc::array[steps] = 400;
-        vc::array[full_scale_current] = 100;
-        vc::array[full_scale_voltage] = 200;
-        vc::array[temperature] = 23.5f;
-        vc::array[curve_gate] = 1;
+        vc::parameters.array.fill(0.0f);
+        vc::parameters.num_params = 29;
+        vc::parameters.array[steps] = 400;
+        vc::parameters.array[full_scale_current] = 100;
+        vc::parameters.array[full_scale_voltage] = 200;
+        vc::parameters.array[temperature] = 23.5f;
+        vc::parameters.array[curve_gate] = 1;
     }
     // Holding at v0 for d0 ms, then a step to v1 (rising by dv per sweep)
     // for d1 ms.
     void two_epochs(float d0, float v0, float d1, float v1, float dv, float n) {
         stim = {d0, 0, v0, 0, d1, 0, v1, dv, n};
-        vc::protocol_size = 9;
+        vc::parameters.protocol_size = 9;
     }
 };
 
@@ -64,7 +64,7 @@ int stop_after_ten() { return ++polls >= 10 ? 1 : 0; }
 // the first step past the epoch end, k steps at the new potential give
 // x = inf1 - (inf1 - inf0) exp(-k dt / tau1).
 TEST_F(Fixture, SodiumCurrentFollowsTheExactRelaxationAtEverySample) {
-    vc::array[g_Na] = 2.0f;
+    vc::parameters.array[g_Na] = 2.0f;
     two_epochs(5.0f, -80.0f, 15.0f, -30.0f, 20.0f, 3);
     ASSERT_EQ(vc::run_refusal(stim), "");
     vc::prepare_run(stim);
@@ -112,10 +112,10 @@ TEST_F(Fixture, SodiumCurrentFollowsTheExactRelaxationAtEverySample) {
 }
 
 TEST_F(Fixture, PotassiumLeakAloneGivesFortyNanoamperesAtMinus47) {
-    vc::array[g_Kleak] = 1.0f;
+    vc::parameters.array[g_Kleak] = 1.0f;
     stim = {50, 0, -47, 0, 1};
-    vc::protocol_size = 5;
-    vc::array[steps] = 100;
+    vc::parameters.protocol_size = 5;
+    vc::parameters.array[steps] = 100;
     vc::prepare_run(stim);
     EXPECT_FLOAT_EQ(vc::run_data.deltat, 0.5f);
     vc::sweep_result r = vc::run_sweep(stim, 0, {});
@@ -140,19 +140,19 @@ TEST_F(Fixture, EverySweepStoresNPlusOneSamplesWhicheverWayTheStepRounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.duration) + " ms in " + std::to_string(c.steps) + " steps");
-        vc::array.fill(0.0f);
-        vc::array[steps] = c.steps;
-        vc::array[full_scale_current] = 100;
-        vc::array[full_scale_voltage] = 200;
-        vc::array[temperature] = 23.5f;
-        vc::array[g_K] = 1.0f;  // rises all through the step: its largest outward current is at the end
-        vc::array[peak_epoch] = 2;
-        vc::array[peak_polarity] = 1;
-        vc::array[marker1] = c.duration;
+        vc::parameters.array.fill(0.0f);
+        vc::parameters.array[steps] = c.steps;
+        vc::parameters.array[full_scale_current] = 100;
+        vc::parameters.array[full_scale_voltage] = 200;
+        vc::parameters.array[temperature] = 23.5f;
+        vc::parameters.array[g_K] = 1.0f;  // rises all through the step: its largest outward current is at the end
+        vc::parameters.array[peak_epoch] = 2;
+        vc::parameters.array[peak_polarity] = 1;
+        vc::parameters.array[marker1] = c.duration;
         // The step only in the last 2 ms, then an epoch of duration 0 that
         // starts at the sweep's end and so holds no sample.
         stim = {c.duration - 2.0f, 0, -80, 0, 2.0f, 0, -10, 0, 0, 0, 40, 0, 1};
-        vc::protocol_size = 13;
+        vc::parameters.protocol_size = 13;
         vc::prepare_run(stim);
         ASSERT_EQ(vc::run_data.swp_dur, c.duration);
         const std::size_t N = static_cast<std::size_t>(c.steps);
@@ -192,10 +192,10 @@ TEST_F(Fixture, EverySweepStoresNPlusOneSamplesWhicheverWayTheStepRounds) {
 }
 
 TEST_F(Fixture, ZeroMillivoltsIsRecordedAsATinyPotential) {
-    vc::array[p_L] = 1.0f;  // a constant-field current, 0/0 at exactly 0 mV
+    vc::parameters.array[p_L] = 1.0f;  // a constant-field current, 0/0 at exactly 0 mV
     model::vmodels[15] = {1.0f, -0.1f, 5.0f, 0.02f, 10.0f, 5.0f, -10.0f, -6.0f};
     stim = {10, 0, 0, 0, 1};
-    vc::protocol_size = 5;
+    vc::parameters.protocol_size = 5;
     vc::prepare_run(stim);
     vc::sweep_result r = vc::run_sweep(stim, 0, {});
     for (std::size_t i = 0; i < r.samples; ++i) {
@@ -207,10 +207,10 @@ TEST_F(Fixture, ZeroMillivoltsIsRecordedAsATinyPotential) {
 // The peak of the second epoch in the negative direction, against a direct
 // scan of the stored samples; its latency counts from the epoch start.
 TEST_F(Fixture, PeakSearchFindsTheMostNegativeCurrentOfTheChosenEpoch) {
-    vc::array[g_Na] = 2.0f;
-    vc::array[g_K] = 1.0f;
-    vc::array[peak_epoch] = 2;
-    vc::array[peak_polarity] = -1;
+    vc::parameters.array[g_Na] = 2.0f;
+    vc::parameters.array[g_K] = 1.0f;
+    vc::parameters.array[peak_epoch] = 2;
+    vc::parameters.array[peak_polarity] = -1;
     two_epochs(5.0f, -80.0f, 15.0f, -40.0f, 0.0f, 1);
     vc::prepare_run(stim);
     vc::sweep_result r = vc::run_sweep(stim, 0, {});
@@ -226,17 +226,17 @@ TEST_F(Fixture, PeakSearchFindsTheMostNegativeCurrentOfTheChosenEpoch) {
     EXPECT_TRUE(vc::peak_reported(r));
     // The other direction within the same epoch finds the outward maximum
     // (here none beats 0 until the potassium current grows).
-    vc::array[peak_polarity] = 1;
+    vc::parameters.array[peak_polarity] = 1;
     r = vc::run_sweep(stim, 0, {});
     EXPECT_GE(r.Imin, 0.0f);
-    vc::array[peak_epoch] = 0;
+    vc::parameters.array[peak_epoch] = 0;
     EXPECT_FALSE(vc::peak_reported(r));
 }
 
 TEST_F(Fixture, MarkersAreTakenOnceAtTheFirstStepAtOrAfterTheirTime) {
-    vc::array[g_Kleak] = 1.0f;
-    vc::array[marker1] = 4.0f;
-    vc::array[marker2] = 7.3f;
+    vc::parameters.array[g_Kleak] = 1.0f;
+    vc::parameters.array[marker1] = 4.0f;
+    vc::parameters.array[marker2] = 7.3f;
     two_epochs(5.0f, -80.0f, 15.0f, -40.0f, 0.0f, 1);
     vc::prepare_run(stim);
     markers.clear();
@@ -253,7 +253,7 @@ TEST_F(Fixture, MarkersAreTakenOnceAtTheFirstStepAtOrAfterTheirTime) {
 }
 
 TEST_F(Fixture, PollEndsTheSweepEarly) {
-    vc::array[g_Kleak] = 1.0f;
+    vc::parameters.array[g_Kleak] = 1.0f;
     two_epochs(5.0f, -80.0f, 15.0f, -40.0f, 0.0f, 1);
     vc::prepare_run(stim);
     polls = 0;
@@ -277,10 +277,10 @@ TEST_F(Fixture, RunsThatCannotBeComputedAreRefused) {
         {full_scale_voltage, -1.0f, "Parameter 3"},
     };
     for (const Case& c : cases) {
-        float saved = vc::array[c.index];
-        vc::array[c.index] = c.value;
+        float saved = vc::parameters.array[c.index];
+        vc::parameters.array[c.index] = c.value;
         EXPECT_NE(vc::run_refusal(stim).find(c.reason), std::string::npos) << c.reason;
-        vc::array[c.index] = saved;
+        vc::parameters.array[c.index] = saved;
     }
     EXPECT_EQ(vc::run_refusal(stim), "");
     stim[8] = 61;
@@ -289,7 +289,7 @@ TEST_F(Fixture, RunsThatCannotBeComputedAreRefused) {
     EXPECT_NE(vc::run_refusal(stim).find("no sweeps"), std::string::npos);
     stim = {0, 0, -80, 0, 0, 0, 0, 0, 3};
     EXPECT_NE(vc::run_refusal(stim).find("sweep duration is 0"), std::string::npos);
-    vc::protocol_size = 0;
+    vc::parameters.protocol_size = 0;
     EXPECT_NE(vc::run_refusal(stim).find("No parameter file"), std::string::npos);
 }
 
@@ -298,19 +298,19 @@ TEST_F(Fixture, RunsThatCannotBeComputedAreRefused) {
 // (recorded as 1e-5 mV) and -8.9 mV are potentials where V - E is not a
 // 32-bit value, so a driving force rounded early shows in the last bits.
 TEST_F(Fixture, SamplesAtAConstantPotentialEqualTheModelsSteadyStateCurrents) {
-    vc::array[g_Na] = 2.0f;
-    vc::array[g_K] = 1.5f;
-    vc::array[g_Kleak] = 0.3f;
-    vc::array[g_Naleak] = 0.07f;
+    vc::parameters.array[g_Na] = 2.0f;
+    vc::parameters.array[g_K] = 1.5f;
+    vc::parameters.array[g_Kleak] = 0.3f;
+    vc::parameters.array[g_Naleak] = 0.07f;
     model::gate_context ctx = model::voltage_clamp_context(23.5f);
     const float fdrt = model::fdrt_of(23.5f);
     for (float V : {0.0f, -8.9f, 12.34f}) {
         stim = {10, 0, V, 0, 1};
-        vc::protocol_size = 5;
+        vc::parameters.protocol_size = 5;
         vc::prepare_run(stim);
         vc::sweep_result r = vc::run_sweep(stim, 0, {});
         vc::parameter_vector params{};
-        for (int i = 0; i < vc::max_params; ++i) params[i] = vc::array[i];
+        for (int i = 0; i < vc::max_params; ++i) params[i] = vc::parameters.array[i];
         model::gate_values x{}, inf{}, tau{};
         const float Vm = V == 0.0f ? 1e-5f : V;
         const float expected =
@@ -345,30 +345,30 @@ TEST(EngineAgainstModel, EverySampleOfEverySetOfCurrents) {
     const vc::protocol_vector stim = {5, 0, -80, 0, 20, 0, -40, 10, 10, 0, -60, 0, 7};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        vc::array.fill(0.0f);
-        vc::num_params = 29;
-        vc::array[steps] = 700;
-        vc::array[full_scale_current] = 100;
-        vc::array[full_scale_voltage] = 200;
-        vc::array[temperature] = 30.0f;
-        vc::array[curve_gate] = 1;
-        vc::array[marker1] = c.marker1_time;
-        for (auto [index, value] : c.strengths) vc::array[index] = value;
-        vc::protocol_size = 13;
+        vc::parameters.array.fill(0.0f);
+        vc::parameters.num_params = 29;
+        vc::parameters.array[steps] = 700;
+        vc::parameters.array[full_scale_current] = 100;
+        vc::parameters.array[full_scale_voltage] = 200;
+        vc::parameters.array[temperature] = 30.0f;
+        vc::parameters.array[curve_gate] = 1;
+        vc::parameters.array[marker1] = c.marker1_time;
+        for (auto [index, value] : c.strengths) vc::parameters.array[index] = value;
+        vc::parameters.protocol_size = 13;
         vc::prepare_run(stim);
         vc::parameter_vector params{};
-        for (int i = 0; i < vc::max_params; ++i) params[i] = vc::array[i];
-        const model::gate_context ctx = model::voltage_clamp_context(vc::array[temperature]);
-        const float fdrt = model::fdrt_of(vc::array[temperature]);
+        for (int i = 0; i < vc::max_params; ++i) params[i] = vc::parameters.array[i];
+        const model::gate_context ctx = model::voltage_clamp_context(vc::parameters.array[temperature]);
+        const float fdrt = model::fdrt_of(vc::parameters.array[temperature]);
         for (int j = 0; j < 7; ++j) {
             const vc::sweep_result r = vc::run_sweep(stim, j, {});
             vc::epoch_sequencer ep;
-            vc::start_epochs(ep, stim, vc::protocol_size, j, vc::run_data.swp_dur);
+            vc::start_epochs(ep, stim, vc::parameters.protocol_size, j, vc::run_data.swp_dur);
             model::gate_values x{}, inf{}, tau{};
             float tme = 0;
             bool first = true, changed = true;
             for (std::size_t i = 0; i < r.samples; ++i) {
-                if (vc::advance_epochs(ep, stim, vc::protocol_size, j, vc::run_data.swp_dur, tme)) changed = true;
+                if (vc::advance_epochs(ep, stim, vc::parameters.protocol_size, j, vc::run_data.swp_dur, tme)) changed = true;
                 const float Vm = ep.Vm == 0.0f ? 1e-5f : ep.Vm;
                 for (int k = 0; k < model::current_count; ++k) {
                     const auto id = static_cast<model::current_id>(k);

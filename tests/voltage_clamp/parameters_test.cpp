@@ -39,7 +39,7 @@ TEST(ParameterFile, ReadsCrLfFileAndWritesItBack) {
     vc::apply_parameter_file(f, comment, stim);
     // Every shown value is rounded to 5 significant digits; the round trip
     // keeps that value and the prompts exactly.
-    for (int i = 0; i < vc::num_params; ++i) vc::array[i] = vc::round5(vc::array[i]);
+    for (int i = 0; i < vc::parameters.num_params; ++i) vc::parameters.array[i] = vc::round5(vc::parameters.array[i]);
     std::string text = vc::format_parameter_file(comment, stim);
     EXPECT_NE(text.find("100.000000 steps per sweep\n"), std::string::npos) << text;
     EXPECT_NE(text.find("protocol\n9\n10.000000 \n"), std::string::npos) << text;
@@ -50,14 +50,14 @@ TEST(ParameterFile, ReadsCrLfFileAndWritesItBack) {
     ASSERT_EQ(back.count, f.count);
     for (int i = 0; i < back.count; ++i) {
         EXPECT_EQ(back.prompts[i], f.prompts[i]) << i;
-        EXPECT_EQ(vc::round5(back.values[i]), vc::array[i]) << i;
+        EXPECT_EQ(vc::round5(back.values[i]), vc::parameters.array[i]) << i;
     }
     EXPECT_FLOAT_EQ(back.values[3], 12346.0f);
     for (int k = 0; k < 9; ++k) EXPECT_EQ(back.protocol[k], stim[k]) << k;
 }
 
 TEST(ParameterFile, KeepsValuesBeyondTheFileAndCutsLongTexts) {
-    vc::array.fill(7.0f);
+    vc::parameters.array.fill(7.0f);
     std::string long_prompt(40, 'p');
     std::string text = std::string(90, 'c') + "\n1.5 " + long_prompt + "\n2\nprotocol 5 1 0 -50 0 1\n";
     vc::parameter_file f;
@@ -70,9 +70,9 @@ TEST(ParameterFile, KeepsValuesBeyondTheFileAndCutsLongTexts) {
     std::string comment;
     vc::protocol_vector stim{};
     vc::apply_parameter_file(f, comment, stim);
-    EXPECT_EQ(vc::num_params, 2);
-    EXPECT_EQ(vc::array[1], 2.0f);
-    EXPECT_EQ(vc::array[2], 7.0f);  // not in the file: kept
+    EXPECT_EQ(vc::parameters.num_params, 2);
+    EXPECT_EQ(vc::parameters.array[1], 2.0f);
+    EXPECT_EQ(vc::parameters.array[2], 7.0f);  // not in the file: kept
 
     // A carriage return where a text is cut is dropped with the cut, so that
     // the set written reads back the same.

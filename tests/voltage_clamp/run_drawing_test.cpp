@@ -20,6 +20,7 @@
 #include "voltage_clamp/parameters.h"
 #include "voltage_clamp/protocol.h"
 #include "voltage_clamp/run_screen.h"
+#include "tests/support/temp_folder.h"
 
 namespace vc = voltage_clamp;
 namespace fs = std::filesystem;
@@ -45,9 +46,9 @@ void every_segment(float Vm, float Itotal, float tme) {
         vc::run_screen.flag2 = 1;
     } else {
         using platform::pixel_coord;
-        platform::setcolor(static_cast<int>(vc::array[voltage_colour]) & 15);
+        platform::setcolor(static_cast<int>(vc::parameters.array[voltage_colour]) & 15);
         platform::line(pixel_coord(last_x), pixel_coord(last_v), pixel_coord(x), pixel_coord(v));
-        platform::setcolor(static_cast<int>(vc::array[current_colour]) & 15);
+        platform::setcolor(static_cast<int>(vc::parameters.array[current_colour]) & 15);
         platform::line(pixel_coord(last_x), pixel_coord(last_i), pixel_coord(x), pixel_coord(i));
     }
     last_x = x;
@@ -65,19 +66,19 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
     bool missing = false;
     EXPECT_TRUE(vc::load_parameter_file(example.string(), file, error, missing)) << error;
     vc::protocol_vector stim{};
-    vc::array.fill(0.0f);
+    vc::parameters.array.fill(0.0f);
     vc::apply_parameter_file(file, comment, stim);
-    vc::array[text_output] = 0;  // no output files: the screen is the subject
-    vc::array[plotting_mode] = 0;
+    vc::parameters.array[text_output] = 0;  // no output files: the screen is the subject
+    vc::parameters.array[plotting_mode] = 0;
     if (crossing) {
-        vc::array[current_zero] = vc::array[voltage_zero];
+        vc::parameters.array[current_zero] = vc::parameters.array[voltage_zero];
         // Marks drawn over the traces in the middle of each sweep.
-        const float duration = vc::sweep_duration(stim, vc::protocol_size);
-        vc::array[marker1] = 0.3f * duration;
-        vc::array[marker2] = 0.6f * duration;
+        const float duration = vc::sweep_duration(stim, vc::parameters.protocol_size);
+        vc::parameters.array[marker1] = 0.3f * duration;
+        vc::parameters.array[marker2] = 0.6f * duration;
     }
-    if (vc::array[curve_gate] > 22.0f) vc::array[curve_gate] = 22.0f;
-    if (vc::array[curve_gate] < 1.0f) vc::array[curve_gate] = 1.0f;
+    if (vc::parameters.array[curve_gate] > 22.0f) vc::parameters.array[curve_gate] = 22.0f;
+    if (vc::parameters.array[curve_gate] < 1.0f) vc::parameters.array[curve_gate] = 1.0f;
     model::read_vmodels();
     EXPECT_EQ(vc::run_refusal(stim), "");
     vc::prepare_run(stim);
@@ -88,7 +89,7 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
     hooks.sample = optimised ? vc::cont_vc_plot : every_segment;
     hooks.marker = vc::meas2;
     std::vector<screen> screens;
-    const int sweeps = vc::sweeps_to_run(stim, vc::protocol_size);
+    const int sweeps = vc::sweeps_to_run(stim, vc::parameters.protocol_size);
     for (int j = 0; j < sweeps; ++j) {
         const vc::sweep_result r = vc::run_sweep(stim, j, hooks);
         if (vc::peak_reported(r)) vc::meas3(r.Imin, r.Vmin, r.timemin, r.timemin1);
@@ -96,8 +97,8 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
         vc::run_screen.flag2 = 0;
         screens.push_back(pixels());
     }
-    const int gate = static_cast<int>(vc::array[curve_gate]);
-    if (vc::run_data.vv[0] != 0.0f && vc::one_potential_per_sweep(stim, vc::protocol_size)) {
+    const int gate = static_cast<int>(vc::parameters.array[curve_gate]);
+    if (vc::run_data.vv[0] != 0.0f && vc::one_potential_per_sweep(stim, vc::parameters.protocol_size)) {
         vc::x_y_graph2(vc::run_data.vv.data(), vc::run_data.tauv.data(), vc::run_data.infv.data(), sweeps, gate,
                        static_cast<float>(model::activation_exponent(gate)));
         screens.push_back(pixels());
@@ -108,14 +109,10 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
 
 TEST(RunDrawing, EveryShippedExampleLooksAsWithEverySegmentDrawn) {
     platform::start_headless("");
-    const fs::path old = fs::current_path();
-    const fs::path dir = fs::temp_directory_path() / ("zeltro_drawing_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     // The gate-curve plot reads the gate names from the table and writes
     // its metafile here.
-    fs::copy_file(fs::path(ZELTRO_DATA_DIR) / "vmodels.val", dir / "vmodels.val",
-                  fs::copy_options::overwrite_existing);
-    fs::current_path(dir);
+    const test_support::inside_temp_folder work("zeltro_drawing");
+    work.copy_in(fs::path(ZELTRO_DATA_DIR) / "vmodels.val");
     int examples = 0;
     for (const auto& entry : fs::directory_iterator(ZELTRO_DATA_DIR)) {
         if (entry.path().extension() != ".vc") continue;
@@ -130,8 +127,6 @@ TEST(RunDrawing, EveryShippedExampleLooksAsWithEverySegmentDrawn) {
         }
     }
     EXPECT_GE(examples, 4);
-    fs::current_path(old);
-    fs::remove_all(dir);
 }
 
 }  // namespace

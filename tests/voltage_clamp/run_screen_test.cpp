@@ -35,14 +35,14 @@ struct RunScreen : ::testing::Test {
         static bool started = false;
         if (!started) platform::start_headless("");
         started = true;
-        vc::array.fill(0.0f);
-        vc::array[full_scale_current] = 100;
-        vc::array[current_zero] = 70;
-        vc::array[full_scale_voltage] = 200;
-        vc::array[voltage_zero] = 30;
-        vc::array[voltage_colour] = 14;
-        vc::array[current_colour] = 15;
-        vc::array[background_colour] = 1;
+        vc::parameters.array.fill(0.0f);
+        vc::parameters.array[full_scale_current] = 100;
+        vc::parameters.array[current_zero] = 70;
+        vc::parameters.array[full_scale_voltage] = 200;
+        vc::parameters.array[voltage_zero] = 30;
+        vc::parameters.array[voltage_colour] = 14;
+        vc::parameters.array[current_colour] = 15;
+        vc::parameters.array[background_colour] = 1;
     }
     void TearDown() override {
         if (vc::run_screen.fp2) vc::close_plot_stream();
@@ -53,7 +53,7 @@ struct RunScreen : ::testing::Test {
 }  // namespace
 
 TEST_F(RunScreen, PlotFileStartsWithTheScalingAndTheCalibrationBars) {
-    vc::array[plotting_mode] = 3;
+    vc::parameters.array[plotting_mode] = 3;
     std::string prefix;
     vc::init_vc_graphics(100.0f, "Family", prefix);
     ASSERT_NE(vc::run_screen.fp2, nullptr);
@@ -75,9 +75,9 @@ TEST_F(RunScreen, PlotFileStartsWithTheScalingAndTheCalibrationBars) {
 }
 
 TEST_F(RunScreen, ZeroLineOnTheScreenEdgeIsNotDrawn) {
-    vc::array[plotting_mode] = 3;
-    vc::array[current_zero] = 0;
-    vc::array[voltage_zero] = 100;
+    vc::parameters.array[plotting_mode] = 3;
+    vc::parameters.array[current_zero] = 0;
+    vc::parameters.array[voltage_zero] = 100;
     std::string prefix;
     vc::init_vc_graphics(100.0f, "", prefix);
     vc::close_plot_stream();
@@ -94,7 +94,7 @@ TEST_F(RunScreen, NoPlotStreamWithoutPlottingMode) {
 }
 
 TEST_F(RunScreen, PrinterModeTwoWrapsTheHpglInPcl) {
-    vc::array[plotting_mode] = 2;
+    vc::parameters.array[plotting_mode] = 2;
     std::string prefix;
     vc::init_vc_graphics(100.0f, "", prefix);
     ASSERT_NE(vc::run_screen.fp2, nullptr);
