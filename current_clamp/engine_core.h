@@ -49,7 +49,7 @@ constexpr int state_CaT = 23;
 // x + F (x_inf - x), F = dt / tau below dtdivtau, else 1 - exp(-dt / tau).
 inline float relax(float x, float x_inf, float tau, float dt) {
     double r = double(dt) / double(tau);
-    double F = r < double(step_control::dtdivtau) ? r : 1.0 - std::exp(-r);
+    double F = r < double(step_control::dtdivtau) ? r : 1.0 - model::exp(-r);
     return float(double(x) + F * (double(x_inf) - double(x)));
 }
 

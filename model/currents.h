@@ -91,7 +91,7 @@ float fdrt_of(float T);
 inline double constant_field_double(double V, double Ca_i, double Ca_o, double fdrt) {
     const double z = static_cast<double>(zs) * V / 1000.0 * fdrt;
     if (z == 0.0) return static_cast<double>(zs) * f * (Ca_i - Ca_o) / 1000.0;
-    const double e = std::exp(-z);
+    const double e = model::exp(-z);
     return static_cast<double>(zs) * z * f * (Ca_i - Ca_o * e) / (1.0 - e) / 1000.0;
 }
 inline double constant_field(double V, float Ca_i, float Ca_o, float fdrt) {

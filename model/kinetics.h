@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 
+#include "model/exponential.h"
 #include "model/gate_table.h"
 
 namespace model {
@@ -99,13 +100,15 @@ inline double guarded_difference(float p, Real V) {
 }
 
 // Boltzmann 1 / (1 + exp((V - g) / h)).
+template <class Exp>
 inline double boltzmann(double V, double g, double h) {
-    return 1.0 / (1.0 + std::exp((V - g) / h));
+    return 1.0 / (1.0 + Exp::exp((V - g) / h));
 }
 
 // Two-exponential rate 1 / (exp((V - a) / b) + exp((V - c) / d)).
+template <class Exp>
 inline double two_exp(double V, double a, double b, double c, double d) {
-    return 1.0 / (std::exp((V - a) / b) + std::exp((V - c) / d));
+    return 1.0 / (Exp::exp((V - a) / b) + Exp::exp((V - c) / d));
 }
 
 template <class Real>
@@ -116,49 +119,49 @@ inline basic_gate_value<Real> rate_form(double alpha, double beta, float phi) {
 
 // Rows 1 and 18: alpha = pA u / (1 - exp(-u / pC)), u = V + pB;
 // beta = pD w / (1 - exp(w / pF)), w = V + pE.
-template <class Real>
+template <class Real, class Exp = direct_exp>
 inline void sodium_rates(Real V, const gate_row& p, double& alpha, double& beta) {
     const double u = guarded_sum(V, p[pB]);
-    alpha = p[pA] * u / (1.0 - std::exp(-u / p[pC]));
+    alpha = p[pA] * u / (1.0 - Exp::exp(-u / p[pC]));
     const double w = guarded_sum(V, p[pE]);
-    beta = p[pD] * w / (1.0 - std::exp(w / p[pF]));
+    beta = p[pD] * w / (1.0 - Exp::exp(w / p[pF]));
 }
 
 // Rows 4, 5, 6, 8, 9, 19, 20: (S(V; pA..pD) + pE) / divisor.
-template <class Real>
+template <class Real, class Exp = direct_exp>
 inline Real shifted_two_exp_tau(Real V, const gate_row& p, float divisor) {
-    return static_cast<Real>((two_exp(V, p[pA], p[pB], p[pC], p[pD]) + p[pE]) / divisor);
+    return static_cast<Real>((two_exp<Exp>(V, p[pA], p[pB], p[pC], p[pD]) + p[pE]) / divisor);
 }
 
-template <class Real>
+template <class Real, class Exp = direct_exp>
 inline Real row_boltzmann(Real V, const gate_row& p) {
-    return static_cast<Real>(boltzmann(V, p[pG], p[pH]));
+    return static_cast<Real>(boltzmann<Exp>(V, p[pG], p[pH]));
 }
 
 }  // namespace kinetics_detail
 
 // The gates whose steady state and time constant are separate functions of
 // V: rows 4 to 11, 19 and 20. These are the values of basic_gate_kinetics.
-template <class Real>
+template <class Real, class Exp = direct_exp>
 [[gnu::always_inline]] inline Real separate_inf(int gate, Real V, const gate_table& table) {
     using namespace kinetics_detail;
     const gate_row& p = table[static_cast<std::size_t>(gate)];
     if (gate == g_mK2 || gate == g_mK2B)
-        return static_cast<Real>(std::pow(boltzmann(V, p[pG], p[pH]), static_cast<double>(p[pF])));
-    return row_boltzmann(V, p);
+        return static_cast<Real>(std::pow(boltzmann<Exp>(V, p[pG], p[pH]), static_cast<double>(p[pF])));
+    return row_boltzmann<Real, Exp>(V, p);
 }
 // For every one of these gates but row 7 (see hK2B_tau).
-template <class Real>
+template <class Real, class Exp = direct_exp>
 [[gnu::always_inline]] inline Real separate_tau(int gate, Real V, const gate_table& table, const gate_context& ctx) {
     using namespace kinetics_detail;
     const gate_row& p = table[static_cast<std::size_t>(gate)];
     const float phi = ctx.temp_comp;
     if (gate == g_hA || gate == g_hA2) {
         const double v = V;
-        const double tau = V < p[pE] ? two_exp(v, p[pA], p[pB], p[pC], p[pD]) / phi : static_cast<double>(p[pF]) / phi;
+        const double tau = V < p[pE] ? two_exp<Exp>(v, p[pA], p[pB], p[pC], p[pD]) / phi : static_cast<double>(p[pF]) / phi;
         return static_cast<Real>(tau);
     }
-    return shifted_two_exp_tau(V, p, phi);
+    return shifted_two_exp_tau<Real, Exp>(V, p, phi);
 }
 // Row 7's time constant from row 6's at the same V: below column A row 6's,
 // which already holds one division by phi, divided by phi once more; above
@@ -183,7 +186,7 @@ kinetics_twins find_kinetics_twins(const gate_table& table);
 // Gate `gate` at V in Real precision, with Ca_i the calcium concentration of
 // rows 14 and 21. With a constant gate number the choice of the form folds
 // away.
-template <class Real>
+template <class Real, class Exp = direct_exp>
 [[gnu::always_inline]] inline basic_gate_value<Real> basic_gate_kinetics(int gate, Real V, Real Ca_i,
                                                                          const gate_table& table,
                                                                          const gate_context& ctx) {
@@ -196,19 +199,19 @@ template <class Real>
     case g_mNa:
     case g_mNap: {
         double alpha, beta;
-        sodium_rates(V, p, alpha, beta);
+        sodium_rates<Real, Exp>(V, p, alpha, beta);
         if (gate == g_mNa) return rate_form<Real>(alpha, beta, phi);
-        return {row_boltzmann(V, p), static_cast<Real>(1.0 / ((alpha + beta) * phi))};
+        return {row_boltzmann<Real, Exp>(V, p), static_cast<Real>(1.0 / ((alpha + beta) * phi))};
     }
     case g_hNa: {
-        const double alpha = p[pA] * std::exp((p[pB] - v) / p[pC]);
-        const double beta = p[pD] / (std::exp((p[pE] - v) / p[pF]) + 1.0);
+        const double alpha = p[pA] * Exp::exp((p[pB] - v) / p[pC]);
+        const double beta = p[pD] / (Exp::exp((p[pE] - v) / p[pF]) + 1.0);
         return rate_form<Real>(alpha, beta, phi);
     }
     case g_mK: {
         const double u = guarded_difference(p[pB], V);
-        const double alpha = p[pA] * u / (std::exp(u / p[pC]) - 1.0);
-        const double beta = p[pD] * std::exp((p[pE] - v) / p[pF]);
+        const double alpha = p[pA] * u / (Exp::exp(u / p[pC]) - 1.0);
+        const double beta = p[pD] * Exp::exp((p[pE] - v) / p[pF]);
         return rate_form<Real>(alpha, beta, phi);
     }
     case g_mK2:
@@ -220,41 +223,41 @@ template <class Real>
     case g_hTs:
     case g_hA:
     case g_hA2:
-        return {separate_inf<Real>(gate, V, table), separate_tau<Real>(gate, V, table, ctx)};
+        return {separate_inf<Real, Exp>(gate, V, table), separate_tau<Real, Exp>(gate, V, table, ctx)};
     case g_hK2B:
-        return {separate_inf<Real>(gate, V, table), hK2B_tau<Real>(V, p, separate_tau<Real>(g_hK2, V, table, ctx), phi)};
+        return {separate_inf<Real, Exp>(gate, V, table), hK2B_tau<Real>(V, p, separate_tau<Real, Exp>(g_hK2, V, table, ctx), phi)};
     case g_mT: {
-        const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - ctx.s_T) / p[pH]));
-        return {static_cast<Real>(inf), shifted_two_exp_tau(V, p, ctx.temp_comp_taum)};
+        const double inf = 1.0 / (1.0 + Exp::exp((v - p[pG] - ctx.s_T) / p[pH]));
+        return {static_cast<Real>(inf), shifted_two_exp_tau<Real, Exp>(V, p, ctx.temp_comp_taum)};
     }
     case g_hT: {
         const float phi_h = ctx.temp_comp_tauh;
-        const double tau = V < p[pA] ? std::exp((v + p[pB]) / p[pC]) / phi_h
-                                     : (std::exp((v + p[pD]) / p[pE]) + p[pF]) / phi_h;
-        const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - ctx.s_T) / p[pH]));
+        const double tau = V < p[pA] ? Exp::exp((v + p[pB]) / p[pC]) / phi_h
+                                     : (Exp::exp((v + p[pD]) / p[pE]) + p[pF]) / phi_h;
+        const double inf = 1.0 / (1.0 + Exp::exp((v - p[pG] - ctx.s_T) / p[pH]));
         return {static_cast<Real>(inf), static_cast<Real>(tau)};
     }
     case g_mC: {
-        const double alpha = p[pA] * static_cast<double>(Ca_i) * std::exp(v / p[pB]);
-        const double beta = p[pC] * std::exp(-v / p[pD]);
+        const double alpha = p[pA] * static_cast<double>(Ca_i) * Exp::exp(v / p[pB]);
+        const double beta = p[pC] * Exp::exp(-v / p[pD]);
         return rate_form<Real>(alpha, beta, phi);
     }
     case g_mL: {
-        const double alpha = p[pA] / (1.0 + std::exp(p[pB] * (v - p[pC])));
+        const double alpha = p[pA] / (1.0 + Exp::exp(p[pB] * (v - p[pC])));
         const double u = guarded_sum(V, p[pE]);
-        const double beta = p[pD] * u / (std::exp(u / p[pF]) - 1.0);
-        return {row_boltzmann(V, p), static_cast<Real>(1.0 / ((alpha + beta) * phi))};
+        const double beta = p[pD] * u / (Exp::exp(u / p[pF]) - 1.0);
+        return {row_boltzmann<Real, Exp>(V, p), static_cast<Real>(1.0 / ((alpha + beta) * phi))};
     }
     case g_mH: {
         const double s = ctx.s_H;
-        const double inf = 1.0 / (1.0 + std::exp((v - p[pG] - s) / p[pH]));
-        const double tau = p[pA] / (std::exp(p[pB] + p[pC] * (v - s)) + std::exp(p[pD] + p[pE] * (v - s))) / phi;
+        const double inf = 1.0 / (1.0 + Exp::exp((v - p[pG] - s) / p[pH]));
+        const double tau = p[pA] / (Exp::exp(p[pB] + p[pC] * (v - s)) + Exp::exp(p[pD] + p[pE] * (v - s))) / phi;
         return {static_cast<Real>(inf), static_cast<Real>(tau)};
     }
     case g_mM: {
         const double tau =
-            p[pA] / (p[pB] * (std::exp((v + p[pC]) / p[pD]) + std::exp(-(v + p[pE]) / p[pF]))) / phi;
-        return {row_boltzmann(V, p), static_cast<Real>(tau)};
+            p[pA] / (p[pB] * (Exp::exp((v + p[pC]) / p[pD]) + Exp::exp(-(v + p[pE]) / p[pF]))) / phi;
+        return {row_boltzmann<Real, Exp>(V, p), static_cast<Real>(tau)};
     }
     case g_mAHP: {
         // The exponent is column B truncated toward zero; beyond +-1000 the

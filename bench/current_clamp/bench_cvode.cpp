@@ -37,18 +37,14 @@
 #include "current_clamp/engine_core.h"
 #include "current_clamp/parameters.h"
 #include "model/gate_table.h"
+#include "platform/file_io.h"
 
 namespace cc = current_clamp;
 namespace pi = current_clamp::param_index;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string read_file(const std::string& path) { return platform::read_file(path).text; }
 
 const model::gate_table& table() {
     static const model::gate_table t = [] {

@@ -2,7 +2,8 @@
 //  - BM_engine: the engine alone, points kept in memory, a cheap key test;
 //  - BM_plain: a plain loop of the same algorithm, for comparison: every
 //    current written out in one function, the whole 24-element state copied,
-//    averaged and scanned, each gate through the library's evaluate_gate,
+//    averaged and scanned, each gate through a call as evaluate_gate with the
+//    C library's exp,
 //    both pools stepped in every stage, the growth factor's power taken at
 //    every attempt. It must store the same records as the engine;
 //  - BM_ratio: the engine and the plain loop alternately, one run each per
@@ -45,18 +46,14 @@
 #include "platform/frontend.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "platform/file_io.h"
 
 namespace cc = current_clamp;
 namespace pi = current_clamp::param_index;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string read_file(const std::string& path) { return platform::read_file(path).text; }
 
 // The cell and gate table of this run of the benchmark (set in main).
 std::string cell_file = std::string(MIRVAN_DATA_DIR) + "/tonic.cc";
@@ -132,6 +129,13 @@ BENCHMARK(BM_engine)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 // does it (so that both store the same records, bit for bit), without the
 // engine's shortcuts.
 
+// One gate through one call, as the library's evaluate_gate, with the C
+// library's exp as a program calls it.
+[[gnu::noinline]] model::gate_value plain_gate(int gate, float V, const model::gate_table& table,
+                                               const model::gate_context& ctx) {
+    return model::basic_gate_kinetics<float, model::public_exp>(gate, V, ctx.Ca_i, table, ctx);
+}
+
 inline float plain_relax(float x, float inf, float tau, float dt) {
     double r = double(dt) / double(tau);
     double F = r < double(0.1f) ? r : 1.0 - std::exp(-r);
@@ -195,7 +199,7 @@ plain_result plain_loop(const cc::param_vector& a, const model::gate_table& tabl
             const double V = Vm;
             ctx = ctx0;
             auto step = [&](int k) {
-                model::gate_value gv = model::evaluate_gate(k, Vm, table, ctx);
+                model::gate_value gv = plain_gate(k, Vm, table, ctx);
                 yr[k] = plain_relax(w[k], gv.inf, gv.tau, dt);
             };
             auto y = [&](int k) { return double(yr[k]); };

@@ -11,16 +11,15 @@
 #include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
 #include "model/kinetics.h"
+#include "platform/file_io.h"
 
 namespace {
 
 model::gate_table shipped_table() {
-    std::ifstream in(std::string(MODEL_DATA_DIR) + "/vmodels.val", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
+    const platform::file_contents file = platform::read_file(std::string(MODEL_DATA_DIR) + "/vmodels.val");
     model::gate_records r;
     std::string error;
-    if (!model::parse_gate_table(s.str(), "vmodels.val", r, error)) throw error;
+    if (!model::parse_gate_table(file.text, "vmodels.val", r, error)) throw error;
     model::gate_table t{};
     for (int i = 0; i < model::gate_count; ++i) t[static_cast<std::size_t>(i) + 1] = r[static_cast<std::size_t>(i)].values;
     return t;

@@ -2,7 +2,6 @@
 # against the same screens drawn headless.
 add_executable(terminal_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/terminal_screens_test.cpp)
 target_link_libraries(terminal_e2e_tests PRIVATE platform test_support GTest::gtest_main)
-target_include_directories(terminal_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
 target_compile_definitions(terminal_e2e_tests PRIVATE
   ZELTRO_EXE="$<TARGET_FILE:zeltro>"
   MIRVAN_EXE="$<TARGET_FILE:mirvan>"

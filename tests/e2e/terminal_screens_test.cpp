@@ -25,7 +25,7 @@
 #include "tests/support/temp_folder.h"
 #include "platform/palette.h"
 #include "platform/terminal_graphics.h"
-#include "tmux_capture.h"
+#include "tests/support/tmux_capture.h"
 
 namespace {
 

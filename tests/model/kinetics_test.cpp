@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "reference_model.h"
@@ -278,4 +279,22 @@ TEST(Kinetics, TwinGatesShareExactlyWhatTheirRowsShare) {
     EXPECT_EQ(none.inf_of[11], 0);
     EXPECT_EQ(none.inf_of[5], 0);
     EXPECT_EQ(none.tau_of[5], 4);
+}
+
+// model::exp must be the C library's exp bit for bit (the records of every
+// run depend on it): the special values, the edges of over- and underflow,
+// subnormal results, and a sweep of the ranges the kinetics and the
+// relaxation steps use.
+TEST(Exponential, IsTheLibraryExpBitForBit) {
+    std::vector<double> xs = {0.0, -0.0, 1.0, -1.0, 1e-300, -1e-300, 5e-324, 0.1, 709.78, 709.79, -708.39,
+                              -745.13, -745.14, -746.0, 1000.0, -1000.0, HUGE_VAL, -HUGE_VAL, NAN, DBL_MAX, -DBL_MAX};
+    for (double x = -800.0; x <= 800.0; x += 0.0137) xs.push_back(x);
+    for (double x = 1e-12; x < 50.0; x *= 1.0009) {
+        xs.push_back(x);
+        xs.push_back(-x);
+    }
+    for (double x : xs) {
+        const double want = std::exp(x), got = model::exp(x);
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "x = " << x << ": " << got << " vs " << want;
+    }
 }

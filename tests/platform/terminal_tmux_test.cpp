@@ -22,7 +22,7 @@
 #include "platform/terminal_frontend.h"
 #include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
-#include "tmux_capture.h"
+#include "tests/support/tmux_capture.h"
 
 namespace {
 
