@@ -32,6 +32,14 @@ bool terminal_frontend::start(std::string& why) {
         return false;
     }
     set_term(screen_);
+    // Until it has once come back from endwin, ncurses writes its buffer out
+    // after every cursor move (it cannot tell a screen from a program that
+    // only moves the cursor): a full screen went out as a hundred writes to
+    // the terminal. Leaving and coming back at once, before anything is
+    // drawn, makes every later update one write; the terminal sees its
+    // alternate screen entered, left and entered again, and nothing else.
+    endwin();
+    doupdate();
     cbreak();
     noecho();
     nonl();

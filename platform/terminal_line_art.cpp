@@ -29,7 +29,16 @@ struct blocks {
 
 bool blank_code(std::uint8_t code) { return code == ' ' || code == 0 || code == 255; }
 
+// The font row of the glyph of code that pixel row dy of a character of t
+// shows (bit 7 the leftmost column).
+std::uint8_t glyph_row_bits(const screen_text& t, std::uint8_t code, int dy) {
+    const int row = dy * t.glyph_rows / t.char_height;
+    return t.glyph_rows == bios_cell_height ? font_8x14[code][row] : font_8x8[code][row & 7];
+}
+
 // Calls f(x, y) for each on-screen pixel the glyph of character k of t sets.
+// The font row is looked up once per pixel row, and rows the glyph leaves
+// empty are passed over.
 template <typename F>
 void for_each_glyph_pixel(const screen_text& t, std::size_t k, int width, int height, F f) {
     const std::uint8_t code = static_cast<std::uint8_t>(t.chars[k]);
@@ -37,9 +46,11 @@ void for_each_glyph_pixel(const screen_text& t, std::size_t k, int width, int he
     for (int dy = 0; dy < t.char_height; ++dy) {
         const int y = t.top + dy;
         if (y < 0 || y >= height) continue;
+        const std::uint8_t bits = glyph_row_bits(t, code, dy);
+        if (bits == 0) continue;
         for (int dx = 0; dx < t.char_width; ++dx) {
             const int x = cx + dx;
-            if (x >= 0 && x < width && glyph_pixel(t, code, dx, dy)) f(x, y);
+            if (x >= 0 && x < width && (bits & (0x80 >> (dx * 8 / t.char_width))) != 0) f(x, y);
         }
     }
 }
@@ -114,6 +125,30 @@ std::vector<placement> place_texts(const std::uint8_t* pixels, int width, int he
     return places;
 }
 
+// Whether any of n pixels holds another palette entry (low four bits) than
+// entry, leaving out those marked 1 in text when it is given; eight pixels
+// at a time.
+bool other_entries(const std::uint8_t* pixels, const std::uint8_t* text, int n, unsigned entry) {
+    constexpr std::uint64_t low_bits = 0x0F0F0F0F0F0F0F0Full;
+    const std::uint64_t wanted = entry * 0x0101010101010101ull;
+    std::uint64_t differing = 0;
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, pixels + x, 8);
+        std::uint64_t differ = (eight ^ wanted) & low_bits;
+        if (text) {
+            std::uint64_t marks;  // bytes of 0 or 1: times 0xFF, bytes of 0 or 0xFF
+            std::memcpy(&marks, text + x, 8);
+            differ &= ~(marks * 0xFF);
+        }
+        differing |= differ;
+    }
+    for (; x < n; ++x)
+        if (!text || !text[x]) differing |= (pixels[x] ^ entry) & 15u;
+    return differing != 0;
+}
+
 }  // namespace
 
 std::vector<screen_text> texts_of_picture() {
@@ -145,10 +180,7 @@ std::vector<screen_text> texts_of_picture() {
 }
 
 bool glyph_pixel(const screen_text& t, std::uint8_t code, int dx, int dy) {
-    const int column = dx * 8 / t.char_width;
-    const int row = dy * t.glyph_rows / t.char_height;
-    const std::uint8_t bits = t.glyph_rows == bios_cell_height ? font_8x14[code][row] : font_8x8[code][row & 7];
-    return (bits & (0x80 >> column)) != 0;
+    return (glyph_row_bits(t, code, dy) & (0x80 >> (dx * 8 / t.char_width))) != 0;
 }
 
 std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, int height,
@@ -191,11 +223,32 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
         }
         return true;
     };
+    // The palette entry every pixel of the cell holds, texts' pixels aside
+    // (-1 when they differ, or when the cell's first pixel is a text's). Such
+    // a cell is blank in that entry's colour, as the counting pass below
+    // would find, and most cells of a picture are.
+    const auto uniform_entry = [&](int row, int column) {
+        const int x0 = x_first[static_cast<std::size_t>(column) * 2];
+        const int span = x_last[static_cast<std::size_t>(column) * 2 + 1] - x0;
+        const int y0 = y_first[static_cast<std::size_t>(row) * 4];
+        const std::size_t first = static_cast<std::size_t>(y0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0);
+        if (!excluded.empty() && excluded[first]) return -1;
+        const unsigned entry = pixels[first] & 15u;
+        for (int y = y0; y < y_last[static_cast<std::size_t>(row) * 4 + 3]; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0);
+            if (other_entries(pixels + at, excluded.empty() ? nullptr : excluded.data() + at, span, entry)) return -1;
+        }
+        return static_cast<int>(entry);
+    };
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
             if (cached && unchanged(row, column)) {
                 cells[index] = cache->dots[index];
+                continue;
+            }
+            if (const int entry = uniform_entry(row, column); entry >= 0) {
+                cells[index] = {U' ', colour_of[entry], colour_of[entry]};
                 continue;
             }
             // One pass over the cell's pixels: how many of each colour, and

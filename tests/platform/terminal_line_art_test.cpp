@@ -105,6 +105,8 @@ TEST_F(LineArt, CellColoursComeFromPaperAndCommonestInk) {
         {"empty", 0, {}, U' ', 0, 0},
         {"a solid bar", 1, {}, U' ', 1, 1},
         {"a line on a bar", 1, {{8, 14}}, braille_blank + 0x09, 14, 1},
+        {"one pixel on a bar", 1, {{1, 14}}, braille_blank + 0x01, 14, 1},
+        {"a bar but for its first pixel", 1, {{1, 0}}, braille_blank + 0xFF, 1, 0},
         {"three red, two green", 0, {{3, 4}, {2, 2}}, braille_blank + 0x09, 4, 0},
         {"two red, three green", 0, {{2, 4}, {3, 2}}, braille_blank + 0x09, 2, 0},
     };
