@@ -350,6 +350,7 @@ struct run_state {
     float oldVm = 1000.0f;  // mV at the last stored point
     double oldtime = 0;     // ms, the next point is due after this
     stage_memo memo;
+    growth_memo growth;
 
     float* y(int row) { return gates[row]; }
     float* w() { return gates[5]; }
@@ -482,7 +483,8 @@ inline run_fault control_and_accept(const run_constants& k, run_state& s, const 
     float* const y0 = s.y(0);
     float* const w = s.w();
     if (!std::isfinite(w[0])) return run_fault::not_finite;
-    const step_decision d = control_step(largest_change(k, y0, w), s.dt, stage_count(s.method), limits);
+    const step_decision d = control_step(largest_change(k, y0, w), s.dt, stage_count(s.method), limits,
+                                         [&s](float norm, int stages) { return s.growth.factor(norm, stages); });
     if (d.accepted) {
         for (int j = 0; j < k.live_count; ++j) y0[k.live[j]] = w[k.live[j]];
         s.Vm = y0[0];
