@@ -170,7 +170,8 @@ TEST_F(RunScreen, FirstPointOfASweepDrawsNothing) {
 // Steps that stay in one pixel column are held back and then give the
 // pixels they give drawn one by one, in order: with the two traces' runs
 // apart (each run one line) and with the runs meeting (step by step); a mark
-// drawn meanwhile comes after the held steps, as it would.
+// drawn meanwhile comes after the held steps, as it would, and the same
+// pixels held again after it are drawn again over it.
 TEST_F(RunScreen, StepsWithinAColumnLookAsDrawnOneByOne) {
     struct point {
         float Vm, current;  // mV, nA
@@ -178,13 +179,16 @@ TEST_F(RunScreen, StepsWithinAColumnLookAsDrawnOneByOne) {
     const struct {
         const char* name;
         std::vector<point> points;  // a hundredth of a ms apart
-        bool mark;                  // a mark at 15.3 nA after the points
+        float mark;                 // nA: a mark after the points (0: none)
+        std::vector<point> after;   // then these, still in the column
     } cases[] = {
-        {"apart", {{-50, 10}, {-50, 12}, {-50, 14}, {-50, 14}, {-50, 13}}, false},
+        {"apart", {{-50, 10}, {-50, 12}, {-50, 14}, {-50, 14}, {-50, 13}}, 0, {}},
         // The current crosses the potential's pixels, then the potential
         // jumps over them: the potential is drawn last there.
-        {"meeting", {{-50, 14}, {-50, 16.5f}, {-40, 16.5f}}, false},
-        {"mark meanwhile", {{-50, 10}, {-40, 10}}, true},
+        {"meeting", {{-50, 14}, {-50, 16.5f}, {-40, 16.5f}}, 0, {}},
+        {"mark meanwhile", {{-50, 10}, {-40, 10}}, 15.3f, {}},
+        // The same pixels again after a mark over them: drawn again.
+        {"same after a mark", {{-50, 10}, {-40, 10}}, 17.0f, {{-50, 10}, {-40, 10}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +202,11 @@ TEST_F(RunScreen, StepsWithinAColumnLookAsDrawnOneByOne) {
             t += 0.01f;
         }
         const bool held = std::equal(blank.begin(), blank.end(), platform::graphics_pixels());
-        if (c.mark) vc::meas2(15.3f, -50.0f, 20.0f);
+        if (c.mark != 0) vc::meas2(c.mark, -50.0f, 20.0f);
+        for (const point& p : c.after) {
+            vc::cont_vc_plot(p.Vm, p.current, t);
+            t += 0.01f;
+        }
         vc::cont_vc_plot(-60.0f, 20.0f, 40.0f);  // leaves the column
         const std::vector<std::uint8_t> optimised(platform::graphics_pixels(), platform::graphics_pixels() + 640 * 350);
         EXPECT_TRUE(held) << "a step within the column was drawn at once";
@@ -224,7 +232,11 @@ TEST_F(RunScreen, StepsWithinAColumnLookAsDrawnOneByOne) {
             segment(t1, c.points[k]);
             t1 += 0.01f;
         }
-        if (c.mark) vc::meas2(15.3f, -50.0f, 20.0f);
+        if (c.mark != 0) vc::meas2(c.mark, -50.0f, 20.0f);
+        for (const point& p : c.after) {
+            segment(t1, p);
+            t1 += 0.01f;
+        }
         segment(40.0f, {-60.0f, 20.0f});
         platform::leave_out_repeated_lines(true);
         EXPECT_TRUE(std::equal(optimised.begin(), optimised.end(), platform::graphics_pixels()));
