@@ -218,15 +218,15 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
         Itotal = float(double(Itotal) + double(I));
         gtotal = float(double(gtotal) + double(float(gd)));
     };
-    // Adds a constant-field current of term phi (32-bit) to the sums and
-    // its slope conductance to the total conductance; returns the current.
-    auto constant_field = [&](current_id c, int entry, float phi, float Ca, int fld) {
+    // Adds a constant-field current of term phi (32-bit), whose term half a
+    // millivolt above is phi1, to the sums and its slope conductance to the
+    // total conductance; returns the current.
+    auto constant_field = [&](current_id c, int entry, float phi, double phi1, int fld) {
         const double gd = conductance(c, entry);
         const float I = float(gd * double(phi));  // nA
         plotnums[fld] = I;
         Itotal = float(double(Itotal) + double(I));
-        gtotal = float(double(gtotal) +
-                       double(model::slope_conductance(Vm, Ca, model::cc_Ca_o, k.fdrt, phi, float(gd))));
+        gtotal = float(double(gtotal) + double(model::slope_conductance_of(phi1, phi, float(gd))));
         return I;
     };
 
@@ -270,10 +270,28 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     // computed only for a current that is on and uses it.
     const float Ca_i = y0[state_Ca];
     const float Ca_iT = y0[state_CaT];
+    // The constant-field terms at Vm and half a millivolt above, of the
+    // pools of the currents that are on; where both pools have a
+    // constant-field current, their terms share the exponentials.
+    const bool T_field = k.on[g_T] && !k.linear_IT, main_field = k.on[g_Ts] || k.on[g_L];
     float ECa_T = 0, permnormT = 0, permnorm = 0;
+    double permnormT_above = 0, permnorm_above = 0;
     if (k.on[g_T] && k.linear_IT) ECa_T = model::ECa_T(model::cc_Ca_o, Ca_iT);  // mV
-    if (k.on[g_T] && !k.linear_IT) permnormT = float(model::constant_field(V, Ca_iT, model::cc_Ca_o, k.fdrt));
-    if (k.on[g_Ts] || k.on[g_L]) permnorm = float(model::constant_field(V, Ca_i, model::cc_Ca_o, k.fdrt));
+    if (T_field && main_field) {
+        const model::constant_field_terms at_V = model::constant_field_at(V, model::cc_Ca_o, k.fdrt);
+        const model::constant_field_terms above_V =
+            model::constant_field_at(V + model::slope_step, model::cc_Ca_o, k.fdrt);
+        permnormT = float(model::constant_field(at_V, Ca_iT));
+        permnormT_above = model::constant_field(above_V, Ca_iT);
+        permnorm = float(model::constant_field(at_V, Ca_i));
+        permnorm_above = model::constant_field(above_V, Ca_i);
+    } else if (T_field || main_field) {
+        const float Ca = T_field ? Ca_iT : Ca_i;
+        const float phi = float(model::constant_field(V, Ca, model::cc_Ca_o, k.fdrt));
+        const double phi_above = model::constant_field(V + model::slope_step, Ca, model::cc_Ca_o, k.fdrt);
+        (T_field ? permnormT : permnorm) = phi;
+        (T_field ? permnormT_above : permnorm_above) = phi_above;
+    }
 
     if (k.on[g_T]) {
         step(gate_no<12>);
@@ -285,17 +303,17 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
             Itotal = float(double(Itotal) + double(IT));
             gtotal = float(double(gtotal) + double(float(gd)));
         } else {
-            IT = constant_field(model::IT_id, g_T, permnormT, Ca_iT, field::IT);
+            IT = constant_field(model::IT_id, g_T, permnormT, permnormT_above, field::IT);
         }
     }
     if (k.on[g_Ts]) {
         step(gate_no<19>);
         step(gate_no<20>);
-        constant_field(model::ITs_id, g_Ts, permnorm, Ca_i, field::ITs);
+        constant_field(model::ITs_id, g_Ts, permnorm, permnorm_above, field::ITs);
     }
     if (k.on[g_L]) {
         step(gate_no<15>);
-        IL = constant_field(model::IL_id, g_L, permnorm, Ca_i, field::IL);
+        IL = constant_field(model::IL_id, g_L, permnorm, permnorm_above, field::IL);
     }
 
     // Calcium pools: not in the steady-state pass, where both keep their
@@ -350,6 +368,7 @@ struct run_state {
     float oldVm = 1000.0f;  // mV at the last stored point
     double oldtime = 0;     // ms, the next point is due after this
     stage_memo memo;
+    growth_memo growth;
 
     float* y(int row) { return gates[row]; }
     float* w() { return gates[5]; }
@@ -482,7 +501,8 @@ inline run_fault control_and_accept(const run_constants& k, run_state& s, const 
     float* const y0 = s.y(0);
     float* const w = s.w();
     if (!std::isfinite(w[0])) return run_fault::not_finite;
-    const step_decision d = control_step(largest_change(k, y0, w), s.dt, stage_count(s.method), limits);
+    const step_decision d = control_step(largest_change(k, y0, w), s.dt, stage_count(s.method), limits,
+                                         [&s](float norm, int stages) { return s.growth.factor(norm, stages); });
     if (d.accepted) {
         for (int j = 0; j < k.live_count; ++j) y0[k.live[j]] = w[k.live[j]];
         s.Vm = y0[0];

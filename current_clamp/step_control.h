@@ -33,7 +33,9 @@
 // expression is evaluated in double from its float operands and rounded to
 // float where it is stored.
 #pragma once
+#include <bit>
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -79,10 +81,44 @@ struct step_decision {
     bool underflow;  // rejected and shorter than least_dt: the run cannot go on
 };
 
+// The growth factor of limit 3 at normalised change `norm` (32-bit).
+inline float growth_factor(float norm, int stages) {
+    return float(std::pow(step_control::safety_factor / double(norm),
+                          1.0 / double(stages + step_control::growth_exponent_offset)));
+}
+
+// The growth factors computed so far in a run, by normalised change. Under
+// the control the normalised change settles just below speed_up_threshold,
+// and the same 32-bit values come back again and again (a few thousand
+// distinct ones in a run of a hundred thousand growths), so most growths find
+// their factor here instead of taking the power again. Direct-mapped; an
+// entry holds the stage count with the change, so one memo serves a run
+// whose method changes.
+class growth_memo {
+public:
+    float factor(float norm, int stages) {
+        const std::uint64_t key = std::uint64_t(std::uint32_t(stages)) << 32 | std::bit_cast<std::uint32_t>(norm);
+        const std::size_t slot = std::size_t((std::bit_cast<std::uint32_t>(norm) * 2654435761u) >> (32 - slot_bits));
+        if (key_[slot] != key) {  // key 0 (no stages) is never asked for: the slot is empty
+            key_[slot] = key;
+            value_[slot] = growth_factor(norm, stages);
+        }
+        return value_[slot];
+    }
+
+private:
+    static constexpr int slot_bits = 9;
+    std::uint64_t key_[1 << slot_bits] = {};
+    float value_[1 << slot_bits] = {};
+};
+
 // Limits 1 to 4 for an attempt of `stages` stages over `dt` whose largest
 // change (relative for the gates and pools, absolute in mV for the potential)
-// was `largest_change`.
-inline step_decision control_step(float largest_change, float dt, int stages, const step_limits& limits) {
+// was `largest_change`; `grow(norm, stages)` gives the growth factor
+// (growth_factor, or a growth_memo's factor: the same values).
+template <class Growth>
+inline step_decision control_step(float largest_change, float dt, int stages, const step_limits& limits,
+                                  Growth&& grow) {
     using namespace step_control;
     float allowed = limits.allowed_change;
     if (dt > slow_down_threshold) allowed = float(double(allowed) / double(amt_slow_down));
@@ -91,17 +127,17 @@ inline step_decision control_step(float largest_change, float dt, int stages, co
     step_decision d{norm_change < 1.0f, dt, false};
     if (d.accepted) {
         // The factor is a power; it is computed only when the step grows.
-        if (norm_change < speed_up_threshold && dt < limits.growth_limit) {
-            const float grow = float(std::pow(safety_factor / double(norm_change),
-                                              1.0 / double(stages + growth_exponent_offset)));
-            d.dt = float(double(dt) * double(grow));
-        }
+        if (norm_change < speed_up_threshold && dt < limits.growth_limit)
+            d.dt = float(double(dt) * double(grow(norm_change, stages)));
     } else {
         const float shrink = float(safety_factor / double(norm_change));
         d.dt = float(double(dt) * double(shrink));
         d.underflow = !(d.dt >= least_dt);
     }
     return d;
+}
+inline step_decision control_step(float largest_change, float dt, int stages, const step_limits& limits) {
+    return control_step(largest_change, dt, stages, limits, growth_factor);
 }
 
 // The event times a step lands on, in the order they are checked (ms).

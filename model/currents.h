@@ -88,11 +88,31 @@ float fdrt_of(float T);
 // limit zs * f * (Ca_i - Ca_o) / 1000 is used.
 // The double-precision method passes unrounded concentrations; the 32-bit
 // callers' values are promoted exactly, so both get the same expression.
+// The parts of the term that depend on the potential only, so that the
+// terms of several concentrations at one potential share one exponential:
+// z, zs * z * f, Ca_o * exp(-z) and 1 - exp(-z).
+struct constant_field_terms {
+    double z;
+    double scaled_z;
+    double Ca_o;
+    double Ca_o_e;
+    double denominator;
+};
+inline constant_field_terms constant_field_at(double V, double Ca_o, double fdrt) {
+    constant_field_terms t{static_cast<double>(zs) * V / 1000.0 * fdrt, 0.0, Ca_o, 0.0, 0.0};
+    if (t.z == 0.0) return t;
+    const double e = model::exp(-t.z);
+    t.scaled_z = static_cast<double>(zs) * t.z * f;
+    t.Ca_o_e = Ca_o * e;
+    t.denominator = 1.0 - e;
+    return t;
+}
+inline double constant_field(const constant_field_terms& t, double Ca_i) {
+    if (t.z == 0.0) return static_cast<double>(zs) * f * (Ca_i - t.Ca_o) / 1000.0;
+    return t.scaled_z * (Ca_i - t.Ca_o_e) / t.denominator / 1000.0;
+}
 inline double constant_field_double(double V, double Ca_i, double Ca_o, double fdrt) {
-    const double z = static_cast<double>(zs) * V / 1000.0 * fdrt;
-    if (z == 0.0) return static_cast<double>(zs) * f * (Ca_i - Ca_o) / 1000.0;
-    const double e = model::exp(-z);
-    return static_cast<double>(zs) * z * f * (Ca_i - Ca_o * e) / (1.0 - e) / 1000.0;
+    return constant_field(constant_field_at(V, Ca_o, fdrt), Ca_i);
 }
 inline double constant_field(double V, float Ca_i, float Ca_o, float fdrt) {
     return constant_field_double(V, Ca_i, Ca_o, fdrt);
@@ -100,11 +120,15 @@ inline double constant_field(double V, float Ca_i, float Ca_o, float fdrt) {
 // The same as a 32-bit value.
 float permnorm(float V, float fdrt, float Ca_i, float Ca_o);
 // Slope conductance of a constant-field current of scale g whose 32-bit term
-// at Vm is phi0: (phi(Vm + 0.5) - phi0) g / 0.5, so that in the potential's
-// steady state and time constant it acts like a linear current of that slope.
-inline float slope_conductance(float Vm, float Ca_i, float Ca_o, float fdrt, float phi0, float g) {
-    const double phi1 = constant_field(static_cast<double>(Vm) + slope_step, Ca_i, Ca_o, fdrt);
+// at Vm is phi0 and whose term at Vm + 0.5 is phi1: (phi1 - phi0) g / 0.5, so
+// that in the potential's steady state and time constant it acts like a
+// linear current of that slope.
+inline float slope_conductance_of(double phi1, float phi0, float g) {
     return static_cast<float>((phi1 - phi0) * g / slope_step);
+}
+// The same with phi1 computed here.
+inline float slope_conductance(float Vm, float Ca_i, float Ca_o, float fdrt, float phi0, float g) {
+    return slope_conductance_of(constant_field(static_cast<double>(Vm) + slope_step, Ca_i, Ca_o, fdrt), phi0, g);
 }
 // Calcium equilibrium potential (mV), natural-logarithm form of the
 // voltage-clamp program: (1 / fdrt) / zs * ln(Ca_o / Ca_i) * 1000.

@@ -160,18 +160,24 @@ void restore(saved_list saved) {
 
 void add_line(long long x1, long long y1, long long x2, long long y2) {
     const draw_point a{clamp_int(x1), clamp_int(y1)}, b{clamp_int(x2), clamp_int(y2)};
-    draw_op op = styled(draw_kind::polyline);
     // A line that starts where a recent copied line of the same style ended
     // continues it (a trace drawn a segment per step, also when two traces
     // are drawn in turns). Exclusive-or lines stay apart: their shared end
-    // points cancel on the screen.
-    if (op.mode == COPY_PUT) {
+    // points cancel on the screen. The style is compared as styled() would
+    // record it, without building the whole operation first: a run draws a
+    // line per step and nearly every one continues a trace.
+    const gfx::attributes& style = gfx::attr();
+    if (static_cast<std::uint8_t>(style.write_mode) == COPY_PUT) {
+        const auto colour = static_cast<std::uint8_t>(style.colour & 15);
+        const auto line_style = static_cast<std::uint8_t>(style.line_style);
+        const auto thickness = static_cast<std::uint8_t>(style.thickness);
+        const std::uint16_t line_pattern = style.line_pattern;
         const std::size_t stop = g_ops.size() > merge_window ? g_ops.size() - merge_window : 0;
         for (std::size_t k = g_ops.size(); k-- > stop;) {
             draw_op& prior = g_ops[k];
-            if (prior.kind != draw_kind::polyline || prior.mode != COPY_PUT || prior.colour != op.colour ||
-                prior.line_style != op.line_style || prior.line_pattern != op.line_pattern ||
-                prior.thickness != op.thickness || prior.count < 2)
+            if (prior.kind != draw_kind::polyline || prior.mode != COPY_PUT || prior.colour != colour ||
+                prior.line_style != line_style || prior.line_pattern != line_pattern ||
+                prior.thickness != thickness || prior.count < 2)
                 continue;
             std::vector<draw_point>& path = g_paths[prior.first];
             if (path.back().x != a.x || path.back().y != a.y) continue;
@@ -184,6 +190,7 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
         }
     }
     if (!room(2, 0)) return;
+    draw_op op = styled(draw_kind::polyline);
     const int ends[] = {a.x, a.y, b.x, b.y};
     add_path(op, ends, 2);
     push(op);

@@ -106,10 +106,13 @@ struct drawn_line {
     long long left, top, right, bottom;  // every pixel the line can touch
     std::uint64_t writes_after;          // pixel_writes once it was drawn
 };
-constexpr int remembered_lines = 4;
+constexpr unsigned remembered_lines = 4;  // a power of two: the index wraps
 drawn_line g_lines[remembered_lines];
-int g_newest = 0;  // index of the newest line
-int g_remembered = 0;
+unsigned g_newest = 0;  // index of the newest line
+unsigned g_remembered = 0;
+
+// The line drawn `later` lines before the newest.
+const drawn_line& remembered(unsigned later) { return g_lines[(g_newest - later) % remembered_lines]; }
 bool g_leave_out_repeats = true;
 
 drawn_line described(long long x1, long long y1, long long x2, long long y2) {
@@ -138,15 +141,19 @@ bool apart(const drawn_line& a, const drawn_line& b) {
     return a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
 }
 
-// Would drawing l change no pixel? Walks back from the newest line.
+// Would drawing l change no pixel? Most lines repeat none of the last few,
+// so the newest copy of l is looked for first, by its ends and style; only
+// then are the lines drawn after it checked.
 bool repeats_unchanged(const drawn_line& l) {
-    for (int later = 0; later < g_remembered; ++later) {
-        const drawn_line& e = g_lines[(g_newest - later + remembered_lines) % remembered_lines];
-        if (same_line(e, l)) return pixel_writes - e.writes_after == static_cast<std::uint64_t>(later);
-        // e came after any older copy of l: it must have left l's pixels alone.
+    unsigned later = 0;
+    while (later < g_remembered && !same_line(remembered(later), l)) ++later;
+    if (later == g_remembered) return false;
+    // Every line that came after that copy must have left l's pixels alone.
+    for (unsigned k = 0; k < later; ++k) {
+        const drawn_line& e = remembered(k);
         if (e.colour != l.colour && !apart(e, l)) return false;
     }
-    return false;
+    return pixel_writes - remembered(later).writes_after == static_cast<std::uint64_t>(later);
 }
 
 // Draws the line unless it is a repeat that changes nothing; false when it

@@ -166,11 +166,6 @@ std::string sifdig4_finite(float value, int sd) {
 
 double sifdignum(float value, int sd) { return std::atof(sifdig2(value, sd).c_str()); }
 
-int whole(double value) {
-    if (!(std::fabs(value) < 1e9)) return 0;
-    return static_cast<int>(value);
-}
-
 int magnitude(float value) {
     // The order of zero, an infinity or NaN is not a number: 0.
     if (value == 0.0f || !std::isfinite(value)) return 0;

@@ -4,6 +4,7 @@
 // formatter returns its text by value, so two results can be used together
 // (units(a) + ", " + units(b)) without one overwriting the other.
 #pragma once
+#include <cmath>
 #include <string>
 
 namespace tui {
@@ -34,8 +35,12 @@ std::string sifdig4_finite(float value, int sd);
 double sifdignum(float value, int sd);
 // A value used as a whole number (a colour, a mode, a selector), truncated
 // toward zero; NaN and magnitudes of 1e9 and more give 0, so that the
-// conversion is defined for every value a parameter can hold.
-int whole(double value);
+// conversion is defined for every value a parameter can hold. Inline: a run
+// reads its trace colours this way at every step.
+inline int whole(double value) {
+    if (!(std::fabs(value) < 1e9)) return 0;
+    return static_cast<int>(value);
+}
 // Decimal order of |value|: floor(log10|value| + 0.5) below 1, else
 // ceil(log10|value| - 0.5).
 int magnitude(float value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "current_clamp/engine_core.h"
 #include "current_clamp/scheme.h"
@@ -165,4 +166,21 @@ TEST(Scheme, EachSchemeCombinesItsStagesWithItsWeights) {
         cc::propose_state(k, s);
         for (int i = 0; i < cc::state_size; ++i) ASSERT_EQ(s.w()[i], c.proposed) << "element " << i;
     }
+}
+
+// The memo of growth factors gives the power's value whatever it held before:
+// for each stage count, on first use and again, after other changes have
+// taken the same slot, and when a change comes back with another stage count.
+TEST(StepControl, TheGrowthMemoGivesThePowersValue) {
+    cc::growth_memo memo;
+    std::vector<float> norms = {0.001f, 0.5f, 0.79f, std::nextafter(0.8f, 0.0f)};
+    for (float n = 0.7f; n < 0.8f; n = std::nextafter(n, 1.0f) + 1e-5f) norms.push_back(n);  // many slot collisions
+    for (int round = 0; round < 2; ++round)
+        for (int stages : {1, 2, 4})
+            for (float n : norms) ASSERT_EQ(memo.factor(n, stages), cc::growth_factor(n, stages)) << n << " " << stages;
+    // The engine's control with the memo takes the same steps as without.
+    const cc::step_limits limits{0.05f, 0.2f};
+    for (float change : {0.0f, 0.01f, 0.02f, 0.039f, 0.06f})
+        EXPECT_EQ(cc::control_step(change, 0.01f, 2, limits, [&](float n, int s) { return memo.factor(n, s); }).dt,
+                  cc::control_step(change, 0.01f, 2, limits).dt);
 }
