@@ -55,6 +55,26 @@ void raster(long long x1, long long y1, long long x2, long long y2, bool skip_fi
             r = static_cast<long long>(num % d);
         }
     }
+    // A solid copied line between two points on the screen stays on it: its
+    // pixels are stored without the pattern and clipping tests (a run's
+    // trace segments are short, and drawn by the thousand).
+    if (a.line_pattern == 0xFFFF && a.write_mode == COPY_PUT && on_screen(x1, y1) && on_screen(x2, y2)) {
+        const auto value = static_cast<std::uint8_t>(a.colour & 15);
+        std::uint8_t* const screen = pixels();
+        const long long major_stride = x_major ? smajor : smajor * graphics_width;
+        const long long minor_stride = x_major ? sminor * graphics_width : sminor;
+        long long at = y1 * graphics_width + x1 + lo * major_stride + q * minor_stride;
+        for (long long i = lo; i <= hi; ++i) {
+            screen[at] = value;
+            at += major_stride;
+            r += step;
+            if (r >= d) {
+                r -= d;
+                at += minor_stride;
+            }
+        }
+        return;
+    }
     for (long long i = lo; i <= hi; ++i) {
         if ((a.line_pattern >> (15 - (i & 15))) & 1) {
             const long long major = major0 + smajor * i;
