@@ -88,7 +88,8 @@ int run_one_batch(const research::request& r) {
     if (!report.message.empty() || !report.draw_final_plot) {
         close_plot_file();
         out.discard();
-        return fault(program_name, file_name + ": " + (report.message.empty() ? "the run did not end" : report.message));
+        return fault(program_name,
+                     file_name + ": " + (report.message.empty() ? "the run did not end" : report.message));
     }
     finish_plot_mirvan(array, in_file_name, 0, comments);
     close_plot_file();

@@ -16,9 +16,7 @@
 
 namespace current_clamp {
 
-bool selects_cvode(float method_entry) {
-    return method_entry >= 5.0f && method_entry < 6.0f;
-}
+bool selects_cvode(float method_entry) { return method_entry >= 5.0f && method_entry < 6.0f; }
 
 cvode_tolerances cvode_tolerances_for(float allowed_change_percent) {
     const double p = allowed_change_percent;
@@ -37,12 +35,12 @@ struct current_layout {
     int field;     // field of the record
 };
 constexpr current_layout cell_currents[] = {
-    {model::INa_id, param_index::g_Na, field::INa},  {model::INap_id, param_index::g_Nap, field::INap},
-    {model::IK_id, param_index::g_K, field::IK},     {model::IM_id, param_index::g_M, field::IM},
-    {model::IK2_id, param_index::g_K2, field::IK2},  {model::IA_id, param_index::g_A, field::IA},
-    {model::IH_id, param_index::g_H, field::IH},     {model::IT_id, param_index::g_T, field::IT},
-    {model::ITs_id, param_index::g_Ts, field::ITs},  {model::IL_id, param_index::g_L, field::IL},
-    {model::IC_id, param_index::g_C, field::IC},     {model::AHP_id, param_index::g_AHP, field::IAHP},
+    {model::INa_id, param_index::g_Na, field::INa}, {model::INap_id, param_index::g_Nap, field::INap},
+    {model::IK_id, param_index::g_K, field::IK},    {model::IM_id, param_index::g_M, field::IM},
+    {model::IK2_id, param_index::g_K2, field::IK2}, {model::IA_id, param_index::g_A, field::IA},
+    {model::IH_id, param_index::g_H, field::IH},    {model::IT_id, param_index::g_T, field::IT},
+    {model::ITs_id, param_index::g_Ts, field::ITs}, {model::IL_id, param_index::g_L, field::IL},
+    {model::IC_id, param_index::g_C, field::IC},    {model::AHP_id, param_index::g_AHP, field::IAHP},
 };
 constexpr int cell_current_count = int(sizeof cell_currents / sizeof cell_currents[0]);
 constexpr int IT_entry = 7;  // the currents that fill a pool
@@ -52,13 +50,13 @@ constexpr int IL_entry = 9;
 struct cell {
     const param_vector* a = nullptr;
     const model::gate_table* table = nullptr;
-    model::gate_context ctx;      // temperature factors and the IH shift
-    double fdrt = 0;              // 1/V
+    model::gate_context ctx;  // temperature factors and the IH shift
+    double fdrt = 0;          // 1/V
     model::current_shares shares{};
-    double removal = 0;           // 1/ms, both pools
+    double removal = 0;  // 1/ms, both pools
     bool linear_IT = false;
-    double cap = 0;               // nF
-    double Istim = 0;             // nA, the stimulus of the present segment
+    double cap = 0;    // nF
+    double Istim = 0;  // nA, the stimulus of the present segment
     bool on[cell_current_count]{};
     // The live state elements, in the order of CVODE's vector.
     int live[state_size]{};
@@ -74,9 +72,7 @@ struct cell {
 };
 
 // The concentration a pool acts with: never below the floor.
-double floored(double c) {
-    return c < double(model::cc_calcium_floor) ? double(model::cc_calcium_floor) : c;
-}
+double floored(double c) { return c < double(model::cc_calcium_floor) ? double(model::cc_calcium_floor) : c; }
 
 // The driving force of a current at potential V with the pools' effective
 // concentrations Ca and CaT: V - E, or the constant-field term, or for a
@@ -87,8 +83,10 @@ double drive_of(const cell& c, model::current_id id, double V, double Ca, double
     case model::IT_id:
         return c.linear_IT ? V - model::ECa_T_double(Ca_o, CaT) : model::constant_field_double(V, CaT, Ca_o, c.fdrt);
     case model::ITs_id:
-    case model::IL_id: return model::constant_field_double(V, Ca, Ca_o, c.fdrt);
-    default: return V - double(model::reversal_potential(id, model::cc_reversal));
+    case model::IL_id:
+        return model::constant_field_double(V, Ca, Ca_o, c.fdrt);
+    default:
+        return V - double(model::reversal_potential(id, model::cc_reversal));
     }
 }
 
@@ -123,7 +121,7 @@ bool derivatives(const cell& c, const double* s, double* ds, record* fields) {
             ds[k] = (g.inf - s[k]) / g.tau;
         }
         const double g = model::cc_conductance(cur.id, a[cur.strength], s, c.shares);  // uS
-        const double I = g * drive_of(c, cur.id, V, Ca, CaT);  // nA
+        const double I = g * drive_of(c, cur.id, V, Ca, CaT);                          // nA
         if (cur.id == model::IL_id) IL = I;
         if (cur.id == model::IT_id) IT = I;
         Itotal += I;
@@ -192,7 +190,8 @@ void jacobian(const cell& c, const double* s, const double* ds, double (*J)[stat
             J[0][k] = -dI / c.cap;
             // The pool of IL or IT, unless it sits at its floor emptying.
             const int pool = cur.id == model::IL_id ? state_Ca : cur.id == model::IT_id ? state_CaT : -1;
-            if (pool >= 0 && ds[pool] != 0.0) J[pool][k] = -model::cc_influx_factor * dI / (double(model::cc_area) * model::cc_shell_depth);
+            if (pool >= 0 && ds[pool] != 0.0)
+                J[pool][k] = -model::cc_influx_factor * dI / (double(model::cc_area) * model::cc_shell_depth);
         }
     }
 }
@@ -261,18 +260,25 @@ void silent(int, const char*, const char*, char*, void*) {}
 
 const char* cause_of(int flag) {
     switch (flag) {
-    case CV_TOO_MUCH_WORK: return "too much work";
-    case CV_TOO_MUCH_ACC: return "tolerance below double precision";
-    case CV_ERR_FAILURE: return "repeated error test failures";
+    case CV_TOO_MUCH_WORK:
+        return "too much work";
+    case CV_TOO_MUCH_ACC:
+        return "tolerance below double precision";
+    case CV_ERR_FAILURE:
+        return "repeated error test failures";
     case CV_CONV_FAILURE:
-    case CV_NLS_FAIL: return "repeated Newton convergence failures";
+    case CV_NLS_FAIL:
+        return "repeated Newton convergence failures";
     case CV_LSETUP_FAIL:
-    case CV_LSOLVE_FAIL: return "linear solver failed";
+    case CV_LSOLVE_FAIL:
+        return "linear solver failed";
     case CV_RHSFUNC_FAIL:
     case CV_FIRST_RHSFUNC_ERR:
     case CV_REPTD_RHSFUNC_ERR:
-    case CV_UNREC_RHSFUNC_ERR: return "right-hand side not a number";
-    default: return "solver error";
+    case CV_UNREC_RHSFUNC_ERR:
+        return "right-hand side not a number";
+    default:
+        return "solver error";
     }
 }
 
@@ -472,7 +478,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
     // point is then as good as the crossing itself, and most searches end
     // after two or three evaluations of the polynomial instead of six.
     const double crossing_overshoot = std::min(1e-3 * store_dV, 5e-4);  // mV
-    double V_lo = V0;  // the potential at t_lo
+    double V_lo = V0;                                                   // the potential at t_lo
     double t0 = 0;
     for (std::size_t seg = 0; seg < ends.size(); ++seg) {
         const double t1 = ends[seg];
@@ -525,7 +531,7 @@ run_outcome integrate_cvode(const param_vector& a, const model::gate_table& tabl
                     if (f_hi > 0) {
                         double lo = t_lo, hi = t_hi;
                         double f_lo = std::fabs(V_lo - oldVm) - store_dV;
-                        int side = 0;  // the end kept last time (Illinois)
+                        int side = 0;             // the end kept last time (Illinois)
                         double excess_hi = f_hi;  // f_hi without the Illinois halvings
                         for (int it = 0; it < 30 && hi - lo > crossing_resolution && excess_hi > crossing_overshoot;
                              ++it) {

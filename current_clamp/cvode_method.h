@@ -79,7 +79,7 @@ struct cvode_limits {
 class cvode_sink {
 public:
     virtual bool store(const record& plotnums, float Vm, double t) = 0;  // false: write error
-    virtual int poll() = 0;  // the key code of a waiting key, or 0
+    virtual int poll() = 0;                                              // the key code of a waiting key, or 0
 protected:
     ~cvode_sink() = default;
 };

@@ -90,9 +90,7 @@ double weighted_square_sum(N_Vector x, N_Vector w) {
     return sum;
 }
 
-double weighted_rms_norm(N_Vector x, N_Vector w) {
-    return std::sqrt(weighted_square_sum(x, w) / double(length(x)));
-}
+double weighted_rms_norm(N_Vector x, N_Vector w) { return std::sqrt(weighted_square_sum(x, w) / double(length(x))); }
 
 double smallest(N_Vector x) {
     const sunindextype n = length(x);

@@ -63,21 +63,21 @@ std::string format_time(double t) {
 std::string fault_message(const run_outcome& outcome) {
     const std::string at = " at t = " + format_time(outcome.fault_time) + " ms";
     switch (outcome.fault) {
-        case run_fault::zero_conductance:
-            return "Run stopped" + at + ": total conductance 0 (no leak, no current on)";
-        case run_fault::not_finite:
-            return "Run stopped" + at + ": potential not a number (check the gate table)";
-        case run_fault::step_underflow:
-            return "Run stopped" + at + ": step below 1e-9 ms (check the allowed change)";
-        case run_fault::too_many_points:
-            return "Run stopped" + at + ": " + std::to_string(step_control::max_records) +
-                   " points stored (check entries 24, 25)";
-        case run_fault::write_error:
-            return "Run stopped" + at + ": " + result_file_name + ": " + std::strerror(errno);
-        case run_fault::solver:
-            return "Run stopped" + at + ": CVODE: " + outcome.cause;
-        case run_fault::none:
-            break;
+    case run_fault::zero_conductance:
+        return "Run stopped" + at + ": total conductance 0 (no leak, no current on)";
+    case run_fault::not_finite:
+        return "Run stopped" + at + ": potential not a number (check the gate table)";
+    case run_fault::step_underflow:
+        return "Run stopped" + at + ": step below 1e-9 ms (check the allowed change)";
+    case run_fault::too_many_points:
+        return "Run stopped" + at + ": " + std::to_string(step_control::max_records) +
+               " points stored (check entries 24, 25)";
+    case run_fault::write_error:
+        return "Run stopped" + at + ": " + result_file_name + ": " + std::strerror(errno);
+    case run_fault::solver:
+        return "Run stopped" + at + ": CVODE: " + outcome.cause;
+    case run_fault::none:
+        break;
     }
     return "";
 }
@@ -104,7 +104,8 @@ run_report run_simulation(param_vector& array, const std::string& comments, cons
     run_outcome outcome;
     if (selects_cvode(array[param_index::method])) {
         program_cvode_sink cvode{sink};
-        outcome = integrate_cvode(array, model::vmodels, cvode, cvode_tolerances_for(array[param_index::allowed_change]));
+        outcome = integrate_cvode(array, model::vmodels, cvode,
+                                  cvode_tolerances_for(array[param_index::allowed_change]));
     } else {
         outcome = integrate(array, model::vmodels, sink);
     }
@@ -112,22 +113,22 @@ run_report run_simulation(param_vector& array, const std::string& comments, cons
     report.endtime = tui::sys_time();
 
     switch (outcome.end) {
-        case run_end::quit:
-            close_plot_file();  // what the plot stream holds reaches its file
-            tui::leave("Program terminated", 0);
-        case run_end::stop_R:
-            report.loopstop = 'R';
-            report.draw_final_plot = false;
-            break;
-        case run_end::stop_P:
-            report.loopstop = 'P';
-            break;
-        case run_end::fault:
-            report.loopstop = 'P';
-            report.message = fault_message(outcome);
-            break;
-        case run_end::finished:
-            break;
+    case run_end::quit:
+        close_plot_file();  // what the plot stream holds reaches its file
+        tui::leave("Program terminated", 0);
+    case run_end::stop_R:
+        report.loopstop = 'R';
+        report.draw_final_plot = false;
+        break;
+    case run_end::stop_P:
+        report.loopstop = 'P';
+        break;
+    case run_end::fault:
+        report.loopstop = 'P';
+        report.message = fault_message(outcome);
+        break;
+    case run_end::finished:
+        break;
     }
     if (close_failed && report.message.empty())
         report.message = std::string("Cannot write ") + result_file_name + ": the file may be incomplete";

@@ -11,8 +11,8 @@
 namespace current_clamp {
 
 struct run_report {
-    int loopstop = 0;          // 'R' or 'P' when stopped by that key, else 0
-    std::string message;       // why the run ended early, when not by a key
+    int loopstop = 0;     // 'R' or 'P' when stopped by that key, else 0
+    std::string message;  // why the run ended early, when not by a key
     bool draw_final_plot = true;
     std::int32_t begintime = 0;  // ms since midnight
     std::int32_t endtime = 0;

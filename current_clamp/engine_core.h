@@ -61,23 +61,23 @@ enum class run_fault { none, zero_conductance, not_finite, step_underflow, write
 struct run_outcome {
     run_end end = run_end::finished;
     run_fault fault = run_fault::none;
-    double fault_time = 0;     // ms, t when the fault was found
-    std::int64_t attempts = 0; // attempted steps, the steady-state pass included
-    std::int64_t stored = 0;   // records stored
-    const char* cause = "";    // run_fault::solver: what the solver reported (a static text)
+    double fault_time = 0;      // ms, t when the fault was found
+    std::int64_t attempts = 0;  // attempted steps, the steady-state pass included
+    std::int64_t stored = 0;    // records stored
+    const char* cause = "";     // run_fault::solver: what the solver reported (a static text)
 };
 
 // What a run needs besides the parameter vector, fixed for the whole run.
 struct run_constants {
     const model::gate_table* table = nullptr;
-    model::gate_context ctx;  // temperature factors, s_T 0, s_H the IH shift
-    float fdrt = 0;           // 1/V
+    model::gate_context ctx;         // temperature factors, s_T 0, s_H the IH shift
+    float fdrt = 0;                  // 1/V
     model::current_shares shares{};  // fa = fractk2a (IK2), f1 = fracta1 (IA)
     model::kinetics_twins twins;     // gates that share kinetics with an earlier one
-    float removal = 0;        // |entry 22|, 1/ms
-    bool linear_IT = false;   // entry 22 < 0
-    float cap = 0;            // nF
-    bool on[max_params]{};    // conductance entry non-zero
+    float removal = 0;               // |entry 22|, 1/ms
+    bool linear_IT = false;          // entry 22 < 0
+    float cap = 0;                   // nF
+    bool on[max_params]{};           // conductance entry non-zero
     // A pool whose current is off stays at the floor in every state vector
     // (its step from the floor with no influx lands on the floor again), so
     // it is neither stepped nor part of the live elements.
@@ -158,9 +158,8 @@ inline constexpr std::integral_constant<int, g> gate_no{};
 // current fields of plotnums. IT keeps its value from stage to stage (it is 0
 // from the start of a run without IT). Returns false when the total
 // conductance is zero (the potential's steady state is undefined).
-inline bool evaluate_stage(const param_vector& a, const run_constants& k, const float* y0, const float* w,
-                           float* yr, float dt, float Istim, record& plotnums, float& IT, stage_memo& memo,
-                           bool first_stage) {
+inline bool evaluate_stage(const param_vector& a, const run_constants& k, const float* y0, const float* w, float* yr,
+                           float dt, float Istim, record& plotnums, float& IT, stage_memo& memo, bool first_stage) {
     using namespace param_index;
     using model::cc_reversal;
     using model::current_id;
@@ -279,8 +278,8 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     if (k.on[g_T] && k.linear_IT) ECa_T = model::ECa_T(model::cc_Ca_o, Ca_iT);  // mV
     if (T_field && main_field) {
         const model::constant_field_terms at_V = model::constant_field_at(V, model::cc_Ca_o, k.fdrt);
-        const model::constant_field_terms above_V =
-            model::constant_field_at(V + model::slope_step, model::cc_Ca_o, k.fdrt);
+        const model::constant_field_terms above_V = model::constant_field_at(V + model::slope_step, model::cc_Ca_o,
+                                                                             k.fdrt);
         permnormT = float(model::constant_field(at_V, Ca_iT));
         permnormT_above = model::constant_field(above_V, Ca_iT);
         permnorm = float(model::constant_field(at_V, Ca_i));
@@ -344,7 +343,7 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     // The potential relaxes toward the potential of zero membrane current
     // with the membrane time constant.
     const float V_inf = float(V - double(Itotal) / double(gtotal));  // mV
-    const float tau_m = float(double(k.cap) / double(gtotal));         // ms
+    const float tau_m = float(double(k.cap) / double(gtotal));       // ms
     yr[0] = relax(w[0], V_inf, tau_m, dt);
     const float dV = float(double(yr[0]) - double(w[0]));
     plotnums[field::Icap] = float(double(dV) / double(dt) * double(k.cap));  // nA
@@ -363,8 +362,8 @@ struct run_state {
     double t = 0;                       // ms
     // An event time the present step was cut to land on, or negative.
     double landing = -1;
-    float Vm = 0;    // mV, the potential in use
-    float IT = 0;    // nA, kept from stage to stage (0 for a run without IT)
+    float Vm = 0;           // mV, the potential in use
+    float IT = 0;           // nA, kept from stage to stage (0 for a run without IT)
     float oldVm = 1000.0f;  // mV at the last stored point
     double oldtime = 0;     // ms, the next point is due after this
     stage_memo memo;
@@ -383,34 +382,34 @@ inline void set_working_point(const run_constants& k, run_state& s, int r) {
     const int* const live = k.live;
     const int n = k.live_count;
     switch (r) {
-        case 1:
-            for (int j = 0; j < n; ++j) w[live[j]] = y0[live[j]];
-            break;
-        case 2:
-            if (s.method == scheme::two_step) {
-                const float* const y1 = s.y(1);
-                for (int j = 0; j < n; ++j) w[live[j]] = y1[live[j]];
-            } else {
-                const float* const y1 = s.y(1);
-                for (int j = 0; j < n; ++j) {
-                    const int i = live[j];
-                    w[i] = float((double(y0[i]) + double(y1[i])) / 2.0);
-                }
-            }
-            break;
-        case 3: {
-            const float* const y2 = s.y(2);
+    case 1:
+        for (int j = 0; j < n; ++j) w[live[j]] = y0[live[j]];
+        break;
+    case 2:
+        if (s.method == scheme::two_step) {
+            const float* const y1 = s.y(1);
+            for (int j = 0; j < n; ++j) w[live[j]] = y1[live[j]];
+        } else {
+            const float* const y1 = s.y(1);
             for (int j = 0; j < n; ++j) {
                 const int i = live[j];
-                w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
+                w[i] = float((double(y0[i]) + double(y1[i])) / 2.0);
             }
-            break;
         }
-        default: {
-            const float* const y3 = s.y(3);
-            for (int j = 0; j < n; ++j) w[live[j]] = y3[live[j]];
-            break;
+        break;
+    case 3: {
+        const float* const y2 = s.y(2);
+        for (int j = 0; j < n; ++j) {
+            const int i = live[j];
+            w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
         }
+        break;
+    }
+    default: {
+        const float* const y3 = s.y(3);
+        for (int j = 0; j < n; ++j) w[live[j]] = y3[live[j]];
+        break;
+    }
     }
 }
 
@@ -421,8 +420,7 @@ inline bool run_stages(const param_vector& a, const run_constants& k, run_state&
     for (int r = 1; r <= stages; ++r) {
         set_working_point(k, s, r);
         s.Vm = s.w()[0];
-        if (!evaluate_stage(a, k, s.y(0), s.w(), s.y(r), s.dt, Istim, s.plotnums, s.IT, s.memo, r == 1))
-            return false;
+        if (!evaluate_stage(a, k, s.y(0), s.w(), s.y(r), s.dt, Istim, s.plotnums, s.IT, s.memo, r == 1)) return false;
     }
     return true;
 }
@@ -438,35 +436,35 @@ inline void propose_state(const run_constants& k, run_state& s) {
     const int* const live = k.live;
     const int n = k.live_count;
     switch (s.method) {
-        case scheme::runge_kutta: {
-            const float *y1 = s.y(1), *y2 = s.y(2), *y3 = s.y(3), *y4 = s.y(4);
-            for (int j = 0; j < n; ++j) {
-                const int i = live[j];
-                double b0 = y0[i];
-                double k1 = double(y1[i]) - b0;
-                double k2 = double(y2[i]) - (b0 + double(y1[i])) / 2.0;
-                double k3 = double(y3[i]) - (b0 + double(y2[i])) / 2.0;
-                double k4 = double(y4[i]) - double(y3[i]);
-                w[i] = float(b0 + (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0);
-            }
-            break;
+    case scheme::runge_kutta: {
+        const float *y1 = s.y(1), *y2 = s.y(2), *y3 = s.y(3), *y4 = s.y(4);
+        for (int j = 0; j < n; ++j) {
+            const int i = live[j];
+            double b0 = y0[i];
+            double k1 = double(y1[i]) - b0;
+            double k2 = double(y2[i]) - (b0 + double(y1[i])) / 2.0;
+            double k3 = double(y3[i]) - (b0 + double(y2[i])) / 2.0;
+            double k4 = double(y4[i]) - double(y3[i]);
+            w[i] = float(b0 + (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0);
         }
-        case scheme::two_step: {
-            const float* const y2 = s.y(2);
-            for (int j = 0; j < n; ++j) {
-                const int i = live[j];
-                w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
-            }
-            break;
+        break;
+    }
+    case scheme::two_step: {
+        const float* const y2 = s.y(2);
+        for (int j = 0; j < n; ++j) {
+            const int i = live[j];
+            w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
         }
-        case scheme::steady_state:
-        case scheme::euler: {
-            const float* const y1 = s.y(1);
-            for (int j = 0; j < n; ++j) w[live[j]] = y1[live[j]];
-            break;
-        }
-        case scheme::none:
-            break;
+        break;
+    }
+    case scheme::steady_state:
+    case scheme::euler: {
+        const float* const y1 = s.y(1);
+        for (int j = 0; j < n; ++j) w[live[j]] = y1[live[j]];
+        break;
+    }
+    case scheme::none:
+        break;
     }
 }
 

@@ -120,7 +120,8 @@ int read_fp2(std::span<const int> fkeys, int& i, float& val, int key) {
         if (right > col + 38) right = col + 38;
         if (right > 79) right = 79;
         tui::cls(col, row, right, row, tui::back_global);
-        tui::read_string(parameters.prmpts[i] + " = ", value, col, row, tui::txtcolor, tui::back_global, 7, tui::display_only);
+        tui::read_string(parameters.prmpts[i] + " = ", value, col, row, tui::txtcolor, tui::back_global, 7,
+                         tui::display_only);
     }
 
     if (n > 0) {

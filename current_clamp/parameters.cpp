@@ -82,8 +82,8 @@ cc_file parse_cc_file(const std::string& text) {
         if (!in.number_token(token)) break;  // the end of the list
         const float value = std::strtof(token.c_str(), nullptr);
         if (!std::isfinite(value)) {
-            file.fault = "line " + std::to_string(line_at(text, start)) + ": value " + token +
-                         " of parameter " + std::to_string(i) + " is beyond the float range";
+            file.fault = "line " + std::to_string(line_at(text, start)) + ": value " + token + " of parameter " +
+                         std::to_string(i) + " is beyond the float range";
             return file;
         }
         // Exactly one character separates the value from the prompt; a value
@@ -132,8 +132,8 @@ cc_file parse_cc_file(const std::string& text) {
         }
         if (!ok) {
             file.fault = section == "scaling" ? fault
-                                              : "line " + std::to_string(section_line) + ": \"" +
-                                                    cut(section, 20) + "\" is neither a value nor \"scaling\"";
+                                              : "line " + std::to_string(section_line) + ": \"" + cut(section, 20) +
+                                                    "\" is neither a value nor \"scaling\"";
             return file;
         }
         file.imaxs[row] = v[0];
@@ -178,17 +178,18 @@ std::string format_cc_file(const param_vector& array, const std::string& comment
     }
     out += "scaling\n";
     for (int row = 0; row < scaling_rows; ++row) {
-        for (float v : {parameters.imaxs[row], parameters.imins[row], parameters.weightss[row], parameters.weightsp[row]}) {
+        for (float v :
+             {parameters.imaxs[row], parameters.imins[row], parameters.weightss[row], parameters.weightsp[row]}) {
             std::snprintf(line, sizeof line, "%5s ", tui::sifdig4_finite(v, 4).c_str());
             out += line;
         }
-        out += file_word(parameters.unitsl[row]) + " " + file_word(parameters.legends[row]) + " " + file_word(parameters.sublegends[row]) + "\n";
+        out += file_word(parameters.unitsl[row]) + " " + file_word(parameters.legends[row]) + " " +
+               file_word(parameters.sublegends[row]) + "\n";
     }
     return out;
 }
 
-bool save_cc_file(const std::string& path, const param_vector& array, const std::string& comments,
-                  std::string& error) {
+bool save_cc_file(const std::string& path, const param_vector& array, const std::string& comments, std::string& error) {
     const platform::write_result written = platform::write_file_atomically(path, format_cc_file(array, comments));
     if (!written.ok()) error = "Cannot write parameter file " + path + ": " + written.reason;
     return written.ok();
@@ -203,9 +204,8 @@ std::string mark_comment(const std::string& comment, const std::string& file_nam
 }
 
 std::string get_gatename(int g) {
-    static const char* const names[] = {"",     "mNa", "hNa", "mK",  "mK2", "mK2B", "hK2",  "hK2B",
-                                        "mA",   "mA2", "hA",  "hA2", "mT",  "hT",   "mC",   "mL",
-                                        "mH",   "mM",  "mNap", "mTs", "hTs", "mAHP"};
+    static const char* const names[] = {"",    "mNa", "hNa", "mK", "mK2", "mK2B", "hK2", "hK2B", "mA",  "mA2", "hA",
+                                        "hA2", "mT",  "hT",  "mC", "mL",  "mH",   "mM",  "mNap", "mTs", "hTs", "mAHP"};
     if (g < 1 || g > 21) return "";
     return names[g];
 }

@@ -12,10 +12,10 @@
 namespace current_clamp {
 
 constexpr int max_params = 48;
-constexpr int max_prompt_length = 30;   // characters of a prompt kept on reading
-constexpr int max_prompt_store = 32;    // room of a prompt (a selector prompt may grow)
-constexpr int max_comment_in_file = 68; // characters of the comment line kept on reading
-constexpr int max_comment_store = 99;   // room of the comment (with the file marker)
+constexpr int max_prompt_length = 30;    // characters of a prompt kept on reading
+constexpr int max_prompt_store = 32;     // room of a prompt (a selector prompt may grow)
+constexpr int max_comment_in_file = 68;  // characters of the comment line kept on reading
+constexpr int max_comment_store = 99;    // room of the comment (with the file marker)
 constexpr int scaling_rows = 19;
 constexpr int max_unit_length = 5;
 constexpr int max_legend_length = 7;
@@ -44,14 +44,14 @@ constexpr int g_M = 15;
 constexpr int g_AHP = 16;
 constexpr int g_Kleak = 17;
 constexpr int g_Naleak = 18;
-constexpr int initial_Vm = 19;     // mV
-constexpr int temperature = 20;    // degrees Celsius
-constexpr int H_shift = 21;        // mV
+constexpr int initial_Vm = 19;       // mV
+constexpr int temperature = 20;      // degrees Celsius
+constexpr int H_shift = 21;          // mV
 constexpr int calcium_removal = 22;  // 1/ms; negative: linear IT driving force
 constexpr int plotting_mode = 23;
-constexpr int store_dV = 24;       // mV that force a stored point
-constexpr int max_store_dt = 25;   // ms: growth limit of the step, least time between points
-constexpr int allowed_change = 26; // percent per step
+constexpr int store_dV = 24;        // mV that force a stored point
+constexpr int max_store_dt = 25;    // ms: growth limit of the step, least time between points
+constexpr int allowed_change = 26;  // percent per step
 constexpr int V_colour = 27;
 constexpr int current_colour1 = 28;
 constexpr int current_colour2 = 29;
@@ -63,7 +63,7 @@ constexpr int gate_colour2 = 34;
 constexpr int gate_colour3 = 35;
 constexpr int calcium_colour = 36;
 constexpr int background_colour = 37;
-constexpr int method = 38;          // 1 "Euler", 2 "2 step", 3 "Runge-Kutta"
+constexpr int method = 38;  // 1 "Euler", 2 "2 step", 3 "Runge-Kutta"
 }  // namespace param_index
 
 // The parameter set the program works on.
@@ -77,10 +77,10 @@ struct parameter_set {
     int num_params = 0;
 
     // The trace scaling table, index-parallel.
-    std::array<float, scaling_rows> imaxs{};     // top of the range drawn, in the row's unit
-    std::array<float, scaling_rows> imins{};     // bottom of that range
-    std::array<float, scaling_rows> weightss{};  // screen weight (row 0: percent of the height)
-    std::array<float, scaling_rows> weightsp{};  // plotter weight
+    std::array<float, scaling_rows> imaxs{};           // top of the range drawn, in the row's unit
+    std::array<float, scaling_rows> imins{};           // bottom of that range
+    std::array<float, scaling_rows> weightss{};        // screen weight (row 0: percent of the height)
+    std::array<float, scaling_rows> weightsp{};        // plotter weight
     std::array<std::string, scaling_rows> unitsl;      // at most 5 characters
     std::array<std::string, scaling_rows> legends;     // at most 7 characters
     std::array<std::string, scaling_rows> sublegends;  // at most 5 characters
@@ -121,8 +121,7 @@ std::string format_cc_file(const param_vector& array, const std::string& comment
 
 // Write the file through a temporary file renamed over the old one. On
 // failure returns false with a message naming the file.
-bool save_cc_file(const std::string& path, const param_vector& array, const std::string& comments,
-                  std::string& error);
+bool save_cc_file(const std::string& path, const param_vector& array, const std::string& comments, std::string& error);
 
 // The comment after a file was picked in the chooser: an old marker
 // ": FILE name.cc" is cut away, then ": FILE " and file_name are appended

@@ -1,9 +1,9 @@
 #include "current_clamp/plotter_output.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/file_io.h"
 #include "platform/files.h"

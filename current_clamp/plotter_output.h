@@ -15,9 +15,9 @@ constexpr const char* plot_command = "plt";
 
 // The plotter stream of the trace plot.
 struct plotter_stream {
-    std::int16_t lj3 = 0;                 // plotter output has the PCL wrapper
-    std::FILE* plotter_file = nullptr;    // the open plotter stream, or null
-    std::string plotter_file_name;        // what it writes to: the plot file or "LPT1"
+    std::int16_t lj3 = 0;               // plotter output has the PCL wrapper
+    std::FILE* plotter_file = nullptr;  // the open plotter stream, or null
+    std::string plotter_file_name;      // what it writes to: the plot file or "LPT1"
 };
 extern plotter_stream plotter;
 

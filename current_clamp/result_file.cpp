@@ -9,25 +9,9 @@
 namespace current_clamp {
 
 const std::array<field_description, record_fields> field_descriptions{{
-    {"t", "ms"},
-    {"Vm", "mV"},
-    {"Icap", "nA"},
-    {"Ca_i", "umol/l"},
-    {"IC", "nA"},
-    {"IH", "nA"},
-    {"IT", "nA"},
-    {"IA", "nA"},
-    {"IL", "nA"},
-    {"INa", "nA"},
-    {"IK2", "nA"},
-    {"IK", "nA"},
-    {"IM", "nA"},
-    {"IAHP", "nA"},
-    {"INap", "nA"},
-    {"ITs", "nA"},
-    {"gate1", "1"},
-    {"gate2", "1"},
-    {"gate3", "1"},
+    {"t", "ms"},    {"Vm", "mV"},  {"Icap", "nA"}, {"Ca_i", "umol/l"}, {"IC", "nA"},   {"IH", "nA"}, {"IT", "nA"},
+    {"IA", "nA"},   {"IL", "nA"},  {"INa", "nA"},  {"IK2", "nA"},      {"IK", "nA"},   {"IM", "nA"}, {"IAHP", "nA"},
+    {"INap", "nA"}, {"ITs", "nA"}, {"gate1", "1"}, {"gate2", "1"},     {"gate3", "1"},
 }};
 
 void encode_record(const record& r, unsigned char* bytes) {

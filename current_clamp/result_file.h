@@ -20,11 +20,11 @@ using record = std::array<float, record_fields>;
 
 // Field numbers of a record.
 namespace field {
-constexpr int t = 0;       // ms
-constexpr int Vm = 1;      // mV
-constexpr int Icap = 2;    // nA, capacitance * dV / dt
-constexpr int Ca_i = 3;    // micromol/l, main pool
-constexpr int IC = 4;      // nA
+constexpr int t = 0;     // ms
+constexpr int Vm = 1;    // mV
+constexpr int Icap = 2;  // nA, capacitance * dV / dt
+constexpr int Ca_i = 3;  // micromol/l, main pool
+constexpr int IC = 4;    // nA
 constexpr int IH = 5;
 constexpr int IT = 6;
 constexpr int IA = 7;

@@ -5,8 +5,8 @@
 #include "current_clamp/engine.h"
 #include "current_clamp/menu_fields.h"
 #include "current_clamp/parameters.h"
-#include "current_clamp/plotter_output.h"
 #include "current_clamp/plot_scaling_editor.h"
+#include "current_clamp/plotter_output.h"
 #include "current_clamp/result_file.h"
 #include "current_clamp/trace_plot.h"
 #include "model/model_editor.h"
@@ -105,7 +105,8 @@ void run(menu_state& m) {
     m.begintime = report.begintime;
     m.endtime = report.endtime;
     m.loopstop = report.loopstop;
-    if (report.draw_final_plot) m.loopstop = finish_plot_mirvan(parameters.array, m.in_file_name, m.replot_flag, m.comments);
+    if (report.draw_final_plot)
+        m.loopstop = finish_plot_mirvan(parameters.array, m.in_file_name, m.replot_flag, m.comments);
     close_plot_file();
     const std::string plot_fault = take_plotter_fault();
     if (!plot_fault.empty()) report.message = report.message.empty() ? plot_fault : report.message + "; " + plot_fault;
@@ -152,53 +153,55 @@ void run_mirvan(int argc, char** argv) {
             float& val = parameters.array[m.menu_pos];
             int key = read_fp2(fkeys, m.menu_pos, val, 4);
             switch (key) {
-                case tui::key_f8:
-                    edit_plot();
-                    redraw = true;
-                    break;
-                case tui::key_f3:
-                    read_str2("Comments: ", m.comments, 3, 3, 0);
-                    break;
-                case tui::key_f5:
-                    read_str2("Comments: ", m.comments, 3, 3, 0);
-                    write_cc_parms(m.oldprmname, parameters.array, m.comments, 1);
-                    redraw = true;
-                    break;
-                case tui::key_f4:
-                    read_cc_parms(m.oldprmname, parameters.array, m.comments, 0);
-                    redraw = true;
-                    break;
-                case tui::key_alt_f4:
-                    model::edit_models();
-                    redraw = true;
-                    break;
-                case tui::key_esc:
-                case 'q':
-                    tui::leave("Done!", 0);
-                case tui::key_f10:
-                    run(m);
-                    redraw = true;
-                    break;
-                case tui::key_f6:
-                    if (!result_file_exists()) break;
-                    if (replot(m) == 0) {
-                        m.replot_flag = 0;
-                        tui::retkey_with_help(plot_keys);
-                    }
+            case tui::key_f8:
+                edit_plot();
+                redraw = true;
+                break;
+            case tui::key_f3:
+                read_str2("Comments: ", m.comments, 3, 3, 0);
+                break;
+            case tui::key_f5:
+                read_str2("Comments: ", m.comments, 3, 3, 0);
+                write_cc_parms(m.oldprmname, parameters.array, m.comments, 1);
+                redraw = true;
+                break;
+            case tui::key_f4:
+                read_cc_parms(m.oldprmname, parameters.array, m.comments, 0);
+                redraw = true;
+                break;
+            case tui::key_alt_f4:
+                model::edit_models();
+                redraw = true;
+                break;
+            case tui::key_esc:
+            case 'q':
+                tui::leave("Done!", 0);
+            case tui::key_f10:
+                run(m);
+                redraw = true;
+                break;
+            case tui::key_f6:
+                if (!result_file_exists()) break;
+                if (replot(m) == 0) {
                     m.replot_flag = 0;
-                    platform::closegraph();
-                    redraw = true;
-                    break;
-                case tui::key_f1: tui::show_key_help(menu_keys); break;
-                case tui::key_f7:
-                    if (!result_file_exists()) break;
-                    replot(m);
-                    m.replot_flag = 1;
-                    run(m);
-                    redraw = true;
-                    break;
-                default:
-                    break;
+                    tui::retkey_with_help(plot_keys);
+                }
+                m.replot_flag = 0;
+                platform::closegraph();
+                redraw = true;
+                break;
+            case tui::key_f1:
+                tui::show_key_help(menu_keys);
+                break;
+            case tui::key_f7:
+                if (!result_file_exists()) break;
+                replot(m);
+                m.replot_flag = 1;
+                run(m);
+                redraw = true;
+                break;
+            default:
+                break;
             }
         }
     }

@@ -13,11 +13,11 @@ namespace current_clamp {
 constexpr float spike_threshold = 0;  // mV
 
 struct run_measures {
-    int spikes = 0;                          // over the whole run
-    std::optional<double> first_latency;     // ms from the stimulus start to the first spike in the window
-    double mean_rate = 0;                    // Hz: spikes in the stimulus window over its length
-    double Vm_min = 0, Vm_max = 0;           // mV
-    double Ca_i_peak = 0;                    // umol/l, main pool
+    int spikes = 0;                       // over the whole run
+    std::optional<double> first_latency;  // ms from the stimulus start to the first spike in the window
+    double mean_rate = 0;                 // Hz: spikes in the stimulus window over its length
+    double Vm_min = 0, Vm_max = 0;        // mV
+    double Ca_i_peak = 0;                 // umol/l, main pool
 };
 
 // The crossing time is interpolated linearly between the stored points that

@@ -15,9 +15,12 @@ enum class scheme {
 // Stages of one attempt.
 constexpr int stage_count(scheme s) {
     switch (s) {
-        case scheme::two_step: return 2;
-        case scheme::runge_kutta: return 4;
-        default: return 1;
+    case scheme::two_step:
+        return 2;
+    case scheme::runge_kutta:
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -28,9 +31,12 @@ inline scheme scheme_of_method(float entry) {
     const double m = double(entry) - 1.0;
     if (!(m > -1.0 && m < 3.0)) return scheme::none;
     switch (int(m)) {
-        case 0: return scheme::euler;
-        case 1: return scheme::two_step;
-        default: return scheme::runge_kutta;
+    case 0:
+        return scheme::euler;
+    case 1:
+        return scheme::two_step;
+    default:
+        return scheme::runge_kutta;
     }
 }
 

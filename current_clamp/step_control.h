@@ -35,8 +35,8 @@
 #pragma once
 #include <bit>
 #include <cfloat>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -47,7 +47,7 @@ constexpr float dtdivtau = 0.1f;  // below this ratio of step to time constant t
 // The target of the normalised change in the step factor. A double: the
 // factor is computed from the literal 0.8, not from a 32-bit 0.8.
 constexpr double safety_factor = 0.8;
-constexpr float speed_up_threshold = 0.8f;  // the step grows only below this normalised change
+constexpr float speed_up_threshold = 0.8f;   // the step grows only below this normalised change
 constexpr float slow_down_threshold = 1.0f;  // ms
 constexpr float amt_slow_down = 10.0f;
 constexpr float least_norm_change = 0.001f;
@@ -148,8 +148,8 @@ struct step_events {
 };
 
 struct landing_cut {
-    float dt;         // ms
-    double event;     // the event time the step now ends on, or -1 when not cut
+    float dt;      // ms
+    double event;  // the event time the step now ends on, or -1 when not cut
 };
 
 // Limit 5 at time t for a step dt.

@@ -137,11 +137,13 @@ void init_mirvan_graphics(const param_vector& array, const std::string& out_file
         if (layout.vertfract[d] == 0 || layout.pr_on[d] == 0) continue;
         // Above 100 percent the potential still takes only the whole height
         // (the final plot caps it the same way).
-        float f = float(1.0 - (1.0 - double(layout.bottom_margin[d])) * std::fmin(double(layout.vertfract[d]), 100.0) / 100.0);
+        float f = float(1.0 - (1.0 - double(layout.bottom_margin[d])) * std::fmin(double(layout.vertfract[d]), 100.0) /
+                                  100.0);
         yscrscale1(d, parameters.imaxs[0], parameters.imins[0], f, 1);
         if (parameters.imins[0] <= 0 && 0 <= parameters.imaxs[0]) bline(d, 0, 0, array[duration], 0);
         float c = 0;
-        std::string vlabel = tui::units(parameters.unitsl[0], float((double(parameters.imaxs[0]) - double(parameters.imins[0])) / 4.0), 1, c);
+        std::string vlabel = tui::units(parameters.unitsl[0],
+                                        float((double(parameters.imaxs[0]) - double(parameters.imins[0])) / 4.0), 1, c);
         float y1 = float((double(parameters.imaxs[0]) + double(parameters.imins[0]) - double(c)) / 2.0);
         float y2 = float(double(y1) + double(c));
         float x1 = float(1.02 * double(D));
@@ -188,7 +190,8 @@ void calbar(float cal, const std::string& units1, const std::string& lb1, const 
     const float x2 = float(double(x1) - 0.007 * double(D));
     const float x3 = float(double(x1) + 0.007 * double(D));
     const float y3 = float(double(y2) - s * 0.1 * double(rounded));
-    const float y4 = s > 0 ? float((2.0 * double(y1) + double(y2)) / 3.0) : float((2.0 * double(y2) + double(y1)) / 3.0);
+    const float y4 = s > 0 ? float((2.0 * double(y1) + double(y2)) / 3.0)
+                           : float((2.0 * double(y2) + double(y1)) / 3.0);
     for (int d = 0; d < 2; ++d) {
         if (layout.pr_on[d] == 0 || layout.vertfract[d] == 0) continue;
         if (d == 1 && !plotter.plotter_file) continue;
@@ -289,9 +292,10 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
             if (j == 1) {
                 double w0 = std::fmin(double(layout.vertfract[d]), 100.0);
                 layout.vertfract[d] = potential_only[d]
-                                   ? float(w0 / 100.0 * double(totscrnfract[d]) * (1.0 - double(layout.bottom_margin[d])))
-                                   : float(double(totscrnfract[d]) * (1.0 - double(layout.bottom_margin[d])) *
-                                           double(layout.vertfract[d]) / 100.0);
+                                          ? float(w0 / 100.0 * double(totscrnfract[d]) *
+                                                  (1.0 - double(layout.bottom_margin[d])))
+                                          : float(double(totscrnfract[d]) * (1.0 - double(layout.bottom_margin[d])) *
+                                                  double(layout.vertfract[d]) / 100.0);
             } else if (potential_only[d]) {
                 layout.vertfract[d] = 0;
             }
@@ -304,8 +308,8 @@ int finish_plot_mirvan(const param_vector& array, const std::string& in_file_nam
             if (layout.vertfract[d] == 0 || layout.pr_on[d] == 0) continue;
             if (d == 1 && !plotter.plotter_file) continue;
             if (j < 18) {
-                trace_bottom_margin[d] =
-                    float(double(trace_top_margin[d]) - double(layout.vertfract[d]) / double(totscrnfract[d]));
+                trace_bottom_margin[d] = float(double(trace_top_margin[d]) -
+                                               double(layout.vertfract[d]) / double(totscrnfract[d]));
                 yscrscale1(d, mx, mn, trace_bottom_margin[d], trace_top_margin[d]);
                 std::string u = unit;
                 tui::units(u, float((double(mx) - double(mn)) / 2.0), 1, c);

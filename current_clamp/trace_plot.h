@@ -13,10 +13,10 @@ namespace current_clamp {
 
 // Trace layout state, element 0 the screen and 1 the plotter.
 struct trace_layout {
-    std::int16_t pr_on[2] = {0, 0};       // output on: 1 on the screen; the plotting mode
-    float maxx2[2] = {0, 0}, maxy2[2] = {0, 0};  // extent of the device
-    float bottom_margin[2] = {0, 0};      // height fraction left free below the lowest trace
-    float vertfract[2] = {0, 0};          // weight of the trace being drawn
+    std::int16_t pr_on[2] = {0, 0};                 // output on: 1 on the screen; the plotting mode
+    float maxx2[2] = {0, 0}, maxy2[2] = {0, 0};     // extent of the device
+    float bottom_margin[2] = {0, 0};                // height fraction left free below the lowest trace
+    float vertfract[2] = {0, 0};                    // weight of the trace being drawn
     float tgain[2] = {0, 0}, toffset[2] = {0, 0};   // x = t * tgain + toffset
     float ygain[2] = {0, 0}, yoffset1[2] = {0, 0};  // y = value * ygain + yoffset1
 };
@@ -50,6 +50,5 @@ float device_y(int device, float v);
 
 // A line of text at the bottom of the plot screen (messages after a run).
 void plot_message(const std::string& text, const param_vector& array);
-
 
 }  // namespace current_clamp

@@ -8,31 +8,39 @@ namespace model {
 
 int activation_exponent(int gate) {
     switch (gate) {
-    case g_mNa: return 3;
+    case g_mNa:
+        return 3;
     case g_mK:
     case g_mA:
-    case g_mA2: return 4;
+    case g_mA2:
+        return 4;
     case g_mT:
     case g_mL:
-    case g_mTs: return 2;
-    default: return 1;
+    case g_mTs:
+        return 2;
+    default:
+        return 1;
     }
 }
 
 int activation_exponent(current_id c) {
     switch (c) {
-    case INa_id: return 3;
+    case INa_id:
+        return 3;
     case IA_id:
-    case IK_id: return 4;
+    case IK_id:
+        return 4;
     case IT_id:
     case ITs_id:
-    case IL_id: return 2;
-    default: return 1;
+    case IL_id:
+        return 2;
+    default:
+        return 1;
     }
 }
 
-void evaluate_current_gates(current_id c, float V, const gate_table& table, const gate_context& ctx,
-                            gate_values& inf, gate_values& tau) {
+void evaluate_current_gates(current_id c, float V, const gate_table& table, const gate_context& ctx, gate_values& inf,
+                            gate_values& tau) {
     auto put = [&](int gate) {
         const gate_value g = evaluate_gate(gate, V, table, ctx);
         inf[static_cast<std::size_t>(gate)] = g.inf;
@@ -57,9 +65,7 @@ float ECa(float fdrt, float Ca_i, float Ca_o) {
     return static_cast<float>((1.0 / fdrt) / zs * std::log(static_cast<double>(Ca_o) / Ca_i) * 1000.0);
 }
 
-current_shares shares_of(const gate_table& table) {
-    return {1.0f - table[g_hK2B][pF], table[g_mA][pF]};
-}
+current_shares shares_of(const gate_table& table) { return {1.0f - table[g_hK2B][pF], table[g_mA][pF]}; }
 
 float conductance(current_id c, float strength, const gate_values& x, const current_shares& s) {
     return static_cast<float>(strength * gate_factor(c, x, s));

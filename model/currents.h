@@ -23,9 +23,9 @@ constexpr float f = 96480.0f;  // Faraday constant, C/mol
 constexpr float R = 8.314f;    // gas constant, J/(mol K)
 
 // Calcium concentrations (mol/l).
-constexpr float vc_Ca_i = 1e-8f;         // voltage clamp, constant
-constexpr float vc_Ca_o = 0.003f;        // voltage clamp
-constexpr float cc_Ca_o = 0.002f;        // current clamp
+constexpr float vc_Ca_i = 1e-8f;           // voltage clamp, constant
+constexpr float vc_Ca_o = 0.003f;          // voltage clamp
+constexpr float cc_Ca_o = 0.002f;          // current clamp
 constexpr float cc_calcium_floor = 5e-8f;  // current clamp pools start and floor
 
 // The current-clamp membrane and its submembrane shell, which holds both
@@ -51,18 +51,30 @@ struct current_gates {
 // ITs: 19 20; IL: 15; IC: 14; IA: 8 9 10 11; IM: 17; IH: 16; AHP: 21).
 constexpr current_gates gates_of(current_id c) {
     switch (c) {
-    case INa_id: return {2, {g_mNa, g_hNa, 0, 0}};
-    case INap_id: return {1, {g_mNap, 0, 0, 0}};
-    case IK_id: return {1, {g_mK, 0, 0, 0}};
-    case IK2_id: return {4, {g_mK2, g_mK2B, g_hK2, g_hK2B}};
-    case IT_id: return {2, {g_mT, g_hT, 0, 0}};
-    case ITs_id: return {2, {g_mTs, g_hTs, 0, 0}};
-    case IL_id: return {1, {g_mL, 0, 0, 0}};
-    case IC_id: return {1, {g_mC, 0, 0, 0}};
-    case IA_id: return {4, {g_mA, g_mA2, g_hA, g_hA2}};
-    case IM_id: return {1, {g_mM, 0, 0, 0}};
-    case IH_id: return {1, {g_mH, 0, 0, 0}};
-    case AHP_id: return {1, {g_mAHP, 0, 0, 0}};
+    case INa_id:
+        return {2, {g_mNa, g_hNa, 0, 0}};
+    case INap_id:
+        return {1, {g_mNap, 0, 0, 0}};
+    case IK_id:
+        return {1, {g_mK, 0, 0, 0}};
+    case IK2_id:
+        return {4, {g_mK2, g_mK2B, g_hK2, g_hK2B}};
+    case IT_id:
+        return {2, {g_mT, g_hT, 0, 0}};
+    case ITs_id:
+        return {2, {g_mTs, g_hTs, 0, 0}};
+    case IL_id:
+        return {1, {g_mL, 0, 0, 0}};
+    case IC_id:
+        return {1, {g_mC, 0, 0, 0}};
+    case IA_id:
+        return {4, {g_mA, g_mA2, g_hA, g_hA2}};
+    case IM_id:
+        return {1, {g_mM, 0, 0, 0}};
+    case IH_id:
+        return {1, {g_mH, 0, 0, 0}};
+    case AHP_id:
+        return {1, {g_mAHP, 0, 0, 0}};
     }
     return {0, {0, 0, 0, 0}};
 }
@@ -77,8 +89,8 @@ int activation_exponent(current_id c);
 // Evaluate every gate of current c at V in the binding order (row order;
 // IK2: inf 6, inf 7, tau 6, tau 7 after rows 4 and 5; IA: rows 8 and 9, then
 // 10 and 11) and store inf and tau under the gate numbers.
-void evaluate_current_gates(current_id c, float V, const gate_table& table, const gate_context& ctx,
-                            gate_values& inf, gate_values& tau);
+void evaluate_current_gates(current_id c, float V, const gate_table& table, const gate_context& ctx, gate_values& inf,
+                            gate_values& tau);
 
 // fdrt = f / (R * (T + 273.0)), 1/V.
 float fdrt_of(float T);
@@ -188,20 +200,31 @@ template <class Real>  // float gate variables, or double in the double-precisio
 [[gnu::always_inline]] inline gate_terms gate_terms_of(current_id c, const Real* x, const current_shares& s) {
     auto m = [&](int gate) { return static_cast<double>(x[gate]); };
     switch (c) {
-    case INa_id: return {repeated_product(m(g_mNa), 3), m(g_hNa)};
-    case INap_id: return {m(g_mNap), 1.0};
-    case IK_id: return {repeated_product(m(g_mK), 4), 1.0};
-    case IK2_id: return {s.fa * m(g_mK2) * m(g_hK2) + (1.0 - s.fa) * m(g_mK2B) * m(g_hK2B), 1.0};
-    case IT_id: return {repeated_product(m(g_mT), 2), m(g_hT)};
-    case ITs_id: return {repeated_product(m(g_mTs), 2), m(g_hTs)};
-    case IL_id: return {m(g_mL) * m(g_mL), 1.0};
-    case IC_id: return {m(g_mC), 1.0};
+    case INa_id:
+        return {repeated_product(m(g_mNa), 3), m(g_hNa)};
+    case INap_id:
+        return {m(g_mNap), 1.0};
+    case IK_id:
+        return {repeated_product(m(g_mK), 4), 1.0};
+    case IK2_id:
+        return {s.fa * m(g_mK2) * m(g_hK2) + (1.0 - s.fa) * m(g_mK2B) * m(g_hK2B), 1.0};
+    case IT_id:
+        return {repeated_product(m(g_mT), 2), m(g_hT)};
+    case ITs_id:
+        return {repeated_product(m(g_mTs), 2), m(g_hTs)};
+    case IL_id:
+        return {m(g_mL) * m(g_mL), 1.0};
+    case IC_id:
+        return {m(g_mC), 1.0};
     case IA_id:
         return {s.f1 * repeated_product(m(g_mA), 4) * m(g_hA) + (1.0 - s.f1) * repeated_product(m(g_mA2), 4) * m(g_hA2),
                 1.0};
-    case IM_id: return {m(g_mM), 1.0};
-    case IH_id: return {m(g_mH), 1.0};
-    case AHP_id: return {repeated_product(m(g_mAHP), 2), 1.0};
+    case IM_id:
+        return {m(g_mM), 1.0};
+    case IH_id:
+        return {m(g_mH), 1.0};
+    case AHP_id:
+        return {repeated_product(m(g_mAHP), 2), 1.0};
     }
     return {0.0, 1.0};
 }
@@ -231,10 +254,14 @@ inline double cc_conductance(current_id c, float strength, const Real* x, const 
 inline float reversal_potential(current_id c, const reversal_potentials& e) {
     switch (c) {
     case INa_id:
-    case INap_id: return e.ENa;
-    case IK2_id: return e.EK2;
-    case IH_id: return e.EH;
-    default: return e.EK;
+    case INap_id:
+        return e.ENa;
+    case IK2_id:
+        return e.EK2;
+    case IH_id:
+        return e.EH;
+    default:
+        return e.EK;
     }
 }
 inline double ohmic_driving_force(current_id c, float V, const reversal_potentials& e) {

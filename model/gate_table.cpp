@@ -46,8 +46,8 @@ bool parse_gate_table(const std::string& text, const std::string& file_name, gat
     for (int r = 0; r < gate_count; ++r) {
         const std::string record = file_name + ": record " + std::to_string(r + 1);
         if ((token = tokens.word()).empty()) {
-            error = record + ": missing (the file holds " + std::to_string(r) + " of " +
-                    std::to_string(gate_count) + " records)";
+            error = record + ": missing (the file holds " + std::to_string(r) + " of " + std::to_string(gate_count) +
+                    " records)";
             return false;
         }
         if (token.size() > static_cast<std::size_t>(max_gate_name)) {
@@ -97,7 +97,8 @@ std::string format_gate_table(const gate_records& records) {
 void read_vmodels(gate_table& table, const std::string& path) {
     gate_records records;
     load(path, "Parameter file not found!", records);
-    for (int r = 0; r < gate_count; ++r) table[static_cast<std::size_t>(r) + 1] = records[static_cast<std::size_t>(r)].values;
+    for (int r = 0; r < gate_count; ++r)
+        table[static_cast<std::size_t>(r) + 1] = records[static_cast<std::size_t>(r)].values;
 }
 
 void read_vmodels_for_editing(gate_records& records, const std::string& path) {

@@ -41,8 +41,7 @@ using gate_records = std::array<gate_record, gate_count>;  // record r + 1 at in
 // Parse the text of a table file. On success fills `records` and returns
 // true; otherwise returns false with `error` naming the record and the fault
 // (file_name is put in front of it).
-bool parse_gate_table(const std::string& text, const std::string& file_name, gate_records& records,
-                      std::string& error);
+bool parse_gate_table(const std::string& text, const std::string& file_name, gate_records& records, std::string& error);
 
 // The file's text in the editor's layout: per record "%5s " of the name, then
 // "%9s " of sifdig4(value, 5) for each column (wider texts written whole),

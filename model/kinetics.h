@@ -21,9 +21,27 @@ constexpr double q10 = 3.0;
 
 // Gate numbers (rows of the table).
 enum gate_number : int {
-    g_mNa = 1, g_hNa = 2, g_mK = 3, g_mK2 = 4, g_mK2B = 5, g_hK2 = 6, g_hK2B = 7,
-    g_mA = 8, g_mA2 = 9, g_hA = 10, g_hA2 = 11, g_mT = 12, g_hT = 13, g_mC = 14,
-    g_mL = 15, g_mH = 16, g_mM = 17, g_mNap = 18, g_mTs = 19, g_hTs = 20, g_mAHP = 21
+    g_mNa = 1,
+    g_hNa = 2,
+    g_mK = 3,
+    g_mK2 = 4,
+    g_mK2B = 5,
+    g_hK2 = 6,
+    g_hK2B = 7,
+    g_mA = 8,
+    g_mA2 = 9,
+    g_hA = 10,
+    g_hA2 = 11,
+    g_mT = 12,
+    g_hT = 13,
+    g_mC = 14,
+    g_mL = 15,
+    g_mH = 16,
+    g_mM = 17,
+    g_mNap = 18,
+    g_mTs = 19,
+    g_hTs = 20,
+    g_mAHP = 21
 };
 
 // The values one gate evaluation depends on besides V and the row.
@@ -158,7 +176,8 @@ template <class Real, class Exp = direct_exp>
     const float phi = ctx.temp_comp;
     if (gate == g_hA || gate == g_hA2) {
         const double v = V;
-        const double tau = V < p[pE] ? two_exp<Exp>(v, p[pA], p[pB], p[pC], p[pD]) / phi : static_cast<double>(p[pF]) / phi;
+        const double tau = V < p[pE] ? two_exp<Exp>(v, p[pA], p[pB], p[pC], p[pD]) / phi
+                                     : static_cast<double>(p[pF]) / phi;
         return static_cast<Real>(tau);
     }
     return shifted_two_exp_tau<Real, Exp>(V, p, phi);
@@ -225,7 +244,8 @@ template <class Real, class Exp = direct_exp>
     case g_hA2:
         return {separate_inf<Real, Exp>(gate, V, table), separate_tau<Real, Exp>(gate, V, table, ctx)};
     case g_hK2B:
-        return {separate_inf<Real, Exp>(gate, V, table), hK2B_tau<Real>(V, p, separate_tau<Real, Exp>(g_hK2, V, table, ctx), phi)};
+        return {separate_inf<Real, Exp>(gate, V, table),
+                hK2B_tau<Real>(V, p, separate_tau<Real, Exp>(g_hK2, V, table, ctx), phi)};
     case g_mT: {
         const double inf = 1.0 / (1.0 + Exp::exp((v - p[pG] - ctx.s_T) / p[pH]));
         return {static_cast<Real>(inf), shifted_two_exp_tau<Real, Exp>(V, p, ctx.temp_comp_taum)};
@@ -255,8 +275,7 @@ template <class Real, class Exp = direct_exp>
         return {static_cast<Real>(inf), static_cast<Real>(tau)};
     }
     case g_mM: {
-        const double tau =
-            p[pA] / (p[pB] * (Exp::exp((v + p[pC]) / p[pD]) + Exp::exp(-(v + p[pE]) / p[pF]))) / phi;
+        const double tau = p[pA] / (p[pB] * (Exp::exp((v + p[pC]) / p[pD]) + Exp::exp(-(v + p[pE]) / p[pF]))) / phi;
         return {row_boltzmann<Real, Exp>(V, p), static_cast<Real>(tau)};
     }
     case g_mAHP: {
@@ -276,7 +295,7 @@ template <class Real, class Exp = direct_exp>
 
 // evaluate_gate in a form the compiler can inline. Same results bit for bit.
 [[gnu::always_inline]] inline gate_value gate_kinetics(int gate, float V, const gate_table& table,
-                                                   const gate_context& ctx) {
+                                                       const gate_context& ctx) {
     return basic_gate_kinetics<float>(gate, V, ctx.Ca_i, table, ctx);
 }
 

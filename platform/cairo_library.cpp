@@ -21,11 +21,11 @@ const cairo_library* load_cairo_library(std::string& why) {
         return nullptr;
     }
     cairo_library l;
-#define PLATFORM_CAIRO_LOOKUP(name)                                                        \
-    l.name = reinterpret_cast<decltype(l.name)>(dlsym(handle, "cairo_" #name));            \
-    if (!l.name) {                                                                          \
-        why = failure = "cannot load cairo: the library has no cairo_" #name;              \
-        return nullptr;                                                                     \
+#define PLATFORM_CAIRO_LOOKUP(name)                                             \
+    l.name = reinterpret_cast<decltype(l.name)>(dlsym(handle, "cairo_" #name)); \
+    if (!l.name) {                                                              \
+        why = failure = "cannot load cairo: the library has no cairo_" #name;   \
+        return nullptr;                                                         \
     }
     PLATFORM_CAIRO_FUNCTIONS(PLATFORM_CAIRO_LOOKUP)
 #undef PLATFORM_CAIRO_LOOKUP

@@ -11,6 +11,8 @@
 namespace platform {
 
 // Every cairo function the figure writer calls, without the cairo_ prefix.
+// The list is laid out by hand: the formatter does not lay it out the same way twice.
+// clang-format off
 #define PLATFORM_CAIRO_FUNCTIONS(X) \
     X(arc) X(arc_negative) X(close_path) X(create) X(debug_reset_static_data) X(destroy) X(fill) \
     X(fill_preserve) X(get_source) \
@@ -22,6 +24,7 @@ namespace platform {
     X(status_to_string) X(stroke) X(surface_destroy) X(surface_finish) X(surface_mark_dirty) \
     X(surface_status) X(surface_write_to_png) X(svg_surface_create) X(svg_surface_restrict_to_version) \
     X(text_extents) X(translate)
+// clang-format on
 
 struct cairo_library {
 #define PLATFORM_CAIRO_MEMBER(name) decltype(&::cairo_##name) name = nullptr;

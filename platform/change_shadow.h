@@ -15,7 +15,9 @@ public:
     // The whole text memory is as last remembered.
     bool same_screen(const std::uint8_t* text) const { return std::memcmp(text, cells_, text_memory_size) == 0; }
     // The cell at byte offset i (character and attribute) is as remembered.
-    bool same_cell(const std::uint8_t* text, int i) const { return text[i] == cells_[i] && text[i + 1] == cells_[i + 1]; }
+    bool same_cell(const std::uint8_t* text, int i) const {
+        return text[i] == cells_[i] && text[i + 1] == cells_[i + 1];
+    }
     void remember(const std::uint8_t* text) { std::memcpy(cells_, text, text_memory_size); }
 
 private:

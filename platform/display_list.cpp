@@ -63,10 +63,14 @@ draw_op styled(draw_kind kind) {
 bool exclusive_or(const draw_op& op) {
     switch (op.kind) {
     case draw_kind::polyline:
-    case draw_kind::rectangle: return op.mode == XOR_PUT;
-    case draw_kind::pixel_run: return op.mode == op_xor;
-    case draw_kind::cell_text: return op.mode == XOR_PUT;
-    default: return false;
+    case draw_kind::rectangle:
+        return op.mode == XOR_PUT;
+    case draw_kind::pixel_run:
+        return op.mode == op_xor;
+    case draw_kind::cell_text:
+        return op.mode == XOR_PUT;
+    default:
+        return false;
     }
 }
 
@@ -176,8 +180,8 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
         for (std::size_t k = g_ops.size(); k-- > stop;) {
             draw_op& prior = g_ops[k];
             if (prior.kind != draw_kind::polyline || prior.mode != COPY_PUT || prior.colour != colour ||
-                prior.line_style != line_style || prior.line_pattern != line_pattern ||
-                prior.thickness != thickness || prior.count < 2)
+                prior.line_style != line_style || prior.line_pattern != line_pattern || prior.thickness != thickness ||
+                prior.count < 2)
                 continue;
             std::vector<draw_point>& path = g_paths[prior.first];
             if (path.back().x != a.x || path.back().y != a.y) continue;

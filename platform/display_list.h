@@ -41,8 +41,8 @@ enum class draw_kind : std::uint8_t {
 // vertical radius is already the squashed one of the screen's tall pixels.
 struct draw_op {
     draw_kind kind;
-    std::uint8_t colour = 15;  // line, outline, text or pixel value 0..15
-    std::uint8_t fill = 0;     // pixel value of fills; background of opaque cell text
+    std::uint8_t colour = 15;     // line, outline, text or pixel value 0..15
+    std::uint8_t fill = 0;        // pixel value of fills; background of opaque cell text
     std::uint8_t line_style = 0;  // SOLID_LINE .. USERBIT_LINE
     std::uint8_t thickness = 1;   // NORM_WIDTH or THICK_WIDTH
     // Lines: COPY_PUT or XOR_PUT. Pixel runs: op_replace, op_and, op_or or

@@ -140,13 +140,19 @@ void replay_text(const painter& p, const draw_op& op) {
     const double s = op.text_size, cell = 8.0 * s;
     const double w = static_cast<double>(text.size()) * cell, h = cell;
     if (op.text_direction == HORIZ_DIR) {
-        const double left = op.x - (op.text_horizontal == CENTER_TEXT ? std::floor(w / 2) : op.text_horizontal == RIGHT_TEXT ? w : 0);
-        const double top = op.y - (op.text_vertical == CENTER_TEXT ? std::floor(h / 2) : op.text_vertical == BOTTOM_TEXT ? h : 0);
+        const double left = op.x - (op.text_horizontal == CENTER_TEXT  ? std::floor(w / 2)
+                                    : op.text_horizontal == RIGHT_TEXT ? w
+                                                                       : 0);
+        const double top = op.y - (op.text_vertical == CENTER_TEXT   ? std::floor(h / 2)
+                                   : op.text_vertical == BOTTOM_TEXT ? h
+                                                                     : 0);
         show_text(p, text, left, top, cell, cell, false, op.colour);
         return;
     }
     const double left = op.x - (op.text_horizontal == CENTER_TEXT ? std::floor(h / 2) : h);
-    const double bottom = op.y + (op.text_vertical == CENTER_TEXT ? std::floor(w / 2) : op.text_vertical == TOP_TEXT ? w : 0);
+    const double bottom = op.y + (op.text_vertical == CENTER_TEXT ? std::floor(w / 2)
+                                  : op.text_vertical == TOP_TEXT  ? w
+                                                                  : 0);
     show_text(p, text, left, bottom, cell, cell, true, op.colour);
 }
 
@@ -199,7 +205,7 @@ void replay(const painter& p, const draw_op& op) {
         p.to_figure();
         cairo->new_path(cr);
         cairo->rectangle(cr, px(std::min(op.x, op.x2)), px(std::min(op.y, op.y2)), std::abs(1.0 * op.x2 - op.x),
-                        std::abs(1.0 * op.y2 - op.y));
+                         std::abs(1.0 * op.y2 - op.y));
         p.stroke(op);
         break;
     case draw_kind::bar:
@@ -236,7 +242,9 @@ void replay(const painter& p, const draw_op& op) {
     case draw_kind::pixel_run:
         if (op.mode != op_and) fill_rect(p, op.x, op.y, op.x2 + 1.0, op.y + 1.0, op.colour);
         break;
-    case draw_kind::text: replay_text(p, op); break;
+    case draw_kind::text:
+        replay_text(p, op);
+        break;
     case draw_kind::cell_blank:
         fill_rect(p, op.x * 8.0, op.y * 14.0, (op.x2 + 1) * 8.0, (op.y2 + 1) * 14.0, op.fill);
         break;
@@ -348,8 +356,9 @@ bool write_figure(const std::string& name, figure_style style, std::string& erro
         ok = finished(s, finals[1], error);
     }
     if (ok) {
-        cairo_surface_t* s = cairo->image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(figure_width_points) * figure_png_scale,
-                                                        static_cast<int>(figure_height_points) * figure_png_scale);
+        cairo_surface_t* s = cairo->image_surface_create(CAIRO_FORMAT_RGB24,
+                                                         static_cast<int>(figure_width_points) * figure_png_scale,
+                                                         static_cast<int>(figure_height_points) * figure_png_scale);
         paint(s, figure_png_scale, style);
         const cairo_status_t st = cairo->surface_write_to_png(s, temps[2].c_str());
         cairo->surface_destroy(s);

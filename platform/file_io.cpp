@@ -43,14 +43,14 @@ bool write_all(int fd, const std::string& bytes) {
 }  // namespace
 
 std::string not_a_file_reason(int fd, file_kind kind) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return failure(errno);
     if (S_ISREG(st.st_mode)) return "";
     if (S_ISFIFO(st.st_mode)) return kind == file_kind::regular_or_pipe ? "" : "is a FIFO, not a file";
     if (S_ISDIR(st.st_mode)) return "is a directory";
     if (S_ISCHR(st.st_mode) && kind == file_kind::regular_or_pipe) {
         // The empty device is an empty script (standard input from /dev/null).
-        struct stat null_device{};
+        struct stat null_device {};
         if (::stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) && st.st_rdev == null_device.st_rdev)
             return "";
     }
@@ -173,7 +173,7 @@ int remove_abandoned_saves(const std::string& directory) {
         if (pid <= 0 || pid == ::getpid()) continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its save may still be running
         const std::string path = directory + "/" + name;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::unlink(path.c_str()) == 0) ++removed;
     }
@@ -196,7 +196,7 @@ write_result write_file_atomically(const std::string& path, const std::string& c
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return {failure(errno), true};
     // The new file gets the old one's permissions, or those of a new file.
-    struct stat st{};
+    struct stat st {};
     mode_t permissions;
     if (::stat(path.c_str(), &st) == 0) {
         permissions = st.st_mode & 07777;

@@ -61,9 +61,7 @@ std::string current_directory(int /*drive*/) {
     return d;
 }
 
-int change_directory(const std::string& path) {
-    return chdir(existing_host_path(path).c_str()) == 0 ? 0 : -1;
-}
+int change_directory(const std::string& path) { return chdir(existing_host_path(path).c_str()) == 0 ? 0 : -1; }
 
 std::string host_path(const std::string& dos) {
     std::string p = dos;
@@ -93,7 +91,7 @@ std::string existing_host_path(const std::string& dos) {
         start = end + 1;
         if (part.empty()) continue;
         std::string name = part;
-        struct stat st{};
+        struct stat st {};
         if (part != "." && part != ".." && lstat((out + part).c_str(), &st) != 0) {
             // The first entry, in byte order, that matches without regard to case.
             if (DIR* d = opendir(out.empty() ? "." : out.c_str())) {
@@ -135,7 +133,8 @@ int find_first(const std::string& file_template, int attrib, find_state& state, 
     if (dir.empty()) dir.push_back('/');
     DIR* d = opendir(dir.c_str());
     if (!d) return -1;
-    struct stat root{}, here{};
+    struct stat root {
+    }, here{};
     const bool at_root = stat("/", &root) == 0 && stat(dir.c_str(), &here) == 0 && root.st_dev == here.st_dev &&
                          root.st_ino == here.st_ino;
     while (dirent* e = readdir(d)) {
@@ -143,7 +142,7 @@ int find_first(const std::string& file_template, int attrib, find_state& state, 
         const bool dot_entry = name == "." || name == "..";
         if (dot_entry && at_root) continue;  // a DOS root has no "." and ".."
         if (!template_matches(pattern, name)) continue;
-        struct stat st{};
+        struct stat st {};
         if (stat((dir + (dir.back() == '/' ? "" : "/") + name).c_str(), &st) != 0) continue;
         find_entry fe;
         fe.name = name;

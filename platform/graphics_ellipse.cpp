@@ -37,7 +37,8 @@ struct arc_range {
         if (full) return true;
         // The parametric angle of the point (x = xr cos t, y = -yr sin t).
         double a = std::atan2(-static_cast<double>(dy) * static_cast<double>(xr),
-                              static_cast<double>(dx) * static_cast<double>(yr)) * 180.0 / pi;
+                              static_cast<double>(dx) * static_cast<double>(yr)) *
+                   180.0 / pi;
         double rel = std::fmod(a - start, 360.0);
         if (rel < 0) rel += 360.0;
         return rel <= length;

@@ -93,15 +93,24 @@ int graphresult() {
 
 const char* grapherrormsg(int code) {
     switch (code) {
-    case grOk: return "No error";
-    case grNoInitGraph: return "Graphics not initialised";
-    case grNotDetected: return "Graphics hardware not detected";
-    case grFileNotFound: return "Driver file not found";
-    case grInvalidDriver: return "Invalid graphics driver";
-    case grNoLoadMem: return "Not enough memory to load the driver";
-    case grInvalidMode: return "Invalid graphics mode for the driver";
-    case grError: return "Graphics error";
-    default: return "Unknown graphics error";
+    case grOk:
+        return "No error";
+    case grNoInitGraph:
+        return "Graphics not initialised";
+    case grNotDetected:
+        return "Graphics hardware not detected";
+    case grFileNotFound:
+        return "Driver file not found";
+    case grInvalidDriver:
+        return "Invalid graphics driver";
+    case grNoLoadMem:
+        return "Not enough memory to load the driver";
+    case grInvalidMode:
+        return "Invalid graphics mode for the driver";
+    case grError:
+        return "Graphics error";
+    default:
+        return "Unknown graphics error";
     }
 }
 
@@ -174,10 +183,18 @@ void put_pixel_op(int x, int y, int colour, int op) {
     // The function-select register takes the operation from bits 3 and 4;
     // its low bits (a rotate count) do not apply to a single pixel.
     switch (op & 0x18) {
-    case op_and: p = p & c; break;
-    case op_or: p = p | c; break;
-    case op_xor: p = p ^ c; break;
-    default: p = c; break;
+    case op_and:
+        p = p & c;
+        break;
+    case op_or:
+        p = p | c;
+        break;
+    case op_xor:
+        p = p ^ c;
+        break;
+    default:
+        p = c;
+        break;
     }
     display_list::add_pixel(x, y, colour, op);
     core::drawn();

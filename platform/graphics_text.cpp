@@ -75,8 +75,7 @@ void outtextxy(int x, int y, const std::string& text) {
         const long long top = y - (a.text_vertical == CENTER_TEXT ? h / 2 : a.text_vertical == BOTTOM_TEXT ? h : 0);
         for (std::size_t k = 0; k < text.size(); ++k) {
             const long long cx = left + static_cast<long long>(k) * cell;
-            if (cell_visible(cx, top, cell))
-                glyph(static_cast<std::uint8_t>(text[k]), cx, top, s, false, a.colour);
+            if (cell_visible(cx, top, cell)) glyph(static_cast<std::uint8_t>(text[k]), cx, top, s, false, a.colour);
         }
         core::drawn();
         return;

@@ -18,11 +18,10 @@ struct tilde_row {
     pc_key key;
 };
 constexpr tilde_row tilde_table[] = {
-    {1, pc_key::home},     {2, pc_key::insert},   {3, pc_key::del},   {4, pc_key::end},
-    {5, pc_key::page_up},  {6, pc_key::page_down}, {7, pc_key::home},  {8, pc_key::end},
-    {11, pc_key::f1},      {12, pc_key::f2},      {13, pc_key::f3},   {14, pc_key::f4},
-    {15, pc_key::f5},      {17, pc_key::f6},      {18, pc_key::f7},   {19, pc_key::f8},
-    {20, pc_key::f9},      {21, pc_key::f10},     {23, pc_key::f11},  {24, pc_key::f12},
+    {1, pc_key::home},      {2, pc_key::insert}, {3, pc_key::del},  {4, pc_key::end},  {5, pc_key::page_up},
+    {6, pc_key::page_down}, {7, pc_key::home},   {8, pc_key::end},  {11, pc_key::f1},  {12, pc_key::f2},
+    {13, pc_key::f3},       {14, pc_key::f4},    {15, pc_key::f5},  {17, pc_key::f6},  {18, pc_key::f7},
+    {19, pc_key::f8},       {20, pc_key::f9},    {21, pc_key::f10}, {23, pc_key::f11}, {24, pc_key::f12},
 };
 
 // Keys named by the final letter of "CSI [1;m] X" and "SS3 [m] X".
@@ -31,9 +30,9 @@ struct letter_row {
     pc_key key;
 };
 constexpr letter_row letter_table[] = {
-    {'A', pc_key::up},  {'B', pc_key::down}, {'C', pc_key::right}, {'D', pc_key::left},
-    {'H', pc_key::home}, {'F', pc_key::end}, {'E', pc_key::centre}, {'P', pc_key::f1},
-    {'Q', pc_key::f2},  {'R', pc_key::f3},   {'S', pc_key::f4},
+    {'A', pc_key::up},   {'B', pc_key::down}, {'C', pc_key::right},  {'D', pc_key::left},
+    {'H', pc_key::home}, {'F', pc_key::end},  {'E', pc_key::centre}, {'P', pc_key::f1},
+    {'Q', pc_key::f2},   {'R', pc_key::f3},   {'S', pc_key::f4},
 };
 
 // Keypad keys in application mode: SS3 and a letter for the character.
@@ -42,14 +41,16 @@ struct keypad_row {
     char character;
 };
 constexpr keypad_row keypad_table[] = {
-    {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}, {'p', '0'},
-    {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'}, {'w', '7'},
-    {'x', '8'}, {'y', '9'}, {'X', '='},
+    {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'},
+    {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'}, {'X', '='},
 };
 
 // rxvt's lower-case arrows: Shift with CSI, Ctrl with SS3.
 constexpr letter_row rxvt_arrow_table[] = {
-    {'a', pc_key::up}, {'b', pc_key::down}, {'c', pc_key::right}, {'d', pc_key::left},
+    {'a', pc_key::up},
+    {'b', pc_key::down},
+    {'c', pc_key::right},
+    {'d', pc_key::left},
 };
 
 // The Linux console's F1 .. F5: "CSI [ A" .. "CSI [ E".
@@ -94,11 +95,17 @@ int character_with_modifiers(int character, unsigned mods) {
     if (character <= 0) return 0;
     const char32_t c = static_cast<char32_t>(character);
     switch (c) {
-        case 9: return pc_key_code(pc_key::tab, mods);
-        case 13: return pc_key_code(pc_key::enter, mods);
-        case 27: return pc_key_code(pc_key::escape, mods);
-        case 8: case 127: return pc_key_code(pc_key::backspace, mods);
-        default: break;
+    case 9:
+        return pc_key_code(pc_key::tab, mods);
+    case 13:
+        return pc_key_code(pc_key::enter, mods);
+    case 27:
+        return pc_key_code(pc_key::escape, mods);
+    case 8:
+    case 127:
+        return pc_key_code(pc_key::backspace, mods);
+    default:
+        break;
     }
     if (mods & mod_alt) return pc_alt_code(c);
     if (mods & mod_ctrl) return pc_ctrl_code(c);
@@ -111,24 +118,26 @@ int decode_csi(std::string_view body, char final) {
     const int first = p[0];
     const unsigned mods = p.size() > 1 ? modifiers_of(p[1]) : 0;
     switch (final) {
-        case '~':
-            if (first == 27 && p.size() == 3) return character_with_modifiers(p[2], modifiers_of(p[1]));
-            [[fallthrough]];
-        case '^': case '$': case '@': {
-            unsigned m = mods;
-            if (final == '^') m |= mod_ctrl;
-            if (final == '$') m |= mod_shift;
-            if (final == '@') m |= mod_ctrl | mod_shift;
-            for (const tilde_row& row : tilde_table)
-                if (row.number == first) return pc_key_code(row.key, m);
-            return 0;
-        }
-        case 'u':
-            return character_with_modifiers(first, mods);
-        case 'Z':
-            return pc_key_code(pc_key::tab, mod_shift);
-        default:
-            break;
+    case '~':
+        if (first == 27 && p.size() == 3) return character_with_modifiers(p[2], modifiers_of(p[1]));
+        [[fallthrough]];
+    case '^':
+    case '$':
+    case '@': {
+        unsigned m = mods;
+        if (final == '^') m |= mod_ctrl;
+        if (final == '$') m |= mod_shift;
+        if (final == '@') m |= mod_ctrl | mod_shift;
+        for (const tilde_row& row : tilde_table)
+            if (row.number == first) return pc_key_code(row.key, m);
+        return 0;
+    }
+    case 'u':
+        return character_with_modifiers(first, mods);
+    case 'Z':
+        return pc_key_code(pc_key::tab, mod_shift);
+    default:
+        break;
     }
     // "CSI X" or "CSI 1 ; m X".
     if (p.size() > 2 || (first != -1 && first != 1)) return 0;

@@ -19,10 +19,10 @@ namespace platform {
 
 struct script_item {
     enum kind_t { key, poll, shot, text } kind = key;
-    int code = 0;        // key and poll
-    long polls = 0;      // poll: tests before the key shows
-    std::string file;    // shot and text
-    int line = 0;        // line of the script, for messages
+    int code = 0;      // key and poll
+    long polls = 0;    // poll: tests before the key shows
+    std::string file;  // shot and text
+    int line = 0;      // line of the script, for messages
 };
 
 // The PC key code of a key name (see above), or -1.

@@ -9,14 +9,14 @@ namespace platform {
 // What the platform options say. Each option with a value may be written
 // "--ui=window" or "--ui window".
 struct platform_options {
-    std::string ui;          // "window", "terminal", "headless", or "" for the default
-    std::string keys_file;   // --keys: the key script (have_keys)
+    std::string ui;         // "window", "terminal", "headless", or "" for the default
+    std::string keys_file;  // --keys: the key script (have_keys)
     bool have_keys = false;
-    std::string graphics;    // "symbols", "sixel", "kitty", or "" for the default
-    bool help = false;       // --help was given (parsing stopped there)
-    bool version = false;    // --version was given (parsing stopped there)
+    std::string graphics;           // "symbols", "sixel", "kitty", or "" for the default
+    bool help = false;              // --help was given (parsing stopped there)
+    bool version = false;           // --version was given (parsing stopped there)
     std::vector<std::string> rest;  // the program's own arguments, in their order
-    std::string error;       // why the command line is refused, "" when it is not
+    std::string error;              // why the command line is refused, "" when it is not
 };
 
 // Read the platform options from args (the arguments after the program's

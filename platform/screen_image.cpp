@@ -7,10 +7,10 @@
 
 #include "platform/core.h"
 #include "platform/cp437.h"
-#include "platform/text_render.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
 #include "platform/system.h"
+#include "platform/text_render.h"
 #include "platform/video.h"
 
 namespace platform {

@@ -23,17 +23,17 @@ const sdl_library* load_sdl_library(std::string& why) {
         return nullptr;
     }
     sdl_library l;
-#define PLATFORM_SDL_LOOKUP(name)                                                          \
-    l.name = reinterpret_cast<decltype(l.name)>(dlsym(handle, "SDL_" #name));               \
-    if (!l.name) {                                                                          \
-        why = failure = "cannot load SDL2: the library has no SDL_" #name;                 \
-        return nullptr;                                                                     \
+#define PLATFORM_SDL_LOOKUP(name)                                             \
+    l.name = reinterpret_cast<decltype(l.name)>(dlsym(handle, "SDL_" #name)); \
+    if (!l.name) {                                                            \
+        why = failure = "cannot load SDL2: the library has no SDL_" #name;    \
+        return nullptr;                                                       \
     }
     PLATFORM_SDL_FUNCTIONS(PLATFORM_SDL_LOOKUP)
 #undef PLATFORM_SDL_LOOKUP
     if (void* sound = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL))
-        l.snd_lib_error_set_handler =
-            reinterpret_cast<decltype(l.snd_lib_error_set_handler)>(dlsym(sound, "snd_lib_error_set_handler"));
+        l.snd_lib_error_set_handler = reinterpret_cast<decltype(l.snd_lib_error_set_handler)>(
+            dlsym(sound, "snd_lib_error_set_handler"));
     library = l;
     loaded = true;
     return &library;

@@ -9,6 +9,8 @@
 namespace platform {
 
 // Every SDL function the window front-end calls.
+// The list is laid out by hand: the formatter does not lay it out the same way twice.
+// clang-format off
 #define PLATFORM_SDL_FUNCTIONS(X)                                                                           \
     X(CloseAudioDevice) X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer)              \
     X(DestroyTexture) X(DestroyWindow) X(GetDisplayUsableBounds) X(GetError) X(GetModState)                \
@@ -16,6 +18,7 @@ namespace platform {
     X(PollEvent) X(QuitSubSystem) X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels)        \
     X(SetHint) X(SetHintWithPriority) X(SetRenderDrawColor) X(SetWindowMinimumSize) X(SetWindowTitle)      \
     X(StartTextInput) X(UpdateTexture) X(WaitEventTimeout)
+// clang-format on
 
 struct sdl_library {
 #define PLATFORM_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

@@ -22,8 +22,6 @@ ui_kind g_ui = ui_kind::headless;
     std::exit(2);
 }
 
-
-
 bool has_display() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -49,24 +47,23 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
     // Before any front-end starts, so that ours are the handlers it finds
     // (ncurses puts in its own only where it finds none).
     core::install_handlers();
-    const platform_options options =
-        parse_platform_options(std::vector<std::string>(argv + 1, argv + argc), program.names);
+    const platform_options options = parse_platform_options(std::vector<std::string>(argv + 1, argv + argc),
+                                                            program.names);
     if (!options.error.empty()) usage_error(program_name, options.error);
     if (options.help) {
-        std::printf(
-            "usage: %s [options] [arguments]\n"
-            "  --ui=window|terminal|headless  where to show the screens (default: a window\n"
-            "                                 when a display is available, else the terminal,\n"
-            "                                 else headless with a key script on standard input)\n"
-            "  --keys=FILE                    drive the program from a key script (headless\n"
-            "                                 unless --ui is given)\n"
-            "  --graphics=symbols|sixel|kitty how the terminal shows the graphics screen\n"
-            "                                 (default: an image where the terminal shows\n"
-            "                                 one, else symbols)\n"
-            "  --help                         this text\n"
-            "  --version                      the version\n"
-            "%s",
-            program_name.c_str(), program.help.c_str());
+        std::printf("usage: %s [options] [arguments]\n"
+                    "  --ui=window|terminal|headless  where to show the screens (default: a window\n"
+                    "                                 when a display is available, else the terminal,\n"
+                    "                                 else headless with a key script on standard input)\n"
+                    "  --keys=FILE                    drive the program from a key script (headless\n"
+                    "                                 unless --ui is given)\n"
+                    "  --graphics=symbols|sixel|kitty how the terminal shows the graphics screen\n"
+                    "                                 (default: an image where the terminal shows\n"
+                    "                                 one, else symbols)\n"
+                    "  --help                         this text\n"
+                    "  --version                      the version\n"
+                    "%s",
+                    program_name.c_str(), program.help.c_str());
         std::exit(0);
     }
     if (options.version) {
@@ -133,8 +130,8 @@ void start(int& argc, char** argv, const std::string& program_name, const std::s
             keys_file = "standard input";
             const file_contents input = read_standard_input(key_script_limit);
             if (!input.ok()) {
-                std::fprintf(stderr, "%s: cannot read the key script from standard input: %s\n",
-                             program_name.c_str(), input.reason.c_str());
+                std::fprintf(stderr, "%s: cannot read the key script from standard input: %s\n", program_name.c_str(),
+                             input.reason.c_str());
                 std::exit(2);
             }
             script = input.text;

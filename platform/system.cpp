@@ -66,7 +66,6 @@ void on_signal(int sig, siginfo_t* info, void*) {
     std::abort();
 }
 
-
 }  // namespace
 
 namespace core {
@@ -86,7 +85,6 @@ void install_handlers() {
         sigaction(sig, &action, &g_previous_actions[sig]);
     }
 }
-
 
 void set_signal_restore(void (*restore)()) { g_signal_restore = restore; }
 

@@ -39,12 +39,14 @@ void terminal_frontend::setup_colours() {
         depth_ = colour_depth::sixteen;
         for (int fg = 0; fg < 16; ++fg)
             for (int bg = 0; bg < 16; ++bg)
-                if (fg || bg) init_pair(static_cast<short>(fg * 16 + bg), static_cast<short>(fg), static_cast<short>(bg));
+                if (fg || bg)
+                    init_pair(static_cast<short>(fg * 16 + bg), static_cast<short>(fg), static_cast<short>(bg));
     } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
         depth_ = colour_depth::eight;
         for (int fg = 0; fg < 8; ++fg)
             for (int bg = 0; bg < 8; ++bg)
-                if (fg || bg) init_pair(static_cast<short>(fg * 8 + bg), static_cast<short>(fg), static_cast<short>(bg));
+                if (fg || bg)
+                    init_pair(static_cast<short>(fg * 8 + bg), static_cast<short>(fg), static_cast<short>(bg));
     }
 }
 
@@ -93,18 +95,18 @@ void terminal_frontend::put_cell(int y, int x, char32_t ch, int fg, int bg, attr
     int pair = 0;
     if (fg == bg) ch = U' ';
     switch (depth_) {
-        case colour_depth::sixteen:
-            pair = ansi_of_pc_colour(fg) * 16 + ansi_of_pc_colour(bg);
-            break;
-        case colour_depth::eight:
-            // Bright foregrounds as bold; backgrounds have eight colours.
-            pair = ansi_of_pc_colour(fg & 7) * 8 + ansi_of_pc_colour(bg & 7);
-            if (fg & 8) attrs |= A_BOLD;
-            break;
-        case colour_depth::none:
-            if (bg != 0) attrs |= A_REVERSE;
-            if (fg & 8) attrs |= A_BOLD;
-            break;
+    case colour_depth::sixteen:
+        pair = ansi_of_pc_colour(fg) * 16 + ansi_of_pc_colour(bg);
+        break;
+    case colour_depth::eight:
+        // Bright foregrounds as bold; backgrounds have eight colours.
+        pair = ansi_of_pc_colour(fg & 7) * 8 + ansi_of_pc_colour(bg & 7);
+        if (fg & 8) attrs |= A_BOLD;
+        break;
+    case colour_depth::none:
+        if (bg != 0) attrs |= A_REVERSE;
+        if (fg & 8) attrs |= A_BOLD;
+        break;
     }
     wchar_t text[2] = {static_cast<wchar_t>(ch), 0};
     cchar_t cell;
@@ -157,9 +159,9 @@ void terminal_frontend::show_too_small() {
 void terminal_frontend::present_text(bool mono) {
     const std::uint8_t* text = text_memory();
     const cursor_look look = look_of(cursor_x(), cursor_y(), cursor_shape_start(), cursor_shape_end());
-    const bool cursor_moved = look != cursor_look::hidden && (cursor_x() != last_cursor_x_ || cursor_y() != last_cursor_y_);
-    if (!full_ && look == last_look_ && !cursor_moved && text_shadow_.same_screen(text))
-        return;
+    const bool cursor_moved = look != cursor_look::hidden &&
+                              (cursor_x() != last_cursor_x_ || cursor_y() != last_cursor_y_);
+    if (!full_ && look == last_look_ && !cursor_moved && text_shadow_.same_screen(text)) return;
     if (full_) forget_screen();
     const int ox = origin_x(), oy = origin_y();
     for (int i = 0; i < text_memory_size; i += 2) {

@@ -2,10 +2,10 @@
 // the terminal's modes, and the factories.
 #include "platform/terminal_frontend.h"
 
-#include <cstdio>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <clocale>
 #include <cstdlib>

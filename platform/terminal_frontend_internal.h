@@ -42,7 +42,8 @@ void restore_from_signal();
 
 class terminal_frontend final : public frontend {
 public:
-    terminal_frontend(std::FILE* in, std::FILE* out, graphics_output graphics) : in_(in), out_(out), graphics_(graphics) {}
+    terminal_frontend(std::FILE* in, std::FILE* out, graphics_output graphics)
+        : in_(in), out_(out), graphics_(graphics) {}
 
     bool start(std::string& why);
 
@@ -101,7 +102,7 @@ private:
     void forget_screen();
 
     // Giving the terminal back.
-    std::string leaving_;  // the bytes that put our screen away at the end
+    std::string leaving_;    // the bytes that put our screen away at the end
     void prepare_leaving();  // also turns on the marks of pasted text
     void arm_signal_restore();
     std::string cursor_reset() const;  // the bytes that put the cursor shape back, or ""

@@ -35,7 +35,8 @@ std::string ask_device_attributes(int in_fd, int out_fd) {
     if (write(out_fd, query, sizeof query - 1) == static_cast<ssize_t>(sizeof query - 1)) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(attributes_timeout_ms);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd p{in_fd, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -116,8 +117,7 @@ bool choose_graphics_output(const std::string& requested, int in_fd, int out_fd,
 graphics_renderer::graphics_renderer() { chafa_set_n_threads(1); }
 graphics_renderer::~graphics_renderer() = default;
 
-void graphics_renderer::fill_rgba(const std::uint8_t* pixels, int width, int height,
-                                  const std::uint8_t palette[16]) {
+void graphics_renderer::fill_rgba(const std::uint8_t* pixels, int width, int height, const std::uint8_t palette[16]) {
     rgba_.resize(static_cast<std::size_t>(width) * height * 4);
     std::uint8_t* p = rgba_.data();
     for (int i = 0; i < width * height; ++i, p += 4) {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "platform/graphics.h"
-#include "platform/terminal_line_art.h"
 #include "platform/terminal_frontend_internal.h"
+#include "platform/terminal_line_art.h"
 
 namespace platform::terminal {
 
@@ -34,9 +34,8 @@ void terminal_frontend::present_graphics() {
     last_look_ = cursor_look::hidden;
 
     if (graphics_ == graphics_output::symbols) {
-        const std::vector<symbol_cell> cells =
-            line_art_cells(pixels, graphics_width, graphics_height, palette, columns, rows, texts_of_picture(),
-                           &line_art_cache_);
+        const std::vector<symbol_cell> cells = line_art_cells(pixels, graphics_width, graphics_height, palette, columns,
+                                                              rows, texts_of_picture(), &line_art_cache_);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 const symbol_cell& cell = cells[static_cast<std::size_t>(r) * columns + c];
@@ -47,8 +46,8 @@ void terminal_frontend::present_graphics() {
     } else {
         winsize size{};
         int cell_width = 10, cell_height = 20;
-        if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0 && size.ws_col > 0 &&
-            size.ws_row > 0) {
+        if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0 &&
+            size.ws_col > 0 && size.ws_row > 0) {
             cell_width = size.ws_xpixel / size.ws_col;
             cell_height = size.ws_ypixel / size.ws_row;
         }
@@ -83,7 +82,11 @@ void terminal_frontend::present_graphics() {
         move(image_y, image_x);
         wnoutrefresh(stdscr);
         doupdate();
-        write_raw("\x1b" "7" + image + "\x1b" "8");
+        write_raw("\x1b"
+                  "7" +
+                  image +
+                  "\x1b"
+                  "8");
         image_on_screen_ = true;
     }
     full_ = false;

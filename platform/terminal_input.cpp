@@ -86,7 +86,8 @@ int terminal_frontend::decode_escape() {
         // Longer than any key, still in its parameters: a terminal's reply
         // (the device attributes, answered too late): read to its final
         // byte and dropped, so that its digits are not typed.
-        if (seq.size() > 2 && static_cast<unsigned char>(seq.back()) >= 0x20 && static_cast<unsigned char>(seq.back()) < 0x40) {
+        if (seq.size() > 2 && static_cast<unsigned char>(seq.back()) >= 0x20 &&
+            static_cast<unsigned char>(seq.back()) < 0x40) {
             while (read_key_now(ch, escape_delay_ms) == OK && !(ch >= 0x40 && ch <= 0x7E)) {
             }
             return 0;

@@ -24,7 +24,9 @@ constexpr std::uint8_t braille_bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0
 struct blocks {
     int n, parts;
     int first(int i) const { return std::min(n - 1, static_cast<int>(static_cast<long long>(i) * n / parts)); }
-    int last(int i) const { return std::max(first(i) + 1, static_cast<int>(static_cast<long long>(i + 1) * n / parts)); }
+    int last(int i) const {
+        return std::max(first(i) + 1, static_cast<int>(static_cast<long long>(i + 1) * n / parts));
+    }
 };
 
 bool blank_code(std::uint8_t code) { return code == ' ' || code == 0 || code == 255; }
@@ -163,7 +165,9 @@ std::vector<screen_text> texts_of_picture() {
             const int size = 8 * op.text_size;
             t.char_width = t.char_height = size;
             t.glyph_rows = 8;
-            t.left = op.x - (op.text_horizontal == CENTER_TEXT ? n * size / 2 : op.text_horizontal == RIGHT_TEXT ? n * size : 0);
+            t.left = op.x - (op.text_horizontal == CENTER_TEXT  ? n * size / 2
+                             : op.text_horizontal == RIGHT_TEXT ? n * size
+                                                                : 0);
             t.top = op.y - (op.text_vertical == CENTER_TEXT ? size / 2 : op.text_vertical == BOTTOM_TEXT ? size : 0);
         } else if (op.kind == draw_kind::cell_text) {
             if (op.mode == XOR_PUT) continue;
@@ -217,9 +221,12 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
     const auto unchanged = [&](int row, int column) {
         const int x0 = x_first[static_cast<std::size_t>(column) * 2];
         const int x1 = x_last[static_cast<std::size_t>(column) * 2 + 1];
-        for (int y = y_first[static_cast<std::size_t>(row) * 4]; y < y_last[static_cast<std::size_t>(row) * 4 + 3]; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0);
-            if (std::memcmp(pixels + at, cache->pixels.data() + at, static_cast<std::size_t>(x1 - x0)) != 0) return false;
+        for (int y = y_first[static_cast<std::size_t>(row) * 4]; y < y_last[static_cast<std::size_t>(row) * 4 + 3];
+             ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x0);
+            if (std::memcmp(pixels + at, cache->pixels.data() + at, static_cast<std::size_t>(x1 - x0)) != 0)
+                return false;
         }
         return true;
     };
@@ -231,18 +238,21 @@ std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, i
         const int x0 = x_first[static_cast<std::size_t>(column) * 2];
         const int span = x_last[static_cast<std::size_t>(column) * 2 + 1] - x0;
         const int y0 = y_first[static_cast<std::size_t>(row) * 4];
-        const std::size_t first = static_cast<std::size_t>(y0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0);
+        const std::size_t first = static_cast<std::size_t>(y0) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(x0);
         if (!excluded.empty() && excluded[first]) return -1;
         const unsigned entry = pixels[first] & 15u;
         for (int y = y0; y < y_last[static_cast<std::size_t>(row) * 4 + 3]; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0);
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x0);
             if (other_entries(pixels + at, excluded.empty() ? nullptr : excluded.data() + at, span, entry)) return -1;
         }
         return static_cast<int>(entry);
     };
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
+            const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                                      static_cast<std::size_t>(column);
             if (cached && unchanged(row, column)) {
                 cells[index] = cache->dots[index];
                 continue;

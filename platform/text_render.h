@@ -11,8 +11,8 @@ namespace platform {
 
 constexpr int text_cell_width = 8;
 constexpr int text_cell_height = 16;
-constexpr int text_picture_width = text_columns * text_cell_width;   // 640
-constexpr int text_picture_height = text_rows * text_cell_height;    // 400
+constexpr int text_picture_width = text_columns * text_cell_width;  // 640
+constexpr int text_picture_height = text_rows * text_cell_height;   // 400
 
 // Foreground, background and underline of a cell as the adapter shows its
 // attribute byte. mono: as the monochrome adapter shows it (reverse,

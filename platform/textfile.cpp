@@ -19,7 +19,7 @@ namespace {
 
 struct text_cookie {
     std::FILE* out = nullptr;
-    bool pipe = false;  // a print spooler's standard input
+    bool pipe = false;    // a print spooler's standard input
     int first_error = 0;  // errno of the first failed write, kept for the close
 };
 

@@ -72,8 +72,8 @@ private:
     bool pushed_ = false;  // a key was queued since the last pump began
     SDL_Texture* shown_ = nullptr;
     int last_mode_ = -1;
-    std::vector<std::uint32_t> text_image_ =
-        std::vector<std::uint32_t>(static_cast<std::size_t>(window_text_width) * window_text_height);
+    std::vector<std::uint32_t> text_image_ = std::vector<std::uint32_t>(static_cast<std::size_t>(window_text_width) *
+                                                                        window_text_height);
     std::vector<std::uint32_t> frame_;
     text_shadow text_shadow_;
     graphics_shadow graphics_shadow_;
@@ -94,7 +94,7 @@ private:
 bool window_frontend::start(std::string& why) {
     sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
     sdl->SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
-    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // the platform handles SIGINT and SIGTERM
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform handles SIGINT and SIGTERM
     // Only the display the environment names: without this SDL falls back
     // to drivers that show nothing (an off-screen window nobody sees) and
     // reports the failed tries on standard error. SDL_VIDEODRIVER, where set,
@@ -118,8 +118,8 @@ bool window_frontend::start(std::string& why) {
         }
     }
     const char* title = program_invocation_short_name;
-    window_ = sdl->CreateWindow(title && *title ? title : "window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = sdl->CreateWindow(title && *title ? title : "window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         why = sdl->GetError();
         sdl->QuitSubSystem(SDL_INIT_VIDEO);
@@ -130,9 +130,9 @@ bool window_frontend::start(std::string& why) {
     if (!renderer_) renderer_ = sdl->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_) {
         text_texture_ = sdl->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          window_text_width, window_text_height);
+                                           window_text_width, window_text_height);
         graphics_texture_ = sdl->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                              graphics_width, graphics_height);
+                                               graphics_width, graphics_height);
     }
     if (!renderer_ || !text_texture_ || !graphics_texture_) {
         why = sdl->GetError();
@@ -196,10 +196,12 @@ bool window_frontend::present_text(bool mono) {
     const int cx = cursor_x(), cy = cursor_y();
     const bool on_screen = cx < text_columns && cy < text_rows;
     const bool blink_on = (sdl->GetTicks() / cursor_blink_ms) % 2 == 0;
-    const bool visible = on_screen && blink_on && cursor_scan_lines(cursor_shape_start(), cursor_shape_end(), first, last);
+    const bool visible = on_screen && blink_on &&
+                         cursor_scan_lines(cursor_shape_start(), cursor_shape_end(), first, last);
     if (visible) {
         draw_text_cursor(text_image_.data(), cx, cy, text[(cy * text_columns + cx) * 2 + 1], mono, first, last);
-        if (cx != cursor_shown_x_ || cy != cursor_shown_y_ || first != cursor_first_ || last != cursor_last_) changed = true;
+        if (cx != cursor_shown_x_ || cy != cursor_shown_y_ || first != cursor_first_ || last != cursor_last_)
+            changed = true;
         cursor_shown_x_ = cx;
         cursor_shown_y_ = cy;
         cursor_first_ = first;
@@ -240,38 +242,38 @@ void window_frontend::present() {
 
 void window_frontend::handle(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_QUIT:
-            // A window manager that keeps Alt+F4 for itself asks to close
-            // the window instead, and the F4 key never reaches us: a close
-            // request with Alt held is that key, which the programs use,
-            // not a request to end.
-            if (sdl->GetModState() & KMOD_ALT) {
-                key(pc_key_code(pc_key::f4, mod_alt));
-                break;
-            }
-            end_program_from_frontend();
-        case SDL_KEYDOWN: {
-            const window_key k = decode_window_key(e.key.keysym.sym, e.key.keysym.mod);
-            drop_text_ = k.drop_text;
-            if (k.code > 0) key(k.code);
+    case SDL_QUIT:
+        // A window manager that keeps Alt+F4 for itself asks to close
+        // the window instead, and the F4 key never reaches us: a close
+        // request with Alt held is that key, which the programs use,
+        // not a request to end.
+        if (sdl->GetModState() & KMOD_ALT) {
+            key(pc_key_code(pc_key::f4, mod_alt));
             break;
         }
-        case SDL_TEXTINPUT:
-            if (drop_text_) {
-                drop_text_ = false;
-                break;
-            }
-            for (int code : decode_text_input(e.text.text)) key(code);
+        end_program_from_frontend();
+    case SDL_KEYDOWN: {
+        const window_key k = decode_window_key(e.key.keysym.sym, e.key.keysym.mod);
+        drop_text_ = k.drop_text;
+        if (k.code > 0) key(k.code);
+        break;
+    }
+    case SDL_TEXTINPUT:
+        if (drop_text_) {
+            drop_text_ = false;
             break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                dirty_ = true;
-                present();
-            }
-            break;
-        default:
-            break;
+        }
+        for (int code : decode_text_input(e.text.text)) key(code);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            dirty_ = true;
+            present();
+        }
+        break;
+    default:
+        break;
     }
 }
 

@@ -275,12 +275,13 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
     std::string options = origlinemarker.substr(0, 19);
     for (char& c : options) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     auto has = [&](char c) { return options.find(c) != std::string::npos; };
-    const bool lines = has('L'), markers = has('M'), stop_short = has('S'), exclusive = has('X'),
-               errors = has('E'), whiskers = has('W');
+    const bool lines = has('L'), markers = has('M'), stop_short = has('S'), exclusive = has('X'), errors = has('E'),
+               whiskers = has('W');
 
     float m = (frame.uly - frame.lry) * world.maxy / 60;
     if (m < 2) m = 2;
-    setfillstyleplot(1, colours.gbackground == 15 && colours.markercolor == 0 ? 1 : colours.markercolor, colours.markerempty);
+    setfillstyleplot(1, colours.gbackground == 15 && colours.markercolor == 0 ? 1 : colours.markercolor,
+                     colours.markerempty);
     platform::setwritemode(exclusive ? platform::XOR_PUT : platform::COPY_PUT);
 
     constexpr double pi = std::numbers::pi;
@@ -316,10 +317,8 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
                 draw = 2 * dx < DX;  // false also for NaN
             }
             if (draw) {
-                lineplot(static_cast<float>(screenx(float(px)) + dx),
-                         static_cast<float>(screeny(float(py)) + dy),
-                         static_cast<float>(screenx(float(x1)) - dx),
-                         static_cast<float>(screeny(float(y1)) - dy));
+                lineplot(static_cast<float>(screenx(float(px)) + dx), static_cast<float>(screeny(float(py)) + dy),
+                         static_cast<float>(screenx(float(x1)) - dx), static_cast<float>(screeny(float(y1)) - dy));
             }
         }
 
@@ -339,8 +338,7 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
                 break;
             case 2: {
                 float vx[4] = {float(x1 - xms2), float(x1 + xms2), fx, float(x1 - xms2)};
-                float vy[4] = {float(y1 - yms2a), float(y1 - yms2a), float(y1 + yms2b),
-                               float(y1 - yms2a)};
+                float vy[4] = {float(y1 - yms2a), float(y1 - yms2a), float(y1 + yms2b), float(y1 - yms2a)};
                 polygonplot(4, vx, vy);
                 ea = yms2b;
                 eb = yms2a;
@@ -348,8 +346,7 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
             }
             case 3: {
                 float vx[4] = {float(x1 - xms2), float(x1 + xms2), fx, float(x1 - xms2)};
-                float vy[4] = {float(y1 + yms2a), float(y1 + yms2a), float(y1 - yms2b),
-                               float(y1 + yms2a)};
+                float vy[4] = {float(y1 + yms2a), float(y1 + yms2a), float(y1 - yms2b), float(y1 + yms2a)};
                 polygonplot(4, vx, vy);
                 ea = yms2a;
                 eb = yms2b;
@@ -371,10 +368,8 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
             if (!ylog) {
                 if (e > ea) {
                     if (whiskers) {
-                        lineplotsc(float(x1 - 0.8 * xms), float(y[i] + e), float(x1 + 0.8 * xms),
-                                   float(y[i] + e));
-                        lineplotsc(float(x1 - 0.8 * xms), float(y[i] - e), float(x1 + 0.8 * xms),
-                                   float(y[i] - e));
+                        lineplotsc(float(x1 - 0.8 * xms), float(y[i] + e), float(x1 + 0.8 * xms), float(y[i] + e));
+                        lineplotsc(float(x1 - 0.8 * xms), float(y[i] - e), float(x1 + 0.8 * xms), float(y[i] - e));
                     }
                     lineplotsc(fx, float(y[i] + ea), fx, float(y[i] + e));
                     lineplotsc(fx, float(y[i] - eb), fx, float(y[i] - e));
@@ -384,17 +379,14 @@ void markerlineplot(const float* x, const float* y, int n, const std::string& or
                 // y + e and y - e; a lower end at or below zero has no bar.
                 const double top = std::log10(double(y[i]) + e);
                 if (e > 0 && top > y1 + ea) {
-                    if (whiskers)
-                        lineplotsc(float(x1 - 0.8 * xms), float(top), float(x1 + 0.8 * xms),
-                                   float(top));
+                    if (whiskers) lineplotsc(float(x1 - 0.8 * xms), float(top), float(x1 + 0.8 * xms), float(top));
                     lineplotsc(fx, float(y1 + ea), fx, float(top));
                 }
                 if (e > 0 && double(y[i]) - e > 0) {
                     const double bottom = std::log10(double(y[i]) - e);
                     if (bottom < y1 - eb) {
                         if (whiskers)
-                            lineplotsc(float(x1 - 0.8 * xms), float(bottom),
-                                       float(x1 + 0.8 * xms), float(bottom));
+                            lineplotsc(float(x1 - 0.8 * xms), float(bottom), float(x1 + 0.8 * xms), float(bottom));
                         lineplotsc(fx, float(y1 - eb), fx, float(bottom));
                     }
                 }
@@ -428,8 +420,8 @@ void setborders(int pos, int numpos) {
     setbordersrc(pos, rows, cols);
 }
 
-void genplot(int pos, int numpos, int n, const float* x, const std::string& xlabel,
-             const float* y, const std::string& ylabel, const std::string& markermode) {
+void genplot(int pos, int numpos, int n, const float* x, const std::string& xlabel, const float* y,
+             const std::string& ylabel, const std::string& markermode) {
     setborders(pos, numpos);
     std::string mode = markermode.substr(0, 9);
     bool errors = mode.find_first_of("Ee") != std::string::npos;

@@ -22,8 +22,8 @@ int firstdigit(const std::string& ticlabel);
 
 // One-call graph in panel pos of numpos; markermode's first 9 characters
 // count.
-void genplot(int pos, int numpos, int n, const float* x, const std::string& xlabel,
-             const float* y, const std::string& ylabel, const std::string& markermode);
+void genplot(int pos, int numpos, int n, const float* x, const std::string& xlabel, const float* y,
+             const std::string& ylabel, const std::string& markermode);
 void setborders(int pos, int numpos);
 void setbordersrc(int pos, int rows, int cols);
 

@@ -26,8 +26,7 @@ std::int16_t last_x = 0, last_y = 0;
 std::int16_t vdc(double v) { return cgmvdc(v); }
 
 std::uint16_t header_word(int clss, int id, int len) {
-    return static_cast<std::uint16_t>(((clss & 0xF) << 12) | ((std::abs(id) & 0x7F) << 5) |
-                                      (len & 0x1F));
+    return static_cast<std::uint16_t>(((clss & 0xF) << 12) | ((std::abs(id) & 0x7F) << 5) | (len & 0x1F));
 }
 
 void put_word(std::uint16_t w) { swpint(static_cast<std::int16_t>(w)); }
@@ -108,18 +107,16 @@ struct rgb {
     int r, g, b;
 };
 constexpr rgb colour_table[16] = {
-    {0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
-    {255, 0, 0},     {255, 0, 255},   {153, 102, 41},  {204, 204, 204},
-    {128, 128, 128}, {204, 204, 255}, {204, 255, 204}, {204, 255, 255},
+    {0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},   {255, 0, 0},     {255, 0, 255},
+    {153, 102, 41},  {204, 204, 204}, {128, 128, 128}, {204, 204, 255}, {204, 255, 204}, {204, 255, 255},
     {255, 204, 204}, {255, 204, 255}, {255, 255, 0},   {255, 255, 255},
 };
 
 // Class and identifier pairs declared in the METAFILE ELEMENT LIST.
 constexpr int element_list[45][2] = {
-    {0, 1},  {0, 2},  {0, 3},  {0, 4},  {0, 5},  {1, 1},  {1, 2},  {1, 3},  {1, 4},
-    {1, 5},  {1, 6},  {1, 7},  {1, 10}, {1, 11}, {1, 13}, {2, 1},  {2, 2},  {2, 3},
-    {2, 5},  {2, 6},  {2, 7},  {3, 1},  {3, 2},  {4, 1},  {4, 4},  {4, 7},  {4, 11},
-    {4, 12}, {5, 2},  {5, 3},  {5, 4},  {5, 6},  {5, 7},  {5, 8},  {5, 10}, {5, 14},
+    {0, 1},  {0, 2},  {0, 3},  {0, 4},  {0, 5},  {1, 1},  {1, 2},  {1, 3},  {1, 4},  {1, 5}, {1, 6},  {1, 7},
+    {1, 10}, {1, 11}, {1, 13}, {2, 1},  {2, 2},  {2, 3},  {2, 5},  {2, 6},  {2, 7},  {3, 1}, {3, 2},  {4, 1},
+    {4, 4},  {4, 7},  {4, 11}, {4, 12}, {5, 2},  {5, 3},  {5, 4},  {5, 6},  {5, 7},  {5, 8}, {5, 10}, {5, 14},
     {5, 15}, {5, 16}, {5, 18}, {5, 22}, {5, 23}, {5, 27}, {5, 28}, {5, 29}, {5, 30},
 };
 
@@ -219,13 +216,9 @@ void cgmtext(int x, int y, const std::string& txt) {
     put_element(4, 4, bytes);
 }
 
-void cgmtextscaled(float x, float y, const std::string& txt) {
-    cgmtext(vdc(metax(x)), vdc(metay(y)), txt);
-}
+void cgmtextscaled(float x, float y, const std::string& txt) { cgmtext(vdc(metax(x)), vdc(metay(y)), txt); }
 
-void cgmcircle(float x, float y, float radius) {
-    write_words(4, 12, {vdc(metax(x)), vdc(metay(y)), vdc(radius)});
-}
+void cgmcircle(float x, float y, float radius) { write_words(4, 12, {vdc(metax(x)), vdc(metay(y)), vdc(radius)}); }
 
 void cgmrectangle(float x1, float y1, float x2, float y2) {
     write_words(4, 11, {vdc(metax(x1)), vdc(metay(y1)), vdc(metax(x2)), vdc(metay(y2))});
@@ -279,14 +272,10 @@ void cgmtextangle(float angle) {
     double a = double(angle) * degree;
     double up = (double(angle) + 90.0) * degree;
     auto scaled = [](double v) { return static_cast<int>(std::trunc(v * 1024.0)); };
-    write_words(5, 16,
-                {scaled(std::cos(up)), scaled(std::sin(up)), scaled(std::cos(a)),
-                 scaled(std::sin(a))});
+    write_words(5, 16, {scaled(std::cos(up)), scaled(std::sin(up)), scaled(std::cos(a)), scaled(std::sin(a))});
 }
 
-void cgmtextjust(int horiz, int vert) {
-    write_words(5, 18, {horiz, vert, 0, 0, 0, 0});
-}
+void cgmtextjust(int horiz, int vert) { write_words(5, 18, {horiz, vert, 0, 0, 0, 0}); }
 void cgminteriorstyle(int style) { write_words(5, 22, {style}); }
 
 void cgmcolorrgb(int index, int& r, int& g, int& b) {
@@ -339,7 +328,11 @@ bool cgmopen(const std::string& name, int background) {
         list.push_back(static_cast<std::int16_t>(e[1]));
     }
     cgmwriterecord(1, 11, list.data(), static_cast<int>(list.size()));
-    cgmwriterecord(1, -13, std::string("\x09" "Helvetica" "\x07" "Tms Rmn"));
+    cgmwriterecord(1, -13,
+                   std::string("\x09"
+                               "Helvetica"
+                               "\x07"
+                               "Tms Rmn"));
 
     cgmbeginpicture("picture a");
     metafile.cgmon = 1;

@@ -30,7 +30,7 @@ struct metafile_state {
     // (cgmpaper) is written white and every other colour black (with the
     // initial background 15 that is: white stays white, all else is black).
     int cgmcoloron = 0;
-    int cgmpaper = 15;     // [15] the screen background colour, set by cgmopen
+    int cgmpaper = 15;  // [15] the screen background colour, set by cgmopen
 };
 extern metafile_state metafile;
 
@@ -64,12 +64,12 @@ void cgmpoly(const float* x, const float* y, int n, int type, int sc);
 void cgmpolyline(const float* x, const float* y, int n, int sc);
 void cgmpolygon(const float* x, const float* y, int n, int sc);
 void cgmpolylinescaled(const float* x, const float* y, int n);
-void cgmtext(int x, int y, const std::string& txt);  // VDC
+void cgmtext(int x, int y, const std::string& txt);            // VDC
 void cgmtextscaled(float x, float y, const std::string& txt);  // world
-void cgmcircle(float x, float y, float radius);  // world centre, VDC radius
-void cgmrectangle(float x1, float y1, float x2, float y2);  // world
-void cgmmoveto(float x, float y);  // world; opens a POLYLINE
-void cgmlineto(float x, float y);  // world; extends it
+void cgmcircle(float x, float y, float radius);                // world centre, VDC radius
+void cgmrectangle(float x1, float y1, float x2, float y2);     // world
+void cgmmoveto(float x, float y);                              // world; opens a POLYLINE
+void cgmlineto(float x, float y);                              // world; extends it
 // Writes the header of the open polyline in place (no-op when none is open).
 void cgmfinishpolyline();
 

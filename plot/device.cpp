@@ -186,8 +186,8 @@ void linewidthplot(float mm) {
 }
 
 void lineplot(float x1, float y1, float x2, float y2) {
-    platform::line(platform::pixel_coord(x1), platform::pixel_coord(y1),
-                   platform::pixel_coord(x2), platform::pixel_coord(y2));
+    platform::line(platform::pixel_coord(x1), platform::pixel_coord(y1), platform::pixel_coord(x2),
+                   platform::pixel_coord(y2));
     if (hpgl_on()) hpgl_segment(device.plotterfile, x1, y1, x2, y2);
     if (metafile.cgmon) {
         float x[2] = {metax2(x1), metax2(x2)};

@@ -25,11 +25,11 @@ namespace plot {
 
 // Device switches and the kind of each axis.
 struct device_switches {
-    int plottingon = 0;              // HP-GL output on [0]
+    int plottingon = 0;                // HP-GL output on [0]
     std::FILE* plotterfile = nullptr;  // HP-GL stream (a file or "LPT1")
-    int hpgl2 = 1;                   // HP-GL/2 font, label origin, PCL wrapper [1]
-    char graphon = 0;                // graphics started by this library [0]
-    char xmode = 'N', ymode = 'N';   // 'N' or 'M' linear, 'L' logarithmic
+    int hpgl2 = 1;                     // HP-GL/2 font, label origin, PCL wrapper [1]
+    char graphon = 0;                  // graphics started by this library [0]
+    char xmode = 'N', ymode = 'N';     // 'N' or 'M' linear, 'L' logarithmic
 };
 extern device_switches device;
 // Screen limits (maxx, maxy) and the world-to-screen transform (xscale,
@@ -37,17 +37,17 @@ extern device_switches device;
 
 // Colours and fill.
 struct colour_state {
-    int gbackground = 15;            // [15]
-    int glinecolor = 0;              // [0]
-    int gtextcolor = 0;              // [0]
-    int gaxiscolor = 0;              // [0]
-    int markercolor = 1;             // [1]
-    int markernum = 0;               // [0] shape (mod 10, by pairs) and fill (mod 2)
-    int markerempty = 1;             // [1] transparency flag of markers
-    int gtransparent = 1;            // [1]
-    int gfill = 0;                   // [0] 0 empty, 1 solid
-    int gfillcolor = 1;              // [1]
-    int plottercoloron = 1;          // [1] 0: plotter fills fully shaded
+    int gbackground = 15;    // [15]
+    int glinecolor = 0;      // [0]
+    int gtextcolor = 0;      // [0]
+    int gaxiscolor = 0;      // [0]
+    int markercolor = 1;     // [1]
+    int markernum = 0;       // [0] shape (mod 10, by pairs) and fill (mod 2)
+    int markerempty = 1;     // [1] transparency flag of markers
+    int gtransparent = 1;    // [1]
+    int gfill = 0;           // [0] 0 empty, 1 solid
+    int gfillcolor = 1;      // [1]
+    int plottercoloron = 1;  // [1] 0: plotter fills fully shaded
 };
 extern colour_state colours;
 
@@ -55,8 +55,8 @@ extern colour_state colours;
 // the bottom of the screen.
 struct plot_frame {
     float ulx = 0.12f, uly = 0.98f, lrx = 0.97f, lry = 0.12f;
-    char lr = 'L';                   // side of the y axis, 'L' or 'R'
-    char tb = 'B';                   // side of the x axis, 'B' or top
+    char lr = 'L';  // side of the y axis, 'L' or 'R'
+    char tb = 'B';  // side of the x axis, 'B' or top
     int axeson = 1;
 };
 extern plot_frame frame;
@@ -64,9 +64,9 @@ extern plot_frame frame;
 // Text state.
 struct text_state {
     int plotcharsize = 1;
-    int plotchardirection = 0;       // quarter turns counter-clockwise
-    int plotcharvcenter = 0;         // 0 bottom, 1 centre, 2 top
-    int plotcharhcenter = 0;         // 0 left, 1 centre, 2 right
+    int plotchardirection = 0;  // quarter turns counter-clockwise
+    int plotcharvcenter = 0;    // 0 bottom, 1 centre, 2 top
+    int plotcharhcenter = 0;    // 0 left, 1 centre, 2 right
 };
 extern text_state text_style;
 

@@ -59,25 +59,23 @@ std::string value_text(double v) {
 
 platform::program_options program_options(int argc, char** argv) {
     platform::program_options p;
-    p.names = {"--run", "--set", "--out", "--sweep", "--list", "--point", "--summarise", "--figure",
-               "--figure-style"};
+    p.names = {"--run", "--set", "--out", "--sweep", "--list", "--point", "--summarise", "--figure", "--figure-style"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--run", 0) == 0 || a.rfind("--summarise", 0) == 0) p.unattended = true;
     }
-    p.help =
-        "Runs without the keyboard:\n"
-        "  --run BASE                     run BASE's parameter file once, headless, and exit\n"
-        "  --set I=V                      with entry I of the parameter vector set to V\n"
-        "  --out DIR                      write the outputs into DIR (default: here)\n"
-        "  --figure NAME                  write the final screens as NAME.svg, .pdf, .png\n"
-        "  --figure-style print           figures on white, in dark colours\n"
-        "  --sweep I=FROM:TO:STEP         run every value of entry I (repeat for a grid),\n"
-        "                                 each point in DIR/I=V/, summary in DIR/summary.csv\n"
-        "  -j N                           points at once (default: the number of cores)\n"
-        "  --list                         print each point's command line instead\n"
-        "  --point K                      run point K (from 1) of the sweep alone\n"
-        "  --summarise DIR                build DIR/summary.csv and its figure afterwards\n";
+    p.help = "Runs without the keyboard:\n"
+             "  --run BASE                     run BASE's parameter file once, headless, and exit\n"
+             "  --set I=V                      with entry I of the parameter vector set to V\n"
+             "  --out DIR                      write the outputs into DIR (default: here)\n"
+             "  --figure NAME                  write the final screens as NAME.svg, .pdf, .png\n"
+             "  --figure-style print           figures on white, in dark colours\n"
+             "  --sweep I=FROM:TO:STEP         run every value of entry I (repeat for a grid),\n"
+             "                                 each point in DIR/I=V/, summary in DIR/summary.csv\n"
+             "  -j N                           points at once (default: the number of cores)\n"
+             "  --list                         print each point's command line instead\n"
+             "  --point K                      run point K (from 1) of the sweep alone\n"
+             "  --summarise DIR                build DIR/summary.csv and its figure afterwards\n";
     return p;
 }
 

@@ -159,8 +159,9 @@ table summarise_points(const std::string& dir, const std::vector<point_record>& 
             continue;
         const table& m = measures[k];
         for (std::size_t s = 0; s < first.size(); ++s) {
-            auto named = std::find_if(m.header.begin(), m.header.end(),
-                                      [&](const std::string& h) { return ends_with(h, " " + entry_tag(first[s].index)); });
+            auto named = std::find_if(m.header.begin(), m.header.end(), [&](const std::string& h) {
+                return ends_with(h, " " + entry_tag(first[s].index));
+            });
             if (named != m.header.end()) swept_names[s] = *named;
         }
         for (const std::string& h : m.header) {
@@ -267,7 +268,8 @@ bool write_summary_figure(const std::string& dir, const table& t, const summary_
     std::vector<std::string> order;
     for (const auto& row : t.rows) {
         double xv = 0, yv = 0;
-        if (row.size() <= static_cast<std::size_t>(std::max(x, y)) || row[static_cast<std::size_t>(status_col)] != "done" ||
+        if (row.size() <= static_cast<std::size_t>(std::max(x, y)) ||
+            row[static_cast<std::size_t>(status_col)] != "done" ||
             !parse_double(row[static_cast<std::size_t>(x)], xv) || !parse_double(row[static_cast<std::size_t>(y)], yv))
             continue;
         // The curve's name: "[I]=V" of each swept entry that x does not run over.
@@ -329,7 +331,8 @@ bool write_summary_figure(const std::string& dir, const table& t, const summary_
             plot::setcolorplot(colours[k % 12]);
             plot::settextstyleplot(0, 0, 1);
             plot::settextjustifyplot(2, 2);
-            plot::outtextxyplot(0.97f * plot::world.maxx, 0.04f * plot::world.maxy + 10.0f * static_cast<float>(k), key);
+            plot::outtextxyplot(0.97f * plot::world.maxx, 0.04f * plot::world.maxy + 10.0f * static_cast<float>(k),
+                                key);
         }
         ++k;
     }

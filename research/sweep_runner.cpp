@@ -69,10 +69,14 @@ pid_t launch(const std::string& program, const std::vector<std::string>& args, c
 
 const char* state_name(point_outcome::state s) {
     switch (s) {
-    case point_outcome::state::done: return "done";
-    case point_outcome::state::failed: return "failed";
-    case point_outcome::state::stopped: return "stopped";
-    default: return "not run";
+    case point_outcome::state::done:
+        return "done";
+    case point_outcome::state::failed:
+        return "failed";
+    case point_outcome::state::stopped:
+        return "stopped";
+    default:
+        return "not run";
     }
 }
 
@@ -92,8 +96,7 @@ std::string own_executable() {
     return buf;
 }
 
-std::string progress_line(std::size_t done, std::size_t failed, std::size_t running, std::size_t total,
-                          double left_s) {
+std::string progress_line(std::size_t done, std::size_t failed, std::size_t running, std::size_t total, double left_s) {
     constexpr int width = 30;
     const int filled = total ? static_cast<int>(width * (done + failed) / total) : width;
     std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
@@ -115,7 +118,8 @@ std::vector<point_outcome> run_points(const std::string& program, const std::vec
     g_stop = 0;
     std::vector<point_outcome> outcomes(args.size());
     if (jobs <= 0) jobs = usable_cores();
-    struct sigaction stop {}, old[3];
+    struct sigaction stop {
+    }, old[3];
     stop.sa_handler = on_stop;  // no SA_RESTART: waitpid returns at once
     sigemptyset(&stop.sa_mask);
     const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -153,7 +157,8 @@ std::vector<point_outcome> run_points(const std::string& program, const std::vec
             const std::string err = error_dir + "/.point-" + std::to_string(next + 1) + ".err";
             const pid_t pid = launch(program, args[next], err);
             if (pid < 0) {
-                outcomes[next] = {point_outcome::state::failed, 127, std::string("cannot start: ") + std::strerror(errno)};
+                outcomes[next] = {point_outcome::state::failed, 127,
+                                  std::string("cannot start: ") + std::strerror(errno)};
                 ++failed;
             } else {
                 running[pid] = {next, err, std::chrono::steady_clock::now()};

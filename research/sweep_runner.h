@@ -32,7 +32,6 @@ std::vector<point_outcome> run_points(const std::string& program, const std::vec
 
 // The progress bar's line for `done` finished points of `total` (without the
 // carriage return), `left_s` the estimated seconds left, < 0 when unknown.
-std::string progress_line(std::size_t done, std::size_t failed, std::size_t running, std::size_t total,
-                          double left_s);
+std::string progress_line(std::size_t done, std::size_t failed, std::size_t running, std::size_t total, double left_s);
 
 }  // namespace research

@@ -97,15 +97,28 @@ bool read_psf(const std::string& path, int height, std::map<char32_t, std::vecto
         while (i < b.size()) {
             char32_t c;
             if (psf2) {
-                if (b[i] == 0xFF) { ++i; break; }
-                if (b[i] == 0xFE) { ++i; in_sequence = true; continue; }
+                if (b[i] == 0xFF) {
+                    ++i;
+                    break;
+                }
+                if (b[i] == 0xFE) {
+                    ++i;
+                    in_sequence = true;
+                    continue;
+                }
                 c = next_utf8(b, i);
             } else {
-                if (i + 1 >= b.size()) { i = b.size(); break; }
+                if (i + 1 >= b.size()) {
+                    i = b.size();
+                    break;
+                }
                 c = b[i] | (b[i + 1] << 8);
                 i += 2;
                 if (c == 0xFFFF) break;
-                if (c == 0xFFFE) { in_sequence = true; continue; }
+                if (c == 0xFFFE) {
+                    in_sequence = true;
+                    continue;
+                }
             }
             if (!in_sequence && !by_code.count(c)) by_code[c] = bitmap;
         }

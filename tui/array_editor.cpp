@@ -95,15 +95,13 @@ std::string shown_text(const array_editor& a, int r, int c) {
 int cell_x(int c) { return first_cell_x + column_pitch * c; }
 
 void show_cell(const array_editor& a, int r, int c, std::string text, int width) {
-    read_string("", text, cell_x(c), first_cell_y + r, label_color, back_global, width,
-                a.flags[c] + display_only);
+    read_string("", text, cell_x(c), first_cell_y + r, label_color, back_global, width, a.flags[c] + display_only);
 }
 
 // Plot-weights mode: the plotter weights (column 3) become the screen
 // weights (column 2). Needs both columns as reals.
 bool copy_screen_weights(array_editor& a, int rows, int columns) {
-    if (columns < 4 || a.flags[2] != column_real || a.flags[3] != column_real ||
-        !a.array[2].reals || !a.array[3].reals)
+    if (columns < 4 || a.flags[2] != column_real || a.flags[3] != column_real || !a.array[2].reals || !a.array[3].reals)
         return false;
     for (int i = 0; i < rows; ++i) {
         a.array[3].reals[i] = a.array[2].reals[i];
@@ -124,10 +122,8 @@ int edit_array(array_editor& a) {
     std::string help = "F10 to continue, Esc to abort";
     if (plot_weights) help += ", F9 to set plot wts equal to screen wts";
     center1(help, 1, label_color, back_global);
-    for (int c = 0; c < columns; ++c)
-        text_anymode(a.column_names[c], cell_x(c), 2, label_color, back_global);
-    for (int r = 0; r < rows; ++r)
-        text_anymode(a.row_names[r], 0, first_cell_y + r, label_color, back_global);
+    for (int c = 0; c < columns; ++c) text_anymode(a.column_names[c], cell_x(c), 2, label_color, back_global);
+    for (int r = 0; r < rows; ++r) text_anymode(a.row_names[r], 0, first_cell_y + r, label_color, back_global);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) show_cell(a, r, c, shown_text(a, r, c), shown_width);
 
@@ -141,8 +137,8 @@ int edit_array(array_editor& a) {
         const std::string shown = shown_text(a, r, c);
         std::string work = shown;
         if (work.size() > work_limit) work.resize(work_limit);
-        const int key = read_string("", work, cell_x(c), first_cell_y + r, label_color,
-                                    back_global, edit_width, a.flags[c] + xy_movement, cell_keys);
+        const int key = read_string("", work, cell_x(c), first_cell_y + r, label_color, back_global, edit_width,
+                                    a.flags[c] + xy_movement, cell_keys);
         if (key == key_esc) return key_esc;
         if (work != shown || shown == cell_text(a, r, c)) store_cell(a, r, c, work);
         show_cell(a, r, c, shown_text(a, r, c), edit_width);

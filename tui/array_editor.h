@@ -30,10 +30,10 @@ struct array_column {
 
 // The table handed to edit_array: up to 22 rows and 8 columns.
 struct array_editor {
-    std::int16_t rows = 0;     // 1..22
-    std::int16_t columns = 0;  // 1..8
-    std::string title;         // centred on row 0; "Plot Scaling Editor" at its
-                               // start turns on plot-weights mode (F9)
+    std::int16_t rows = 0;                    // 1..22
+    std::int16_t columns = 0;                 // 1..8
+    std::string title;                        // centred on row 0; "Plot Scaling Editor" at its
+                                              // start turns on plot-weights mode (F9)
     std::array<std::string, 8> column_names;  // up to 8 characters
     std::array<std::string, 22> row_names;    // up to 14 characters
     std::array<array_column, 22> array;       // entry c: data of column c

@@ -65,8 +65,7 @@ std::string normalise_path(std::string path) {
     }
     if (path.size() < 3 || path[2] != '\\') {
         const std::string current = platform::current_directory(drive - 'A' + 1);
-        path = std::string(1, drive) + ":\\" + current + (current.empty() ? "" : "\\") +
-               path.substr(2);
+        path = std::string(1, drive) + ":\\" + current + (current.empty() ? "" : "\\") + path.substr(2);
     }
     if (path.back() != '\\') path += '\\';
     return path;
@@ -129,9 +128,7 @@ listing build_listing(const filebox& fb) {
     return l;
 }
 
-bool is_directory_entry(const listing& l, int i) {
-    return i < l.directories_end && !l.is_file[i];
-}
+bool is_directory_entry(const listing& l, int i) { return i < l.directories_end && !l.is_file[i]; }
 
 }  // namespace
 
@@ -140,28 +137,24 @@ int get_files(const std::string& path, bool count_in, std::vector<std::string>& 
     platform::find_entry entry;
     int count = 0;
     constexpr int excluded = platform::attr_hidden | platform::attr_system | platform::attr_directory;
-    for (int rc = platform::find_first(path, 0, state, entry); rc == 0;
-         rc = platform::find_next(state, entry)) {
+    for (int rc = platform::find_first(path, 0, state, entry); rc == 0; rc = platform::find_next(state, entry)) {
         // A backslash in a host file name would read as a directory entry.
-        if ((entry.attrib & excluded) != 0 || entry.name.find('\\') != std::string::npos)
-            continue;
+        if ((entry.attrib & excluded) != 0 || entry.name.find('\\') != std::string::npos) continue;
         ++count;
         if (!count_in) names.push_back(entry.name);
     }
     return count;
 }
 
-int get_subdirectories(const std::string& path, int count, bool count_in,
-                       std::vector<std::string>& names) {
+int get_subdirectories(const std::string& path, int count, bool count_in, std::vector<std::string>& names) {
     platform::find_state state;
     platform::find_entry entry;
     for (int rc = platform::find_first(path, platform::attr_directory, state, entry); rc == 0;
          rc = platform::find_next(state, entry)) {
         // Directories the user cannot write to are common here (they show
         // read-only), so only hidden and system directories are left out.
-        const bool listed_directory =
-            (entry.attrib & platform::attr_directory) != 0 &&
-            (entry.attrib & (platform::attr_hidden | platform::attr_system)) == 0;
+        const bool listed_directory = (entry.attrib & platform::attr_directory) != 0 &&
+                                      (entry.attrib & (platform::attr_hidden | platform::attr_system)) == 0;
         if (!listed_directory || entry.name == ".") continue;
         ++count;
         if (!count_in) names.push_back("\\" + entry.name);
@@ -193,8 +186,7 @@ void current_name(int attr, int choice, const std::vector<std::string>& names, i
     text.insert(text.begin(), marked ? '*' : ' ');
     const int fore = attr ? fb.back_color : fb.fore_color;
     const int back = attr ? fb.fore_color : fb.back_color;
-    text_anymode(text, fb.x + 2 + entry_width * (choice % n), fb.y + 1 + choice / n - top_row,
-                 fore, back);
+    text_anymode(text, fb.x + 2 + entry_width * (choice % n), fb.y + 1 + choice / n - top_row, fore, back);
     set_curs(0, 25);
 }
 
@@ -217,8 +209,7 @@ std::optional<std::vector<std::string>> new_file_name(filebox& fb) {
     for (;;) {
         if (next == step::new_path) {
             if (!first_pass) {
-                read_string("Path: ", fb.path, fb.x + 1, fb.y, fb.fore_color, fb.back_color,
-                            fb.columns - 7, 0);
+                read_string("Path: ", fb.path, fb.x + 1, fb.y, fb.fore_color, fb.back_color, fb.columns - 7, 0);
                 fb.path = strip_blanks(fb.path);
                 choice = 0;
             }
@@ -234,8 +225,7 @@ std::optional<std::vector<std::string>> new_file_name(filebox& fb) {
             }
             choice = 0;
         } else if (next == step::new_template) {
-            read_string("Template: ", fb.skeleton, fb.x + 1, fb.y, fb.fore_color, fb.back_color,
-                        12, 0);
+            read_string("Template: ", fb.skeleton, fb.x + 1, fb.y, fb.fore_color, fb.back_color, 12, 0);
             fb.skeleton = strip_blanks(fb.skeleton);
             choice = 0;
         }
@@ -277,8 +267,7 @@ std::optional<std::vector<std::string>> new_file_name(filebox& fb) {
 
         if (box_drawn) restore_bkg(fb.x, fb.y, saved_right(fb), fb.y + previous_menu_rows + 1);
         save_bkg(fb.x, fb.y, saved_right(fb), fb.y + menu_rows + 1);
-        double_text_box(fb.x, fb.y, fb.x + fb.columns, fb.y + menu_rows + 1, fb.fore_color,
-                        fb.back_color);
+        double_text_box(fb.x, fb.y, fb.x + fb.columns, fb.y + menu_rows + 1, fb.fore_color, fb.back_color);
         box_drawn = true;
         previous_menu_rows = menu_rows;
         text_anymode(box_title(fb), fb.x + 2, fb.y, fb.fore_color, fb.back_color);
@@ -390,8 +379,7 @@ std::optional<std::vector<std::string>> new_file_name(filebox& fb) {
         fb.ext = dot == std::string::npos ? std::string() : entry.substr(dot + 1);
         fb.num_entries = 1;
         if (fb.multiples) {
-            if (std::find(marks.begin(), marks.end(), 1) == marks.end() &&
-                choice < static_cast<int>(marks.size()))
+            if (std::find(marks.begin(), marks.end(), 1) == marks.end() && choice < static_cast<int>(marks.size()))
                 marks[choice] = 1;
             std::vector<std::string> marked;
             for (std::size_t i = 0; i < marks.size(); ++i)

@@ -2,9 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "tui/strings.h"

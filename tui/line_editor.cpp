@@ -97,8 +97,8 @@ constexpr std::size_t choice_prompt_limit = 39;
 
 }  // namespace
 
-int read_string(const std::string& prompt_in, std::string& string, int x, int y, int fore,
-                int back, int str_len, int mode, std::span<const int> fkeys) {
+int read_string(const std::string& prompt_in, std::string& string, int x, int y, int fore, int back, int str_len,
+                int mode, std::span<const int> fkeys) {
     soft_cursor soft;
     soft.graphics = text_mode() == 0;
 
@@ -305,14 +305,21 @@ int read_string(const std::string& prompt_in, std::string& string, int x, int y,
 
 int field_step(int i, int key, int last, int down, int across) {
     switch (key) {
-        case key_enter:
-        case key_down: return i + down;
-        case key_up: return i - down;
-        case key_home: return 0;
-        case key_end: return last;
-        case key_right: return i + across;
-        case key_left: return i - across;
-        default: return i;
+    case key_enter:
+    case key_down:
+        return i + down;
+    case key_up:
+        return i - down;
+    case key_home:
+        return 0;
+    case key_end:
+        return last;
+    case key_right:
+        return i + across;
+    case key_left:
+        return i - across;
+    default:
+        return i;
     }
 }
 

@@ -9,15 +9,15 @@
 namespace tui {
 
 // Mode bits of read_string. Bits 1 and 2 are the character class.
-constexpr int any_printable = 0;  // class 0: codes 32..126
-constexpr int integer_chars = 1;  // class 1: digits and "-"
-constexpr int real_chars = 2;     // class 2: digits, "-", ".", "E", "e"
+constexpr int any_printable = 0;    // class 0: codes 32..126
+constexpr int integer_chars = 1;    // class 1: digits and "-"
+constexpr int real_chars = 2;       // class 2: digits, "-", ".", "E", "e"
 constexpr int real_first_char = 3;  // class 2 in the first position, 0 after it
-constexpr int xy_movement = 4;    // table navigation: Up, Down, PgUp, PgDn end the
-                                  // input; Home, Left, Right, End too before editing
-constexpr int display_only = 8;   // show prompt and value, return 0, read no key
-constexpr int choices = 16;       // value = answer followed by the allowed answers
-constexpr int yes_no = 32;        // upper-cased Y or N only
+constexpr int xy_movement = 4;      // table navigation: Up, Down, PgUp, PgDn end the
+                                    // input; Home, Left, Right, End too before editing
+constexpr int display_only = 8;     // show prompt and value, return 0, read no key
+constexpr int choices = 16;         // value = answer followed by the allowed answers
+constexpr int yes_no = 32;          // upper-cased Y or N only
 
 // Character class of check_char for yes/no answers.
 constexpr int class_yes_no = 32;
@@ -45,8 +45,8 @@ void cls2(int x, int y, int len, int ht, int color);
 // empty span counts as 0). Returns the key that ended the input: 13, 27, a
 // navigation key in table navigation, a key of fkeys, or 0 in display-only
 // mode. Every refused key sounds alert().
-int read_string(const std::string& prompt, std::string& string, int x, int y, int fore, int back,
-                int str_len, int mode, std::span<const int> fkeys = {});
+int read_string(const std::string& prompt, std::string& string, int x, int y, int fore, int back, int str_len, int mode,
+                std::span<const int> fkeys = {});
 
 // The field of a menu that the key ending the edit of field i moves to:
 // Enter and Down `down` fields on, Up `down` back, Right `across` on, Left

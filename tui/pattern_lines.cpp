@@ -23,9 +23,7 @@ void pointf(int x, int y, int color, int orxor) {
 }
 
 void line1(int x1, int y1, int x2, int y2, int color, int xor_op) {
-    if (!in_coord_range(x1) || !in_coord_range(y1) || !in_coord_range(x2) ||
-        !in_coord_range(y2))
-        return;
+    if (!in_coord_range(x1) || !in_coord_range(y1) || !in_coord_range(x2) || !in_coord_range(y2)) return;
     const int dx = std::abs(x2 - x1);
     const int sx = x2 < x1 ? -1 : 1;
     const int dy = std::abs(y2 - y1);

@@ -121,8 +121,7 @@ void char_anymode(int character, int x, int y, int fore, int back) {
 
 void char_hmode(int character, int x, int y, int color) {
     set_curs(x, y);
-    platform::bios_write_char(static_cast<std::uint8_t>(character),
-                              static_cast<std::uint8_t>(color));
+    platform::bios_write_char(static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(color));
 }
 
 int read_char(int& character, int x, int y) {
@@ -151,8 +150,8 @@ namespace {
 
 // A frame of the given line characters; with blank_inside the cells between
 // the side lines are blanked too.
-void text_box(int ulx, int uly, int lrx, int lry, int fore, int back, char tl, char horiz,
-              char tr, char vert, char bl, char br, bool blank_inside) {
+void text_box(int ulx, int uly, int lrx, int lry, int fore, int back, char tl, char horiz, char tr, char vert, char bl,
+              char br, bool blank_inside) {
     const int w = lrx - ulx;
     const int h = lry - uly;
     const std::string line(static_cast<std::size_t>(std::max(w - 1, 0)), horiz);
@@ -160,8 +159,7 @@ void text_box(int ulx, int uly, int lrx, int lry, int fore, int back, char tl, c
     for (int i = 1; i < h; ++i) {
         if (blank_inside) {
             const std::string inside(static_cast<std::size_t>(std::max(w - 1, 0)), ' ');
-            text_anymode(std::string(1, vert) + inside + std::string(1, vert), ulx, uly + i, fore,
-                         back);
+            text_anymode(std::string(1, vert) + inside + std::string(1, vert), ulx, uly + i, fore, back);
         } else {
             text_anymode(std::string(1, vert), ulx, uly + i, fore, back);
             text_anymode(std::string(1, vert), lrx, uly + i, fore, back);
@@ -173,13 +171,11 @@ void text_box(int ulx, int uly, int lrx, int lry, int fore, int back, char tl, c
 }  // namespace
 
 void double_text_box(int ulx, int uly, int lrx, int lry, int fore, int back) {
-    text_box(ulx, uly, lrx, lry, fore, back, '\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC',
-             false);
+    text_box(ulx, uly, lrx, lry, fore, back, '\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC', false);
 }
 
 void single_text_box(int ulx, int uly, int lrx, int lry, int fore, int back) {
-    text_box(ulx, uly, lrx, lry, fore, back, '\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9',
-             true);
+    text_box(ulx, uly, lrx, lry, fore, back, '\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9', true);
 }
 
 void save_bkg(int ulx, int uly, int lrx, int lry) {
@@ -213,11 +209,13 @@ saved_rect save_rect(int ulx, int uly, int lrx, int lry) {
         const int length = (r.right - r.left + 1) * 2;
         const std::uint8_t* mem = platform::text_memory();
         for (int row = r.top; row <= r.bottom; ++row)
-            s.bytes.insert(s.bytes.end(), mem + r.left * 2 + row * row_bytes, mem + r.left * 2 + row * row_bytes + length);
+            s.bytes.insert(s.bytes.end(), mem + r.left * 2 + row * row_bytes,
+                           mem + r.left * 2 + row * row_bytes + length);
         return s;
     }
     for (int y = r.top * 14; y < (r.bottom + 1) * 14; ++y)
-        for (int x = r.left * 8; x < (r.right + 1) * 8; ++x) s.bytes.push_back(static_cast<std::uint8_t>(platform::getpixel(x, y)));
+        for (int x = r.left * 8; x < (r.right + 1) * 8; ++x)
+            s.bytes.push_back(static_cast<std::uint8_t>(platform::getpixel(x, y)));
     s.picture = platform::display_list::save();
     return s;
 }

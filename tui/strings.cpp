@@ -17,9 +17,7 @@ std::size_t clamp_pos(const std::string& s, int pos) {
 
 }  // namespace
 
-void insert_char(std::string& string, int pos, char ch) {
-    string.insert(clamp_pos(string, pos), 1, ch);
-}
+void insert_char(std::string& string, int pos, char ch) { string.insert(clamp_pos(string, pos), 1, ch); }
 
 void insert_chars(std::string& string, int pos, const std::string& string2) {
     if (pos < 0 || static_cast<std::size_t>(pos) > string.size()) {
@@ -68,9 +66,7 @@ void right_str(std::string& dest, const std::string& source, int len) {
     mid_str(dest, source, n - len, len);
 }
 
-void left_str(std::string& dest, const std::string& source, int len) {
-    mid_str(dest, source, 0, len);
-}
+void left_str(std::string& dest, const std::string& source, int len) { mid_str(dest, source, 0, len); }
 
 void strip_spaces(std::string& string) {
     const std::size_t last = string.find_last_not_of(' ');

@@ -35,8 +35,7 @@ void msdelay(std::int16_t msec) {
     const std::int32_t start = sys_time();
     // The clock reads in hundredths; sleeping a little between readings keeps
     // the wait from burning a processor without changing when it ends.
-    while (ms_between(start, sys_time()) <= msec)
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    while (ms_between(start, sys_time()) <= msec) std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 void start_ms_timer() { time_of_start = sys_time(); }

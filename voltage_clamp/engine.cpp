@@ -4,10 +4,10 @@
 #include <new>
 
 #include "model/currents.h"
-#include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
 #include "tui/format.h"
 #include "tui/leave.h"
+#include "voltage_clamp/currents.h"
 
 namespace voltage_clamp {
 
@@ -23,13 +23,13 @@ model::current_shares shares{1.0f, 1.0f};
 std::size_t sample_count = 0;
 
 // The gated currents in the order the engine evaluates them.
-constexpr model::current_id evaluation_order[] = {
-    model::INa_id, model::INap_id, model::IA_id, model::IK2_id, model::IT_id, model::ITs_id,
-    model::IK_id,  model::IM_id,   model::IH_id, model::IL_id,  model::IC_id};
+constexpr model::current_id evaluation_order[] = {model::INa_id, model::INap_id, model::IA_id, model::IK2_id,
+                                                  model::IT_id,  model::ITs_id,  model::IK_id, model::IM_id,
+                                                  model::IH_id,  model::IL_id,   model::IC_id};
 
 bool has_activation_exponent(model::current_id c) {
-    return c == model::INa_id || c == model::IA_id || c == model::IT_id || c == model::ITs_id ||
-           c == model::IK_id || c == model::IL_id;
+    return c == model::INa_id || c == model::IA_id || c == model::IT_id || c == model::ITs_id || c == model::IK_id ||
+           c == model::IL_id;
 }
 
 // A current that is on in this run, resolved once at the run start: which
@@ -45,7 +45,7 @@ std::size_t active_count = 0;
 std::array<bool, model::current_count> on{};
 std::array<float, model::current_count> strength_of{};
 float IKleak_strength = 0, INaleak_strength = 0;  // uS
-bool linear_IT = false;  // IT with the driving force V - ECa
+bool linear_IT = false;                           // IT with the driving force V - ECa
 
 void resolve_currents() {
     active_count = 0;
@@ -109,7 +109,8 @@ std::string run_refusal(const protocol_vector& stim) {
     int n = sweeps_to_run(stim, parameters.protocol_size);
     if (n < 1) return "The protocol has no sweeps (N must be above 0)";
     if (n > max_sweeps) return "At most 60 sweeps per run (the protocol asks for " + std::to_string(n) + ")";
-    if (!(sweep_duration(stim, parameters.protocol_size) > 0.0f)) return "The sweep duration is 0: give an epoch a duration";
+    if (!(sweep_duration(stim, parameters.protocol_size) > 0.0f))
+        return "The sweep duration is 0: give an epoch a duration";
     return "";
 }
 
@@ -120,8 +121,7 @@ void prepare_run(const protocol_vector& stim) {
     Ca_i = model::vc_Ca_i;
     Ca_o = model::vc_Ca_o;
     double wanted = std::floor(static_cast<double>(parameters.array[steps]) + 1.0);
-    if (!(wanted >= 1.0) || wanted > 2.0e8)
-        tui::leave("Not enough memory for plotting array. Specify fewer steps!", 1);
+    if (!(wanted >= 1.0) || wanted > 2.0e8) tui::leave("Not enough memory for plotting array. Specify fewer steps!", 1);
     sample_count = static_cast<std::size_t>(wanted);
     try {
         run_data.V1.assign(sample_count, 0.0f);
@@ -168,7 +168,8 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     float tme = 0.0f;
     float Vm = 0.0f;
     for (std::size_t i = 0; i < sample_count; ++i) {
-        if (tme > ep.latency && advance_epochs(ep, stim, parameters.protocol_size, j, run_data.swp_dur, tme)) deltaV = 1;
+        if (tme > ep.latency && advance_epochs(ep, stim, parameters.protocol_size, j, run_data.swp_dur, tme))
+            deltaV = 1;
 
         // Everything that depends on the potential alone, only when it
         // changes: steady states, time constants, relaxation factors,
@@ -179,7 +180,8 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             for (std::size_t k = 0; k < active_count; ++k) {
                 const active_current& c = active[k];
                 model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, s.inf, s.tau);
-                if (has_activation_exponent(c.id)) run_data.mpower = static_cast<float>(model::activation_exponent(c.id));
+                if (has_activation_exponent(c.id))
+                    run_data.mpower = static_cast<float>(model::activation_exponent(c.id));
                 for (int n = 0; n < c.gates.count; ++n) {
                     const int gate = c.gates.gate[n];
                     s.decay[gate] = std::exp(-static_cast<double>(run_data.deltat) / static_cast<double>(s.tau[gate]));
@@ -206,9 +208,9 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
 
         // Itotal in the order of total_current; with a current off, the sum
         // of all thirteen holds a +0 and so is +0 where it is zero.
-        float Itotal = advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id,
-                                    model::IM_id, model::IC_id, model::IT_id, model::ITs_id, model::IL_id,
-                                    model::IH_id>(s);
+        float Itotal =
+            advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id, model::IM_id,
+                         model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s);
         Itotal += IKleak;
         Itotal += INaleak;
         if (active_count < std::size(evaluation_order) && Itotal == 0.0f) Itotal = 0.0f;

@@ -16,11 +16,11 @@ namespace voltage_clamp {
 // The voltage-clamp run state: run-wide values set by prepare_run, the
 // samples of the current sweep and the gate-curve store.
 struct run_state {
-    float swp_dur = 0;     // ms
-    float deltat = 0;      // ms
+    float swp_dur = 0;      // ms
+    float deltat = 0;       // ms
     std::vector<float> V1;  // mV, one entry per sample of the current sweep
     std::vector<float> I;   // nA
-    float mpower = 1.0f;   // activation exponent handed to the gate-curve plot
+    float mpower = 1.0f;    // activation exponent handed to the gate-curve plot
     // Gate-curve store: per sweep the potential, steady state and time
     // constant of the selected gate (parameter 26).
     std::array<float, max_sweeps> vv{}, infv{}, tauv{};
@@ -50,7 +50,7 @@ struct sweep_hooks {
 };
 
 struct sweep_result {
-    std::size_t samples = 0;  // samples stored in V1 and I
+    std::size_t samples = 0;   // samples stored in V1 and I
     bool ended_early = false;  // poll asked to end the sweep
     // The peak of the chosen epoch: current (nA), potential (mV), time from
     // the start of its epoch and from the sweep start (ms). Imin 0 when no

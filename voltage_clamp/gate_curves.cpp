@@ -63,7 +63,8 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
             gate_plot.gate_curve_notes.push_back("Couldn't create tau&inf.plt: no HP-GL copy of the gate curves");
         }
     }
-    if (!plot::cgmopen("vchh.cgm", plot::colours.gbackground)) gate_plot.gate_curve_notes.push_back("Couldn't create vchh.cgm: no metafile of the gate curves");
+    if (!plot::cgmopen("vchh.cgm", plot::colours.gbackground))
+        gate_plot.gate_curve_notes.push_back("Couldn't create vchh.cgm: no metafile of the gate curves");
 
     plot::gen_axis_scale(xmin, xmax, 'X', 'N', "MEMBRANE POTENTIAL (mV)");
 
@@ -85,7 +86,8 @@ void x_y_graph2(const float* x, const float* tau, float* gateinf, int n, int gat
 
     if (plot::device.plottingon) {
         std::string why;
-        if (!platform::close_output(plot::device.plotterfile, why)) gate_plot.gate_curve_notes.push_back(output_fault("tau&inf.plt", why));
+        if (!platform::close_output(plot::device.plotterfile, why))
+            gate_plot.gate_curve_notes.push_back(output_fault("tau&inf.plt", why));
         plot::device.plotterfile = nullptr;
         plot::device.plottingon = 0;
         plot::device.graphon = 0;

@@ -5,8 +5,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/file_io.h"
 #include "platform/textfile.h"
@@ -133,8 +133,8 @@ std::string output_fault(const std::string& name, const std::string& why) {
     return name + " could not be written: " + why;
 }
 
-bool write_trace_file(const std::string& name, float deltat, const std::vector<float>& V1,
-                      const std::vector<float>& I, std::size_t samples, std::string& fault) {
+bool write_trace_file(const std::string& name, float deltat, const std::vector<float>& V1, const std::vector<float>& I,
+                      std::size_t samples, std::string& fault) {
     fault.clear();
     std::FILE* fp = platform::fopen_text(name, "w");
     if (!fp) {

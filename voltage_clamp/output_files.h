@@ -47,7 +47,7 @@ std::string output_fault(const std::string& name, const std::string& why);
 // as the engine stepped: the end sample's time may lie a rounding past the
 // sweep duration). false, with the message in `fault`, when the file cannot
 // be created or not every byte reached it.
-bool write_trace_file(const std::string& name, float deltat, const std::vector<float>& V1,
-                      const std::vector<float>& I, std::size_t samples, std::string& fault);
+bool write_trace_file(const std::string& name, float deltat, const std::vector<float>& V1, const std::vector<float>& I,
+                      std::size_t samples, std::string& fault);
 
 }  // namespace voltage_clamp

@@ -89,16 +89,17 @@ int menu_rows_per_column() {
 int menu_page_of(int i) { return parameters.num_params > menu_page ? i / menu_page : 0; }
 
 int read_fp2(int& i, float& value, int key) {
-    static const int fkeys[] = {10,          'q',         'Q',         tui::key_f10, tui::key_f5, tui::key_f3,
-                                tui::key_f4, tui::key_alt_f4, tui::key_f6, tui::key_f9, tui::key_f1};
+    static const int fkeys[] = {10,          'q',         'Q',         tui::key_f10,
+                                tui::key_f5, tui::key_f3, tui::key_f4, tui::key_alt_f4,
+                                tui::key_f6, tui::key_f9, tui::key_f1};
     int col = menu_rows_per_column();
     if (col < 1) col = 1;
     int k = parameters.num_params > menu_page ? i % menu_page : i;
     int x = 1 + 40 * (k / col);
     int y = 5 + k % col;
     std::string text = gcvt5(value);
-    int ret = tui::read_string(parameters.prmpts[i] + " = ", text, x, y, tui::txtcolor, tui::back_global, 6, tui::real_chars | key,
-                               fkeys);
+    int ret = tui::read_string(parameters.prmpts[i] + " = ", text, x, y, tui::txtcolor, tui::back_global, 6,
+                               tui::real_chars | key, fkeys);
     int n = parameters.num_params > 0 ? parameters.num_params : 1;
     i = tui::field_step(i, ret, n - 1, 1, col);
     i = ((i % n) + n) % n;
@@ -116,7 +117,8 @@ void draw_parameters(int current) {
     tui::cls(0, 5, 79, 24, tui::back_global);
     int page = menu_page_of(current);
     int first = page * menu_page;
-    int last = parameters.num_params > menu_page ? std::min(parameters.num_params, first + menu_page) : parameters.num_params;
+    int last = parameters.num_params > menu_page ? std::min(parameters.num_params, first + menu_page)
+                                                 : parameters.num_params;
     for (int i = first; i < last; ++i) {
         int k = i;
         read_fp2(k, parameters.array[i], tui::display_only);

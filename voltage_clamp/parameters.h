@@ -32,11 +32,11 @@ using protocol_vector = std::array<float, max_protocol_size>;
 
 // The fixed meaning of the parameter indices.
 namespace param_index {
-constexpr int steps = 0;            // time steps per sweep
+constexpr int steps = 0;               // time steps per sweep
 constexpr int full_scale_current = 1;  // nA per screen height
-constexpr int current_zero = 2;     // % of screen height from the top
+constexpr int current_zero = 2;        // % of screen height from the top
 constexpr int full_scale_voltage = 3;  // mV per screen height
-constexpr int voltage_zero = 4;     // % of screen height from the top
+constexpr int voltage_zero = 4;        // % of screen height from the top
 constexpr int g_Na = 5;
 constexpr int g_Nap = 6;
 constexpr int g_K = 7;

@@ -12,9 +12,9 @@ namespace voltage_clamp {
 
 constexpr int max_sweeps = 60;
 
-int epoch_count(int size);                                   // E
-float sweep_count(const protocol_vector& stim, int size);    // N, as stored
-int sweeps_to_run(const protocol_vector& stim, int size);    // j = 0, 1 .. while j < N
+int epoch_count(int size);                                         // E
+float sweep_count(const protocol_vector& stim, int size);          // N, as stored
+int sweeps_to_run(const protocol_vector& stim, int size);          // j = 0, 1 .. while j < N
 float epoch_duration(const protocol_vector& stim, int k, int j);   // D(k, j), ms
 float epoch_potential(const protocol_vector& stim, int k, int j);  // P(k, j), mV
 // The largest sum of epoch durations over the sweeps, at least 0 (ms).

@@ -214,14 +214,15 @@ bool run() {
     }
 
     const int gate = tui::whole(parameters.array[curve_gate]);
-    const bool gate_curves =
-        parameters.array[curve_gate] > 0.0f && run_data.vv[0] != 0.0f && one_potential_per_sweep(stim, parameters.protocol_size);
+    const bool gate_curves = parameters.array[curve_gate] > 0.0f && run_data.vv[0] != 0.0f &&
+                             one_potential_per_sweep(stim, parameters.protocol_size);
     if (g_batch) batch_final_screen("run");
     if (gate_curves) {
         if (!restart_requested && !g_batch) tui::retkey_with_help(curve_wait_keys);
         // Only the sweeps that ran have entries in the gate-curve store.
         int n = started < max_sweeps ? started : max_sweeps;
-        x_y_graph2(run_data.vv.data(), run_data.tauv.data(), run_data.infv.data(), n, gate, static_cast<float>(model::activation_exponent(gate)));
+        x_y_graph2(run_data.vv.data(), run_data.tauv.data(), run_data.infv.data(), n, gate,
+                   static_cast<float>(model::activation_exponent(gate)));
         if (g_batch) batch_final_screen("gates");
     }
 
@@ -307,36 +308,42 @@ int zeltro_main(int argc, char** argv) {
             key = tui::retkey();
         }
         switch (key) {
-            case tui::key_esc:
-            case 'q':
-            case 'Q': quit_program();
-            case tui::key_f10:
-            case tui::key_f9:
-                sstep = key == tui::key_f9;
-                // A refused run leaves its message on the menu.
-                redraw = run();
-                break;
-            case tui::key_f6:
-                read_stim(stim);
-                redraw = true;
-                break;
-            case tui::key_f3: read_str2("Comments: ", comments, 3, 4, 0, 60); break;
-            case tui::key_f5:
-                write_parameters(oldprmname, comments, stim, 1);
-                draw_menu();
-                if (!parameter_write_error().empty()) show_message(parameter_write_error());
-                break;
-            case tui::key_f4:
-                read_parameters(oldprmname, comments, stim, 0);
-                if (menu_pos >= parameters.num_params) menu_pos = 0;
-                redraw = true;
-                break;
-            case tui::key_alt_f4:
-                model::edit_models();
-                redraw = true;
-                break;
-            case tui::key_f1: tui::show_key_help(menu_keys); break;
-            default: break;
+        case tui::key_esc:
+        case 'q':
+        case 'Q':
+            quit_program();
+        case tui::key_f10:
+        case tui::key_f9:
+            sstep = key == tui::key_f9;
+            // A refused run leaves its message on the menu.
+            redraw = run();
+            break;
+        case tui::key_f6:
+            read_stim(stim);
+            redraw = true;
+            break;
+        case tui::key_f3:
+            read_str2("Comments: ", comments, 3, 4, 0, 60);
+            break;
+        case tui::key_f5:
+            write_parameters(oldprmname, comments, stim, 1);
+            draw_menu();
+            if (!parameter_write_error().empty()) show_message(parameter_write_error());
+            break;
+        case tui::key_f4:
+            read_parameters(oldprmname, comments, stim, 0);
+            if (menu_pos >= parameters.num_params) menu_pos = 0;
+            redraw = true;
+            break;
+        case tui::key_alt_f4:
+            model::edit_models();
+            redraw = true;
+            break;
+        case tui::key_f1:
+            tui::show_key_help(menu_keys);
+            break;
+        default:
+            break;
         }
         if (!redraw && parameters.num_params > 0 && menu_page_of(menu_pos) != shown_page) draw_parameters(menu_pos);
     }

@@ -59,9 +59,7 @@ void write_segment(float x1, float y1, float x2, float y2) {
                      static_cast<double>(x2), static_cast<double>(y2));
 }
 
-void write_label(float x, float y, const std::string& text) {
-    plot::hpgl_label_at(run_screen.fp2, x, y, text);
-}
+void write_label(float x, float y, const std::string& text) { plot::hpgl_label_at(run_screen.fp2, x, y, text); }
 
 // Both segments of a step, unless they repeat the last step drawn over a
 // screen that nothing has touched since: drawing V then I again would leave
@@ -77,8 +75,8 @@ void draw_step(const drawn_step& step) {
 }
 
 void hold(const drawn_step& step) {
-    if (held.open && (held.x != step.x0 || held.voltage_colour != step.voltage_colour ||
-                      held.current_colour != step.current_colour))
+    if (held.open &&
+        (held.x != step.x0 || held.voltage_colour != step.voltage_colour || held.current_colour != step.current_colour))
         flush_vc_plot();
     if (!held.open) {
         held.open = true;
@@ -103,8 +101,8 @@ void flush_vc_plot() {
     held.open = false;
     const bool apart = held.v_hi < held.i_lo || held.i_hi < held.v_lo || held.voltage_colour == held.current_colour;
     if (apart)
-        draw_step({held.x, held.v_lo, held.i_lo, held.x, held.v_hi, held.i_hi, held.voltage_colour,
-                   held.current_colour});
+        draw_step(
+            {held.x, held.v_lo, held.i_lo, held.x, held.v_hi, held.i_hi, held.voltage_colour, held.current_colour});
     else
         for (const drawn_step& step : held.steps) draw_step(step);
     held.steps.clear();
@@ -179,7 +177,8 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
             if (run_screen.fp3)
                 write_table_header(run_screen.fp3, fileprefix, comments);
             else
-                run_screen.run_notes.push_back("Couldn't create the measurement table " + fileprefix + ": no table this run");
+                run_screen.run_notes.push_back("Couldn't create the measurement table " + fileprefix +
+                                               ": no table this run");
         }
     }
 
@@ -191,13 +190,17 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
         if (!run_screen.fp2) {
             run_screen.run_notes.push_back(std::string("Couldn't open ") + name + ": no plotter output this run");
         } else {
-            plot_mode_at_open = parameters.array[plotting_mode] == 2.0f ? 2 : (parameters.array[plotting_mode] == 4.0f ? 4 : 1);
+            plot_mode_at_open = parameters.array[plotting_mode] == 2.0f
+                                    ? 2
+                                    : (parameters.array[plotting_mode] == 4.0f ? 4 : 1);
             plot_name = name;
-            if (name[0] == 'L') run_screen.run_notes.push_back("Plotter output (LPT1) goes to " + platform::printer_destination());
+            if (name[0] == 'L')
+                run_screen.run_notes.push_back("Plotter output (LPT1) goes to " + platform::printer_destination());
             if (parameters.array[plotting_mode] == 2.0f) std::fprintf(run_screen.fp2, "%c&l1O%c%%0B", ESC, ESC);
             std::fprintf(run_screen.fp2, "IN;");
             std::fprintf(run_screen.fp2, "SP1;DI1,0;");
-            std::fprintf(run_screen.fp2, "\nSC%.0f,%.0f,%.0f,%.0f;", 0.0, static_cast<double>(W), static_cast<double>(H), 0.0);
+            std::fprintf(run_screen.fp2, "\nSC%.0f,%.0f,%.0f,%.0f;", 0.0, static_cast<double>(W),
+                         static_cast<double>(H), 0.0);
             write_segment(X, Yv, X, Yv + cv * run_screen.vgain);
             write_label(1.01f * X, Yv + 0.5f * cv * run_screen.vgain, Lv);
         }
@@ -223,11 +226,13 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
 
     platform::setlinestyle(platform::DASHED_LINE, 0, platform::NORM_WIDTH);
     if (0 < run_screen.ioffset && run_screen.ioffset < H) {
-        platform::line(pc(run_screen.toffset), pc(run_screen.ioffset), pc(run_screen.toffset + P), pc(run_screen.ioffset));
+        platform::line(pc(run_screen.toffset), pc(run_screen.ioffset), pc(run_screen.toffset + P),
+                       pc(run_screen.ioffset));
         write_segment(run_screen.toffset, run_screen.ioffset, run_screen.toffset + P, run_screen.ioffset);
     }
     if (0 < run_screen.voffset && run_screen.voffset < H) {
-        platform::line(pc(run_screen.toffset), pc(run_screen.voffset), pc(run_screen.toffset + P), pc(run_screen.voffset));
+        platform::line(pc(run_screen.toffset), pc(run_screen.voffset), pc(run_screen.toffset + P),
+                       pc(run_screen.voffset));
         write_segment(run_screen.toffset, run_screen.voffset, run_screen.toffset + P, run_screen.voffset);
     }
     if (run_screen.fp2) std::fprintf(run_screen.fp2, "LT;");
@@ -244,8 +249,14 @@ void cont_vc_plot(float Vm, float Itotal, float tme) {
         run_screen.flag2 = 1;
         flush_vc_plot();
     } else {
-        const drawn_step step{last_x_pixel, last_v_pixel, last_i_pixel, x_pixel, v_pixel, i_pixel,
-                              colour(param_index::voltage_colour), colour(param_index::current_colour)};
+        const drawn_step step{last_x_pixel,
+                              last_v_pixel,
+                              last_i_pixel,
+                              x_pixel,
+                              v_pixel,
+                              i_pixel,
+                              colour(param_index::voltage_colour),
+                              colour(param_index::current_colour)};
         // Many steps fall within one pixel column.
         if (step.x0 == step.x1) {
             hold(step);
@@ -267,7 +278,8 @@ void meas(const std::string& unit1, float val1, const std::string& unit2, float 
     float ignored;
     out = tui::units(unit1, val1, sd, ignored) + ", " + tui::units(unit2, val2, sd, ignored) + ", " +
           tui::units(unit3, val3, sd, ignored);
-    if (parameters.array[param_index::text_output] == 2.0f && run_screen.fp3) write_table_values(run_screen.fp3, val3, val2, val1);
+    if (parameters.array[param_index::text_output] == 2.0f && run_screen.fp3)
+        write_table_values(run_screen.fp3, val3, val2, val1);
 }
 
 void meas2(float Itotal, float Vm, float tme) { meas3(Itotal, Vm, tme, tme); }
@@ -339,8 +351,7 @@ bool close_plot_stream(std::string& fault) {
     if (!run_screen.fp2) return false;
     if (plot_mode_at_open == 2) std::fprintf(run_screen.fp2, "%c%%0A%cE", ESC, ESC);
     std::string why;
-    if (!platform::close_output(run_screen.fp2, why))
-        fault = output_fault(plot_name, why);
+    if (!platform::close_output(run_screen.fp2, why)) fault = output_fault(plot_name, why);
     run_screen.fp2 = nullptr;
     return true;
 }
@@ -365,10 +376,10 @@ void close_run_outputs() {
 
 void show_run_fault(const std::string& message) {
     flush_vc_plot();
-    const int row = static_cast<int>(run_screen.run_notes.size() < 3 ? run_screen.run_notes.size() : 3) + 1 + faults_shown++;
+    const int row = static_cast<int>(run_screen.run_notes.size() < 3 ? run_screen.run_notes.size() : 3) + 1 +
+                    faults_shown++;
     if (row > 22) return;
     tui::text_anymode(message.substr(0, 79), 0, row, colour(param_index::current_colour), 0);
 }
 
 }  // namespace voltage_clamp
-

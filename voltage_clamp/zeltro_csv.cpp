@@ -27,12 +27,11 @@ std::string csv_line(const std::vector<std::string>& fields) {
 }
 
 int usage(std::FILE* to, int status) {
-    std::fprintf(to,
-                 "usage: zeltro-csv [--parameters BASE.vc | --markers T1,T2] FILE...\n"
-                 "Writes the trace files (runNNNA.prn, ...) or the measurement table (runNNN.prn) of a run\n"
-                 "as long-format CSV to standard output: one row per sample, or per measurement.\n"
-                 "With the run's parameter file, or its marker times (entries 27 and 28, ms), the\n"
-                 "measurements are named marker 1, marker 2 and peak; else measurement 1, 2, ...\n");
+    std::fprintf(to, "usage: zeltro-csv [--parameters BASE.vc | --markers T1,T2] FILE...\n"
+                     "Writes the trace files (runNNNA.prn, ...) or the measurement table (runNNN.prn) of a run\n"
+                     "as long-format CSV to standard output: one row per sample, or per measurement.\n"
+                     "With the run's parameter file, or its marker times (entries 27 and 28, ms), the\n"
+                     "measurements are named marker 1, marker 2 and peak; else measurement 1, 2, ...\n");
     return status;
 }
 

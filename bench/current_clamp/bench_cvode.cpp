@@ -229,12 +229,9 @@ struct contender {
 
 std::vector<contender> contenders() {
     return {
-        {"plain exp-Euler dt 0.01", plain_exponential_euler},
-        {"CVODE 5 %", [] { return run_cvode_entry(5); }},
-        {"CVODE 1 %", [] { return run_cvode_entry(1); }},
-        {"CVODE 0.5 %", [] { return run_cvode_entry(0.5f); }},
-        {"Euler 5 %", [] { return run_method(1); }},
-        {"2 step 5 %", [] { return run_method(2); }},
+        {"plain exp-Euler dt 0.01", plain_exponential_euler}, {"CVODE 5 %", [] { return run_cvode_entry(5); }},
+        {"CVODE 1 %", [] { return run_cvode_entry(1); }},     {"CVODE 0.5 %", [] { return run_cvode_entry(0.5f); }},
+        {"Euler 5 %", [] { return run_method(1); }},          {"2 step 5 %", [] { return run_method(2); }},
         {"Runge-Kutta 5 %", [] { return run_method(3); }},
     };
 }
@@ -262,7 +259,8 @@ void side_by_side(int rounds) {
         for (std::size_t i = 0; i < cs.size(); ++i) {
             const auto start = std::chrono::steady_clock::now();
             results[i] = cs[i].run();
-            times[i].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times[i].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
     }
     const double base = median(times[0]);

@@ -43,10 +43,10 @@
 #include "current_clamp/trace_plot.h"
 #include "model/gate_table.h"
 #include "model/kinetics.h"
+#include "platform/file_io.h"
 #include "platform/frontend.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
-#include "platform/file_io.h"
 
 namespace cc = current_clamp;
 namespace pi = current_clamp::param_index;
@@ -243,8 +243,8 @@ plain_result plain_loop(const cc::param_vector& a, const model::gate_table& tabl
             }
             if (on(pi::g_A)) {
                 step(8), step(9), step(10), step(11);
-                add(g(pi::g_A) * (f1 * (y(8) * y(8) * y(8) * y(8)) * y(10) +
-                                  (1.0 - f1) * (y(9) * y(9) * y(9) * y(9)) * y(11)),
+                add(g(pi::g_A) *
+                        (f1 * (y(8) * y(8) * y(8) * y(8)) * y(10) + (1.0 - f1) * (y(9) * y(9) * y(9) * y(9)) * y(11)),
                     -105.0, cc::field::IA);
             }
             if (on(pi::g_H)) {
@@ -275,8 +275,8 @@ plain_result plain_loop(const cc::param_vector& a, const model::gate_table& tabl
             if (!(dt > 9.5e19f)) {
                 const float influx[2] = {IL, IT};
                 for (int p = 0; p < 2; ++p) {
-                    float ca = float(double(w[22 + p]) +
-                                     double(dt) * (-0.00518 * double(influx[p]) / (29000.0 * 0.1) - removal * double(w[22 + p])));
+                    float ca = float(double(w[22 + p]) + double(dt) * (-0.00518 * double(influx[p]) / (29000.0 * 0.1) -
+                                                                       removal * double(w[22 + p])));
                     yr[22 + p] = ca < 5e-8f ? 5e-8f : ca;
                 }
             }
@@ -320,7 +320,8 @@ plain_result plain_loop(const cc::param_vector& a, const model::gate_table& tabl
             float allowed = dt > 1.0f ? float(double(allowed0) / 10.0) : allowed0;
             float nc = float(double(mx) / double(allowed));
             if (nc < 0.001f) nc = 0.001f;
-            float adj = nc < 1.0f ? float(std::pow(0.8 / double(nc), 1.0 / double(loops + 2))) : float(0.8 / double(nc));
+            float adj = nc < 1.0f ? float(std::pow(0.8 / double(nc), 1.0 / double(loops + 2)))
+                                  : float(0.8 / double(nc));
             if (nc < 1.0f) {
                 for (int i = 0; i < 24; ++i) y0[i] = w[i];
                 Vm = y0[0];

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "model/currents.h"
-#include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
 #include "model/kinetics.h"
 #include "platform/file_io.h"
+#include "voltage_clamp/currents.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ model::gate_table shipped_table() {
     std::string error;
     if (!model::parse_gate_table(file.text, "vmodels.val", r, error)) throw error;
     model::gate_table t{};
-    for (int i = 0; i < model::gate_count; ++i) t[static_cast<std::size_t>(i) + 1] = r[static_cast<std::size_t>(i)].values;
+    for (int i = 0; i < model::gate_count; ++i)
+        t[static_cast<std::size_t>(i) + 1] = r[static_cast<std::size_t>(i)].values;
     return t;
 }
 
@@ -51,7 +52,8 @@ void BM_vc_current_set(benchmark::State& state) {
     for (int i = 5; i <= 17; ++i) p[static_cast<std::size_t>(i)] = 0.1f;
     model::gate_values x{}, inf{}, tau{};
     for (auto _ : state) {
-        const voltage_clamp::vc_currents I = voltage_clamp::vc_steady_state_currents(-35.0f, p, t, ctx, fdrt, x, inf, tau);
+        const voltage_clamp::vc_currents I = voltage_clamp::vc_steady_state_currents(-35.0f, p, t, ctx, fdrt, x, inf,
+                                                                                     tau);
         benchmark::DoNotOptimize(I);
         benchmark::ClobberMemory();
     }

@@ -214,7 +214,11 @@ void BM_frame_terminal(benchmark::State& state) {
     present_frames(state, *fe);
     fe->shutdown();
 }
-BENCHMARK(BM_frame_terminal)->Args({80, 25})->Args({160, 50})->Args({240, 75})->ArgNames({"columns", "rows"})
+BENCHMARK(BM_frame_terminal)
+    ->Args({80, 25})
+    ->Args({160, 50})
+    ->Args({240, 75})
+    ->ArgNames({"columns", "rows"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,7 +69,8 @@ fs::path workspace() {
     removal.dir = dir;
     fs::create_directories(dir);
     for (const auto& e : fs::directory_iterator(DATA_DIR))
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
     // tonic.cc: run duration (line 2) 10 000 ms, the stimulus to its end
     // (line 5), so that it fires throughout.
     std::vector<std::string> cc = lines_of(slurp(dir / "tonic.cc"));
@@ -83,11 +84,11 @@ fs::path workspace() {
     const auto set = [&vc](std::size_t line, const char* value) {
         vc[line] = value + vc[line].substr(vc[line].find_first_not_of(" 0123456789.-"));
     };
-    set(1, "2000.000000 ");   // steps per sweep
-    set(6, "5.000000 ");      // gNa
-    set(8, "2.000000 ");      // gK
-    set(10, "0.500000 ");     // IT permeability scale
-    set(14, "1.000000 ");     // gA
+    set(1, "2000.000000 ");  // steps per sweep
+    set(6, "5.000000 ");     // gNa
+    set(8, "2.000000 ");     // gK
+    set(10, "0.500000 ");    // IT permeability scale
+    set(14, "1.000000 ");    // gA
     const std::size_t protocol = static_cast<std::size_t>(std::find(vc.begin(), vc.end(), "protocol") - vc.begin());
     const char* steps[] = {"10", "0", "-90", "0", "40", "0", "-70", "2", "50", "0", "-90", "0", "60"};
     vc.resize(protocol + 2);

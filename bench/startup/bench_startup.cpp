@@ -45,7 +45,8 @@ double run_ms(const fs::path& dir, const std::vector<std::string>& args) {
     int status = 0;
     waitpid(pid, &status, 0);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "%s ended with status %d\n", args[0].c_str(), status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "%s ended with status %d\n", args[0].c_str(), status);
     return ms;
 }
 
@@ -53,7 +54,8 @@ void BM_start_to_menu(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / ("bench_startup_" + std::to_string(getpid()));
     fs::create_directories(dir);
     for (const auto& f : fs::directory_iterator(DATA_DIR))
-        if (f.is_regular_file()) fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing);
+        if (f.is_regular_file())
+            fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing);
     std::FILE* keys = std::fopen((dir / "keys.txt").c_str(), "w");
     std::fputs("Esc\n", keys);
     std::fclose(keys);

@@ -94,7 +94,8 @@ std::size_t plain_sweep(int j, std::vector<float>& V1, std::vector<float>& I) {
     const float swp_dur = vc::sweep_duration(stim, vc::parameters.protocol_size);
     const float dt = swp_dur / vc::parameters.array[steps];
     const std::size_t n = static_cast<std::size_t>(std::floor(double(vc::parameters.array[steps]) + 1.0));
-    const double gNa = vc::parameters.array[g_Na], gK = vc::parameters.array[g_K], gA = vc::parameters.array[g_A], gH = vc::parameters.array[g_H];
+    const double gNa = vc::parameters.array[g_Na], gK = vc::parameters.array[g_K], gA = vc::parameters.array[g_A],
+                 gH = vc::parameters.array[g_H];
     const double gKl = vc::parameters.array[g_Kleak], gNal = vc::parameters.array[g_Naleak];
     const double f1 = model::vmodels[8][model::pF];
     const float durations[3] = {stim[0], stim[4], stim[8]};
@@ -127,12 +128,12 @@ std::size_t plain_sweep(int j, std::vector<float>& V1, std::vector<float>& I) {
         for (int g = 0; g < 8; ++g) c.x[g] = float(c.inf[g] - (double(c.inf[g]) - c.x[g]) * c.decay[g]);
         const double m = c.x[0], h = c.x[1], nK = c.x[2], a1 = c.x[3], a2 = c.x[4], b1 = c.x[5], b2 = c.x[6];
         const double V = Vm;
-        const float INa = float(gNa * (m * m * m * h) * (V - 41.0));                                  // nA
-        const float IK = float(gK * (nK * nK * nK * nK) * (V + 87.0));                                // nA
+        const float INa = float(gNa * (m * m * m * h) * (V - 41.0));    // nA
+        const float IK = float(gK * (nK * nK * nK * nK) * (V + 87.0));  // nA
         const float IA = float(gA * (f1 * (a1 * a1 * a1 * a1) * b1 + (1.0 - f1) * (a2 * a2 * a2 * a2) * b2) *
-                               (V + 87.0));                                                           // nA
-        const float IH = float(gH * double(c.x[7]) * (V + 40.0));                                    // nA
-        const float IKleak = float(gKl * (V + 87.0)), INaleak = float(gNal * (V - 41.0));             // nA
+                               (V + 87.0));                                                // nA
+        const float IH = float(gH * double(c.x[7]) * (V + 40.0));                          // nA
+        const float IKleak = float(gKl * (V + 87.0)), INaleak = float(gNal * (V - 41.0));  // nA
         float Itotal = INa;
         Itotal += IK;
         Itotal += IA;
@@ -188,8 +189,8 @@ void program_run() {
 // quit.
 fs::path process_dir;
 void write_process_folder() {
-    process_dir = fs::temp_directory_path() / ("bench_zeltro_" + std::to_string(getpid()) + "_" +
-                                               std::to_string(int(vc::parameters.array[steps])));
+    process_dir = fs::temp_directory_path() /
+                  ("bench_zeltro_" + std::to_string(getpid()) + "_" + std::to_string(int(vc::parameters.array[steps])));
     fs::create_directories(process_dir);
     fs::copy_file(fs::path(ZELTRO_DATA_DIR) / "vmodels.val", process_dir / "vmodels.val",
                   fs::copy_options::overwrite_existing);

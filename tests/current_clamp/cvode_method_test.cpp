@@ -105,7 +105,12 @@ TEST(CvodeMethod, EntryFiveSelectsIt) {
     const struct {
         float entry;
         bool cvode;
-    } cases[] = {{5, true}, {5.9f, true}, {4, false}, {0, false}, {6, false}, {3, false},
+    } cases[] = {{5, true},
+                 {5.9f, true},
+                 {4, false},
+                 {0, false},
+                 {6, false},
+                 {3, false},
                  {std::numeric_limits<float>::quiet_NaN(), false}};
     for (const auto& c : cases) EXPECT_EQ(cc::selects_cvode(c.entry), c.cvode) << c.entry;
 }
@@ -201,14 +206,16 @@ TEST(CvodeMethod, JacobianAgreesWithDifferencesOfTheRightHandSide) {
             cc::cell_state up = s, down = s;
             up[std::size_t(col)] += h;
             down[std::size_t(col)] -= h;
-            const cc::cell_state fu = cc::cell_derivatives(a, table, up, 0.3), fd = cc::cell_derivatives(a, table, down, 0.3);
+            const cc::cell_state fu = cc::cell_derivatives(a, table, up, 0.3),
+                                 fd = cc::cell_derivatives(a, table, down, 0.3);
             for (int row = 0; row < cc::state_size; ++row) {
                 const double want = (fu[std::size_t(row)] - fd[std::size_t(row)]) / (2 * h);
                 const double got = J[std::size_t(row)][std::size_t(col)];
                 // A pool's column is a difference over a tiny step of large
                 // derivatives: both sides carry some rounding there.
                 const double rel = col >= cc::state_Ca ? 1e-3 : 1e-4;
-                EXPECT_NEAR(got, want, rel * std::fabs(want) + 1e-6 * std::fabs(J[std::size_t(row)][std::size_t(row)]) + 1e-9)
+                EXPECT_NEAR(got, want,
+                            rel * std::fabs(want) + 1e-6 * std::fabs(J[std::size_t(row)][std::size_t(row)]) + 1e-9)
                     << "row " << row << " column " << col << " removal " << removal;
             }
         }
@@ -294,11 +301,23 @@ TEST(CvodeMethod, FailuresEndTheRunWithTheirCause) {
         cc::run_fault fault;
         const char* message;
     } cases[] = {
-        {"too much work", &table, {3, 7, 0, cc::step_control::max_records}, -1, cc::run_fault::solver,
+        {"too much work",
+         &table,
+         {3, 7, 0, cc::step_control::max_records},
+         -1,
+         cc::run_fault::solver,
          "CVODE: too much work"},
-        {"error test failures", &table, {500000, 2, 0.5, cc::step_control::max_records}, -1, cc::run_fault::solver,
+        {"error test failures",
+         &table,
+         {500000, 2, 0.5, cc::step_control::max_records},
+         -1,
+         cc::run_fault::solver,
          "CVODE: repeated error test failures"},
-        {"right-hand side not a number", &nan_table, {}, -1, cc::run_fault::solver,
+        {"right-hand side not a number",
+         &nan_table,
+         {},
+         -1,
+         cc::run_fault::solver,
          "CVODE: right-hand side not a number"},
         {"write error", &table, {}, 5, cc::run_fault::write_error, "ccresult.arr"},
         {"too many points", &table, {500000, 7, 0, 40}, -1, cc::run_fault::too_many_points, "points stored"},
@@ -327,8 +346,11 @@ TEST(CvodeMethod, KeysStopTheRun) {
     const struct {
         int key;
         cc::run_end end;
-    } cases[] = {{'R', cc::run_end::stop_R}, {27, cc::run_end::stop_R}, {'p', cc::run_end::stop_P},
-                 {'Q', cc::run_end::quit},   {'x', cc::run_end::finished}};
+    } cases[] = {{'R', cc::run_end::stop_R},
+                 {27, cc::run_end::stop_R},
+                 {'p', cc::run_end::stop_P},
+                 {'Q', cc::run_end::quit},
+                 {'x', cc::run_end::finished}};
     for (const auto& c : cases) {
         memory_sink sink;
         sink.key_at = 50;

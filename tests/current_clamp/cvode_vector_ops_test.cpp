@@ -67,8 +67,8 @@ TEST_F(ShortVectorOps, LinearSumMatchesTheSerialOneForEveryCoefficientAndAliasin
                 vector_pair& out = alias == 1 ? x : alias == 2 ? y : z;
                 N_VLinearSum(a, x.serial, b, y.serial, out.serial);
                 N_VLinearSum(a, x.shortv, b, y.shortv, out.shortv);
-                expect_same(out, "a " + std::to_string(a) + " b " + std::to_string(b) + " alias " +
-                                     std::to_string(alias));
+                expect_same(out,
+                            "a " + std::to_string(a) + " b " + std::to_string(b) + " alias " + std::to_string(alias));
             }
 }
 

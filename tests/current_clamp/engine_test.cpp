@@ -262,8 +262,11 @@ TEST(Engine, KeysStopTheRun) {
     struct row {
         int key;
         cc::run_end end;
-    } cases[] = {{'r', cc::run_end::stop_R}, {27, cc::run_end::stop_R}, {'P', cc::run_end::stop_P},
-                 {'q', cc::run_end::quit},   {'x', cc::run_end::finished}};
+    } cases[] = {{'r', cc::run_end::stop_R},
+                 {27, cc::run_end::stop_R},
+                 {'P', cc::run_end::stop_P},
+                 {'q', cc::run_end::quit},
+                 {'x', cc::run_end::finished}};
     for (const row& c : cases) {
         SCOPED_TRACE(c.key);
         cc::param_vector a = passive(1);
@@ -339,7 +342,8 @@ TEST(Engine, FirstRecordHoldsTheCurrentsOfTheSteadyStatePass) {
     const cc::record& r = sink.records[0];
     model::gate_context ctx = model::current_clamp_context(23.5f, 0, 5e-8f);
     const double V = -68.0;
-    const double m = model::evaluate_gate(1, -68.0f, table, ctx).inf, h = model::evaluate_gate(2, -68.0f, table, ctx).inf;
+    const double m = model::evaluate_gate(1, -68.0f, table, ctx).inf,
+                 h = model::evaluate_gate(2, -68.0f, table, ctx).inf;
     const double n = model::evaluate_gate(3, -68.0f, table, ctx).inf;
     EXPECT_FLOAT_EQ(r[cc::field::INa], float(6.0 * m * m * m * h * (V - 41.0)));
     EXPECT_FLOAT_EQ(r[cc::field::IK], float(2.0 * n * n * n * n * (V + 105.0)));
@@ -374,7 +378,8 @@ TEST(Engine, StageCurrentsAtAFixedStateAreTheModelCurrents) {
         float IT = 0;
         cc::stage_memo memo;
         ASSERT_TRUE(cc::evaluate_stage(a, k, y0, w, yr, 1e-30f, 0.0f, plotnums, IT, memo, true));
-        for (int g = 1; g < cc::state_size; ++g) ASSERT_EQ(yr[g], w[g]) << "a step of 1e-30 ms moves nothing: element " << g;
+        for (int g = 1; g < cc::state_size; ++g)
+            ASSERT_EQ(yr[g], w[g]) << "a step of 1e-30 ms moves nothing: element " << g;
 
         // model/ at the state.
         const float fdrt = model::fdrt_of(30.0f);
@@ -408,8 +413,7 @@ TEST(Engine, StageCurrentsAtAFixedStateAreTheModelCurrents) {
             {"IK", cc::field::IK, ohmic(model::IK_id, pi::g_K), 2.0 * std::pow(m(3), 4) * (Vd + 105)},
             {"IK2", cc::field::IK2, ohmic(model::IK2_id, pi::g_K2),
              0.5 * (fa * m(4) * m(6) + (1 - fa) * m(5) * m(7)) * (Vd + 80)},
-            {"IT", cc::field::IT,
-             linear_IT ? I(model::IT_id, pi::g_T, Vd - ECa_T) : I(model::IT_id, pi::g_T, phiT),
+            {"IT", cc::field::IT, linear_IT ? I(model::IT_id, pi::g_T, Vd - ECa_T) : I(model::IT_id, pi::g_T, phiT),
              0.1 * m(12) * m(12) * m(13) * (linear_IT ? Vd - 30.0 * std::log10(0.002 / double(3e-7f)) : Phi(3e-7))},
             {"ITs", cc::field::ITs, I(model::ITs_id, pi::g_Ts, phi), 0.05 * m(19) * m(19) * m(20) * Phi(2e-7)},
             {"IL", cc::field::IL, I(model::IL_id, pi::g_L, phi), 0.05 * m(15) * m(15) * Phi(2e-7)},

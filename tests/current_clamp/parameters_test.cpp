@@ -172,8 +172,8 @@ TEST(ParameterFile, FilesThatCannotBeReadWholeAreRefusedNamingTheLine) {
 // Every value, also at the ends of the float range, is written so that it
 // reads back finite, and the whole set reads back.
 TEST(ParameterFile, ValuesAtTheFloatLimitsRoundTripInEveryField) {
-    const float limits[] = {FLT_MAX, -FLT_MAX, 3.4025e38f, -3.4025e38f, FLT_MIN, -FLT_MIN, 1.4e-45f, -1.4e-45f,
-                            0.0f, -0.0f};
+    const float limits[] = {FLT_MAX,  -FLT_MAX, 3.4025e38f, -3.4025e38f, FLT_MIN,
+                            -FLT_MIN, 1.4e-45f, -1.4e-45f,  0.0f,        -0.0f};
     for (float v : limits) {
         SCOPED_TRACE(v);
         cc::param_vector a{};
@@ -181,7 +181,9 @@ TEST(ParameterFile, ValuesAtTheFloatLimitsRoundTripInEveryField) {
         fill_set(a, comment);
         cc::parameters.num_params = cc::max_params;
         for (int i = 0; i < cc::max_params; ++i) a[i] = v;
-        for (int r = 0; r < cc::scaling_rows; ++r) cc::parameters.imaxs[r] = cc::parameters.imins[r] = cc::parameters.weightss[r] = cc::parameters.weightsp[r] = v;
+        for (int r = 0; r < cc::scaling_rows; ++r)
+            cc::parameters.imaxs[r] = cc::parameters.imins[r] = cc::parameters.weightss[r] =
+                cc::parameters.weightsp[r] = v;
         const std::string text = cc::format_cc_file(a, comment);
         EXPECT_EQ(text.find('*'), std::string::npos);
         cc::cc_file f = cc::parse_cc_file(text);
@@ -206,7 +208,8 @@ TEST(ParameterFile, ValuesAtTheFloatLimitsRoundTripInEveryField) {
 // A file without a scaling table leaves the table's rows as they were; at the
 // start they are empty, and the set written from them still reads back.
 TEST(ParameterFile, ASetWithAnEmptyScalingTableIsWrittenSoThatItReadsBack) {
-    for (int r = 0; r < cc::scaling_rows; ++r) cc::parameters.unitsl[r] = cc::parameters.legends[r] = cc::parameters.sublegends[r] = "";
+    for (int r = 0; r < cc::scaling_rows; ++r)
+        cc::parameters.unitsl[r] = cc::parameters.legends[r] = cc::parameters.sublegends[r] = "";
     cc::param_vector a{};
     std::string comment;
     cc::apply_cc_file(cc::parse_cc_file("no table\n5 five\n"), a, comment);
@@ -258,7 +261,8 @@ TEST(GateSelectors, ValueAndPromptFollowTheSelectedElement) {
     struct row {
         const char* text;
         int g;
-    } values[] = {{"0", 1}, {"22", 22}, {"30", 21}, {"7.9", 7}, {"22.9", 22}, {"23", 21}, {"0.9", 1}, {"-0.5", 1}, {"-3", 1}, {"nan", 1}, {"", 1}, {"1e30", 21}};
+    } values[] = {{"0", 1},   {"22", 22},  {"30", 21}, {"7.9", 7}, {"22.9", 22}, {"23", 21},
+                  {"0.9", 1}, {"-0.5", 1}, {"-3", 1},  {"nan", 1}, {"", 1},      {"1e30", 21}};
     for (const row& r : values) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(cc::gate_selector_value(r.text), r.g);

@@ -34,8 +34,9 @@ TEST(PlotLayout, BandScaleMapsTheRangeOntoTheBandOnBothDevices) {
 TEST(PlotterAnnotation, ParameterLinesAreJoinedFromTheBottomUp) {
     std::string text = "comment\r\n";
     for (int i = 0; i < 5; ++i) text += "   1 skipped " + std::to_string(i) + "\r\n";
-    text += "   5 gNa (\xE6S)\r\n";   // entry 5, right-aligned value
-    text += "0.25 Stra\xE1" "e\r\n";  // entry 6
+    text += "   5 gNa (\xE6S)\r\n";  // entry 5, right-aligned value
+    text += "0.25 Stra\xE1"
+            "e\r\n";  // entry 6
     for (int i = 7; i <= 21; ++i) text += "  " + std::to_string(i) + " entry" + std::to_string(i) + "\r\n";
     text += "  99 not annotated\r\n";
     auto lines = cc::annotation_lines(text);

@@ -44,8 +44,15 @@ TEST(RunMeasures, SpikesLatencyRateAndExtremes) {
          -70,
          30},
         // A spike before the stimulus counts in the total, not in the rate.
-        {"spike before the window", {{0, -70}, {5, 20}, {6, -70}, {50, 20}, {51, -70}}, 40, 140, 2, 6 + 44.0 * 70 / 90 - 40,
-         10, -70, 20},
+        {"spike before the window",
+         {{0, -70}, {5, 20}, {6, -70}, {50, 20}, {51, -70}},
+         40,
+         140,
+         2,
+         6 + 44.0 * 70 / 90 - 40,
+         10,
+         -70,
+         20},
         {"window of no length", {{0, -70}, {5, 20}, {6, -70}}, 5, 5, 1, -1, 0, -70, 20},
     };
     for (const measure_case& c : cases) {

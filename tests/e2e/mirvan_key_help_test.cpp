@@ -25,7 +25,8 @@ TEST(MirvanKeyHelp, F1ShowsTheKeysOfEachScreenAndPutsTheScreenBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
         workspace ws({"tonic.cc"});
-        const std::string keys = std::string(c.reach) + " @shot before.png F1 @text help.txt x @shot after.png " + c.leave;
+        const std::string keys = std::string(c.reach) + " @shot before.png F1 @text help.txt x @shot after.png " +
+                                 c.leave;
         const int status = ws.run(keys);
         EXPECT_TRUE(status == 0 || status == 1) << ws.output;  // a cancelled chooser ends the program with 1
         const std::string help = ws.read("help.txt");

@@ -104,8 +104,7 @@ TEST(MirvanMenu, ReadingAShorterFileKeepsTheCursorOnTheMenu) {
     ws.write("small.cc", small);
     // End puts the cursor on parameter 38; after the read only 0 to 9 exist.
     // The cursor then stands on the last one: "7" Enter edits parameter 9.
-    ASSERT_EQ(ws.run("End F4 Down Enter @text menu.txt Ctrl+K \"7\" Enter F5 Enter \"out\" Enter Esc"), 0)
-        << ws.output;
+    ASSERT_EQ(ws.run("End F4 Down Enter @text menu.txt Ctrl+K \"7\" Enter F5 Enter \"out\" Enter Esc"), 0) << ws.output;
     std::string menu = ws.read("menu.txt");
     EXPECT_NE(menu.find("gT (uS) = 0"), std::string::npos) << menu;
     EXPECT_EQ(menu.find("gTs"), std::string::npos) << menu;

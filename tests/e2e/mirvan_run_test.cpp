@@ -104,7 +104,8 @@ TEST(MirvanRun, MethodFiveRunsTheTraubMilesCellToItsEnd) {
     const std::size_t row1 = table.find("mNa");
     ASSERT_NE(row1, std::string::npos);
     const std::size_t end1 = table.find('\n', row1);
-    table.replace(row1, end1 - row1, "  mNa         0        50         4         0        23         5         0         0 \r");
+    table.replace(row1, end1 - row1,
+                  "  mNa         0        50         4         0        23         5         0         0 \r");
     broken.write("vmodels.val", table);
     EXPECT_EQ(broken.run("F10 @shot fault.png Esc @text menu.txt Esc", "tm"), 0) << broken.output;
     EXPECT_EQ(broken.records().size(), 1u);
@@ -243,7 +244,9 @@ TEST(MirvanRun, PrinterPortAndPlotCommand) {
     std::string prn = ws.read("LPT1.prn");
     EXPECT_EQ(prn.rfind("\x1b&l1O\x1b%0BIN;RO90;SP1;SI0.15,0.21;\r\n", 0), 0u) << prn.substr(0, 40);
     ASSERT_GE(prn.size(), 6u);
-    EXPECT_EQ(prn.substr(prn.size() - 6), "\x1b%0A\x1b" "E") << "trailer last";
+    EXPECT_EQ(prn.substr(prn.size() - 6), "\x1b%0A\x1b"
+                                          "E")
+        << "trailer last";
     EXPECT_FALSE(ws.exists("plt_ran.txt"));
 
     // Mode 4: the plot file, then the plot command.
@@ -257,7 +260,9 @@ TEST(MirvanRun, PrinterPortAndPlotCommand) {
     std::filesystem::remove(ws.path("plt_ran.txt"));
     std::filesystem::remove(ws.path("cc.plt"));
     ASSERT_EQ(ws.run("F10 Esc Esc", "", env), 0) << ws.output;
-    EXPECT_NE(ws.read("cc.plt").find("LB" "Tonic firing"), std::string::npos);
+    EXPECT_NE(ws.read("cc.plt").find("LB"
+                                     "Tonic firing"),
+              std::string::npos);
 }
 
 TEST(MirvanRun, PotentialWeightOfAHundredPercentTakesTheWholePlot) {

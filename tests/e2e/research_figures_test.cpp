@@ -17,8 +17,8 @@ std::string coarse_rgb(Workspace& w, const std::string& png) {
 }
 
 struct difference {
-    double mean = 1e9;   // mean absolute difference per channel, 0..255
-    double cells = 1;    // share of the 160 x 120 cells differing by more than 48 in a channel
+    double mean = 1e9;  // mean absolute difference per channel, 0..255
+    double cells = 1;   // share of the 160 x 120 cells differing by more than 48 in a channel
 };
 
 difference compare(const std::string& a, const std::string& b) {
@@ -43,18 +43,19 @@ difference compare(const std::string& a, const std::string& b) {
 
 struct figure_case {
     const char* name;
-    const char* batch;     // writes f.svg, f.pdf, f.png
-    const char* keys;      // the same run from the keyboard, its final screen as screen.png
-    const char* label;     // a text of the screen that the PDF holds as text
+    const char* batch;  // writes f.svg, f.pdf, f.png
+    const char* keys;   // the same run from the keyboard, its final screen as screen.png
+    const char* label;  // a text of the screen that the PDF holds as text
 };
 
 const figure_case figure_cases[] = {
-    {"ZELTRO run screen", "$ZELTRO --run nafamily --figure f", "printf 'F10 @shot screen.png Enter Esc' | $ZELTRO --ui=headless nafamily",
-     "Sodium current activation family"},
-    {"ZELTRO gate curves", "$ZELTRO --run mnacurve --figure g && mv g-gates.svg f.svg && mv g-gates.pdf f.pdf && mv g-gates.png f.png",
+    {"ZELTRO run screen", "$ZELTRO --run nafamily --figure f",
+     "printf 'F10 @shot screen.png Enter Esc' | $ZELTRO --ui=headless nafamily", "Sodium current activation family"},
+    {"ZELTRO gate curves",
+     "$ZELTRO --run mnacurve --figure g && mv g-gates.svg f.svg && mv g-gates.pdf f.pdf && mv g-gates.png f.png",
      "printf 'F10 Enter @shot screen.png Enter Esc' | $ZELTRO --ui=headless mnacurve", ""},
-    {"MIRVAN stacked plot", "$MIRVAN --run tonic --figure f", "printf 'F10 @shot screen.png Enter Esc' | $MIRVAN --ui=headless tonic",
-     "Tonic firing under a 0.5 nA step"},
+    {"MIRVAN stacked plot", "$MIRVAN --run tonic --figure f",
+     "printf 'F10 @shot screen.png Enter Esc' | $MIRVAN --ui=headless tonic", "Tonic firing under a 0.5 nA step"},
 };
 
 TEST_F(Figures, EachRendererShowsTheScreen) {

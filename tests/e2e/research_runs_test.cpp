@@ -26,8 +26,7 @@ std::vector<std::string> examples(const char* extension) {
 std::map<std::string, std::string> parameter_files(Workspace& w) {
     std::map<std::string, std::string> files;
     for (auto& [name, text] : w.snapshot())
-        if (name.find('/') == std::string::npos && (name.ends_with(".vc") || name.ends_with(".cc")))
-            files[name] = text;
+        if (name.find('/') == std::string::npos && (name.ends_with(".vc") || name.ends_with(".cc"))) files[name] = text;
     return files;
 }
 
@@ -121,7 +120,8 @@ TEST_F(Batch, AnFiSweepOfTheTonicExampleAndItsSummaryAgain) {
               "Vm max (mV),peak Ca_i (umol/l)");
     EXPECT_EQ(rows[1].rfind("0,done,,0,,0,", 0), 0u) << rows[1];
     EXPECT_EQ(rows[21].rfind("1,done,,", 0), 0u) << rows[21];
-    for (const char* ext : {".svg", ".pdf", ".png"}) EXPECT_TRUE(fs::is_regular_file(dir / ("fi/summary" + std::string(ext))));
+    for (const char* ext : {".svg", ".pdf", ".png"})
+        EXPECT_TRUE(fs::is_regular_file(dir / ("fi/summary" + std::string(ext))));
     // The same summary from the folders alone.
     fs::remove(dir / "fi/summary.csv");
     ASSERT_EQ(sh("$MIRVAN --summarise fi"), 0) << err;
@@ -166,9 +166,10 @@ TEST_F(Batch, CtrlCStopsTheRunningPointsAndKeepsTheFinishedOnes) {
     const bool third_started = rows[13].rfind("60001400,stopped,", 0) == 0;
     EXPECT_TRUE(third_started || rows[13].rfind("60001400,not run,", 0) == 0) << rows[13];
     EXPECT_EQ(rows[14].rfind("90001400,not run,", 0), 0u) << rows[14];
-    EXPECT_NE(slurp(dir / "sweep.out")
-                  .find(third_started ? "1 done, 0 failed, 2 stopped, 1 not run" : "1 done, 0 failed, 1 stopped, 2 not run"),
-              std::string::npos)
+    EXPECT_NE(
+        slurp(dir / "sweep.out")
+            .find(third_started ? "1 done, 0 failed, 2 stopped, 1 not run" : "1 done, 0 failed, 1 stopped, 2 not run"),
+        std::string::npos)
         << slurp(dir / "sweep.out");
     EXPECT_FALSE(has_staging_left("c"));
     EXPECT_TRUE(snapshot("c/0=30001400").empty());

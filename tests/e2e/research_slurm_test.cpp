@@ -37,7 +37,8 @@ TEST_F(Slurm, AJobArrayRunsEveryPointAndTheSummaryCollectsThem) {
     ASSERT_EQ(sh(env + "sbatch --parsable job.sh"), 0) << err;
     const std::string job = lines_of(out).at(0);
     // Until the queue no longer holds the job (ctest's time limit applies).
-    while (sh(env + "squeue -h -j " + job + " | grep -q .") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (sh(env + "squeue -h -j " + job + " | grep -q .") == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(sh("$MIRVAN --summarise fi"), 0) << err << slurp(dir / "fi-1.log");
     EXPECT_NE(out.find("5 points: 5 done, 0 failed"), std::string::npos) << out;
     const auto rows = lines_of(slurp(dir / "fi/summary.csv"));

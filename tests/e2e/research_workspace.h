@@ -50,7 +50,8 @@ struct Workspace : ::testing::Test {
     // programs. Returns the exit status.
     int sh(const std::string& command) {
         const std::string line = "cd '" + dir.string() + "' && ZELTRO='" + ZELTRO_EXE + "' MIRVAN='" + MIRVAN_EXE +
-                                 "' ZELTRO_CSV='" + ZELTRO_CSV_EXE + "' MIRVAN_CSV='" + MIRVAN_CSV_EXE + "' && { " + command + " ; } > .out.txt 2> .err.txt < /dev/null";
+                                 "' ZELTRO_CSV='" + ZELTRO_CSV_EXE + "' MIRVAN_CSV='" + MIRVAN_CSV_EXE + "' && { " +
+                                 command + " ; } > .out.txt 2> .err.txt < /dev/null";
         const int status = std::system(line.c_str());
         out = slurp(dir / ".out.txt");
         err = slurp(dir / ".err.txt");

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/command_output.h"
-#include "tests/support/temp_folder.h"
 #include "platform/palette.h"
 #include "platform/terminal_graphics.h"
+#include "tests/support/command_output.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/tmux_capture.h"
 
 namespace {
@@ -62,7 +62,8 @@ bool load_screen(const std::string& path, std::vector<int>& colours) {
 
 bool is_dots(const std::string& ch) {
     // U+2800..U+28FF in UTF-8: E2 A0..A3 xx.
-    return ch.size() == 3 && static_cast<unsigned char>(ch[0]) == 0xE2 && (static_cast<unsigned char>(ch[1]) & 0xFC) == 0xA0;
+    return ch.size() == 3 && static_cast<unsigned char>(ch[0]) == 0xE2 &&
+           (static_cast<unsigned char>(ch[1]) & 0xFC) == 0xA0;
 }
 
 // Cells near the characters the capture shows: rows next to them, and half a
@@ -112,7 +113,8 @@ std::string missing_runs(const std::vector<int>& picture, const screen& s) {
                 for (int k = 0; k < 16; ++k)
                     if (n[k] > n[p]) p = k;
             for (int k = 0; k < 16; ++k)
-                if (k != p && n[k] > 0 && (ink[r * columns + c] < 0 || n[k] > n[ink[r * columns + c]])) ink[r * columns + c] = k;
+                if (k != p && n[k] > 0 && (ink[r * columns + c] < 0 || n[k] > n[ink[r * columns + c]]))
+                    ink[r * columns + c] = k;
         }
     std::string report;
     int failures = 0;
@@ -167,13 +169,24 @@ struct screen_case {
 };
 
 const screen_case screen_cases[] = {
-    {"MIRVAN's final plot of adapt.cc", MIRVAN_EXE, "adapt", {"F10"}, "F10 @shot screen.png Esc Esc",
-     {"Hit `R' to restart or `Q' to quit", "40 mV",
-      "80 ms", "Istim-stim", "Ca-pool", "IC-CaK", "IL-Ca", "IAHP-CaK", "mAHP", "mC", "%open"}},
-    {"ZELTRO's run screen of param.vc", ZELTRO_EXE, "param", {"F10"}, "F10 @shot screen.png Esc Esc Esc",
+    {"MIRVAN's final plot of adapt.cc",
+     MIRVAN_EXE,
+     "adapt",
+     {"F10"},
+     "F10 @shot screen.png Esc Esc",
+     {"Hit `R' to restart or `Q' to quit", "40 mV", "80 ms", "Istim-stim", "Ca-pool", "IC-CaK", "IL-Ca", "IAHP-CaK",
+      "mAHP", "mC", "%open"}},
+    {"ZELTRO's run screen of param.vc",
+     ZELTRO_EXE,
+     "param",
+     {"F10"},
+     "F10 @shot screen.png Esc Esc Esc",
      {"Sodium and potassium currents, steps -70 to +50 mV", "80 mV", "200 nA", "2 msec",
       "F9: Single Step, `R'estart or `Q'uit", "-52.1 nA, 30.0 mV, 120 \xc2\xb5s"}},
-    {"ZELTRO's gate-curve plot of mnacurve.vc", ZELTRO_EXE, "mnacurve", {"F10", "=`Q'uit", "Enter"},
+    {"ZELTRO's gate-curve plot of mnacurve.vc",
+     ZELTRO_EXE,
+     "mnacurve",
+     {"F10", "=`Q'uit", "Enter"},
      "F10 Enter @shot screen.png Enter Esc",
      {"MEMBRANE POTENTIAL (mV)", "-90", "-50", "30", "0.12", "0.04", "1.0", "0.5", "0.0"}},
 };

@@ -69,7 +69,9 @@ TEST_F(Zeltro, ColoursAndPlottingModeBeyondTheIntegerRangeRun) {
 // Control characters of the comment reach the plot file as blanks: every
 // ETX in it ends a label.
 TEST_F(Zeltro, CommentControlCharactersNeverReachThePlotStream) {
-    write("param.vc", parameter_file("a\x03PG;\x1b" "E comment", leak({{22, 3}}), one_sweep));
+    write("param.vc", parameter_file("a\x03PG;\x1b"
+                                     "E comment",
+                                     leak({{22, 3}}), one_sweep));
     ASSERT_EQ(run("F10 Enter Enter Esc"), 0) << output;
     const std::string plot = file("zeltro.plt");
     ASSERT_NE(plot.find("LBa PG; E comment\x03"), std::string::npos) << plot;

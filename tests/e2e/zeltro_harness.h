@@ -1,8 +1,8 @@
 // Running the built zeltro in a temporary folder under a key script.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +27,8 @@ using test_support::write_file;
 // defaults by index) and the protocol.
 inline std::string parameter_file(const std::string& comment, const std::vector<std::pair<int, float>>& values,
                                   const std::vector<float>& protocol) {
-    float p[29] = {200, 200, 40, 300, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                   23.5f, 14, 15, 1, 0, 0, -1, 0, 1, 0, 0};
+    float p[29] = {200, 200, 40, 300,   60, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,
+                   0,   0,   0,  23.5f, 14, 15, 1, 0, 0, -1, 0, 1, 0, 0};
     for (auto [i, v] : values) p[i] = v;
     std::string s = comment + "\r\n";
     char buf[128];

@@ -8,10 +8,10 @@ namespace {
 
 struct help_case {
     const char* screen;
-    const char* reach;   // keys from the menu to the screen
-    const char* entry;   // a text of that screen's box
-    const char* leave;   // keys from the screen to the end of the program
-    bool gate_curves;    // a protocol of one potential per sweep, so that a key after the run shows the gate curves
+    const char* reach;  // keys from the menu to the screen
+    const char* entry;  // a text of that screen's box
+    const char* leave;  // keys from the screen to the end of the program
+    bool gate_curves;   // a protocol of one potential per sweep, so that a key after the run shows the gate curves
 };
 
 TEST_F(Zeltro, F1ShowsTheKeysOfEachScreenAndPutsTheScreenBack) {
@@ -33,7 +33,8 @@ TEST_F(Zeltro, F1ShowsTheKeysOfEachScreenAndPutsTheScreenBack) {
             write("param.vc", parameter_file("key help", {{0, 50}, {7, 1}}, {5, 0, -80, 0, 5, 0, -20, 20, 2}));
         fs::remove(dir / "before.png");
         fs::remove(dir / "after.png");
-        const std::string keys = std::string(c.reach) + " @shot before.png F1 @text help.txt x @shot after.png " + c.leave;
+        const std::string keys = std::string(c.reach) + " @shot before.png F1 @text help.txt x @shot after.png " +
+                                 c.leave;
         ASSERT_EQ(run(keys), 0) << output;
         const std::string help = file("help.txt");
         EXPECT_NE(help.find("Keys (F1)"), std::string::npos) << help;

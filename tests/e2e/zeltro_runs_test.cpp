@@ -73,9 +73,9 @@ TEST_F(Zeltro, MeasurementTableHoldsMarkersAndPeakOfEverySweep) {
         ASSERT_EQ(f.size(), 10u) << l[7 + j];
         EXPECT_EQ(f[0], std::to_string(j + 1));
         double V = -40.0 + 20.0 * j;
-        double expected[9] = {2.0, -80.0, 700.0,                           // marker 1
-                              8.0, V,     100.0 * (V + 87.0),              // marker 2
-                              0.5, V,     100.0 * (V + 87.0)};             // peak, 0.5 ms into epoch 2
+        double expected[9] = {2.0, -80.0, 700.0,                // marker 1
+                              8.0, V,     100.0 * (V + 87.0),   // marker 2
+                              0.5, V,     100.0 * (V + 87.0)};  // peak, 0.5 ms into epoch 2
         for (int k = 0; k < 9; ++k)
             EXPECT_NEAR(std::strtod(f[1 + k].c_str(), nullptr), expected[k], 0.006 * std::fabs(expected[k]) + 1e-4)
                 << l[7 + j] << " value " << k;
@@ -98,8 +98,8 @@ TEST_F(Zeltro, SerialNumberAdvancesWithEveryRunAndIsCreatedWhenMissing) {
 
 TEST_F(Zeltro, GateCurvesGoToScreenMetafileAndPlotFile) {
     // The sodium current on, one potential per sweep from -80 to +30 mV.
-    write("param.vc", parameter_file("mNa curves", {{0, 100}, {5, 1}, {22, 3}, {26, 1}},
-                                     {20, 0, -80, 10, 0, 0, 0, 0, 12}));
+    write("param.vc",
+          parameter_file("mNa curves", {{0, 100}, {5, 1}, {22, 3}, {26, 1}}, {20, 0, -80, 10, 0, 0, 0, 0, 12}));
     ASSERT_EQ(run("F10 Enter Enter Esc"), 0) << output;
     std::string cgm = file("vchh.cgm");
     ASSERT_GE(cgm.size(), 8u);
@@ -202,8 +202,8 @@ TEST_F(Zeltro, OutputsThatCannotBeOpenedAreSkippedAndTheRunGoesOn) {
 
 TEST_F(Zeltro, MetafileThatCannotBeCreatedIsSkipped) {
     fs::create_directory(dir / "vchh.cgm");
-    write("param.vc", parameter_file("no metafile", {{0, 100}, {5, 1}, {22, 3}, {26, 1}},
-                                     {20, 0, -80, 10, 0, 0, 0, 0, 4}));
+    write("param.vc",
+          parameter_file("no metafile", {{0, 100}, {5, 1}, {22, 3}, {26, 1}}, {20, 0, -80, 10, 0, 0, 0, 0, 4}));
     ASSERT_EQ(run("F10 Enter Enter Esc"), 0) << output;
     EXPECT_TRUE(fs::is_directory(dir / "vchh.cgm"));
     EXPECT_NE(file("tau&inf.plt").find("M infinity, I Na"), std::string::npos);
@@ -230,7 +230,9 @@ TEST_F(Zeltro, GateSelectionIsClampedAtTheRunStart) {
     struct Case {
         float chosen;
         const char* saved;
-    } cases[] = {{25, "22.000000 parameter 26\r\n"}, {0, "1.000000 parameter 26\r\n"}, {-3, "1.000000 parameter 26\r\n"},
+    } cases[] = {{25, "22.000000 parameter 26\r\n"},
+                 {0, "1.000000 parameter 26\r\n"},
+                 {-3, "1.000000 parameter 26\r\n"},
                  {7, "7.000000 parameter 26\r\n"}};
     for (const Case& c : cases) {
         write("param.vc", parameter_file("clamp", leak({{26, c.chosen}}), family(1)));
@@ -248,7 +250,7 @@ TEST_F(Zeltro, OnlyASingleArgumentNamesTheParameterFile) {
     } cases[] = {{"", "the default set"}, {"other", "the other set"}, {"other extra", "the default set"}};
     for (const Case& c : cases) {
         ASSERT_EQ(run("@text menu.txt Esc", c.args), 0) << output;
-        EXPECT_NE(file("menu.txt").find(std::string("Comments: ") + c.comment), std::string::npos)
-            << c.args << "\n" << file("menu.txt");
+        EXPECT_NE(file("menu.txt").find(std::string("Comments: ") + c.comment), std::string::npos) << c.args << "\n"
+                                                                                                   << file("menu.txt");
     }
 }

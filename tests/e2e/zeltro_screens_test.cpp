@@ -5,8 +5,8 @@
 using namespace zeltro_e2e;
 
 TEST_F(Zeltro, MenuShowsTitleHelpCommentAndTwoColumnsOfParameters) {
-    write("param.vc", parameter_file("A comment that is much longer than sixty characters, so it is cut", {},
-                                     {10, 0, -80, 0, 1}));
+    write("param.vc",
+          parameter_file("A comment that is much longer than sixty characters, so it is cut", {}, {10, 0, -80, 0, 1}));
     ASSERT_EQ(run("@text menu.txt Esc"), 0) << output;
     std::vector<std::string> l = lines(file("menu.txt"));
     ASSERT_EQ(l.size(), 25u);
@@ -52,9 +52,9 @@ TEST_F(Zeltro, ProtocolScreenShowsTheEpochTable) {
 }
 
 TEST_F(Zeltro, PicturesOfTheRunScreenAndTheGateCurves) {
-    write("param.vc", parameter_file("Sodium activation, one potential per sweep",
-                                     {{0, 200}, {1, 400}, {2, 30}, {5, 2}, {26, 1}, {27, 5}},
-                                     {20, 0, -80, 10, 0, 0, 0, 0, 12}));
+    write("param.vc",
+          parameter_file("Sodium activation, one potential per sweep",
+                         {{0, 200}, {1, 400}, {2, 30}, {5, 2}, {26, 1}, {27, 5}}, {20, 0, -80, 10, 0, 0, 0, 0, 12}));
     ASSERT_EQ(run("F10 @shot run.png Enter @shot curves.png Enter Esc"), 0) << output;
     EXPECT_GT(fs::file_size(dir / "run.png"), 1000u);
     EXPECT_GT(fs::file_size(dir / "curves.png"), 1000u);

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 7) return 0;
     float value;
     std::memcpy(&value, data, sizeof value);
-    const int sd = data[4] % 12;               // 0 .. 11 digits
-    const int length = data[5] % 24;           // 0 .. 23 cells
+    const int sd = data[4] % 12;                   // 0 .. 11 digits
+    const int length = data[5] % 24;               // 0 .. 23 cells
     const int fractional = int(data[6] % 12) - 1;  // -1 (automatic) .. 10
     const std::string s = tui::sifdig(value, sd, length, fractional);
     FUZZ_CHECK(static_cast<int>(s.size()) == length || static_cast<int>(s.size()) < length);

@@ -196,6 +196,8 @@ TEST(Currents, ConstantFieldTermsSharedAtOnePotentialAreEachTerm) {
     const float fdrt = model::fdrt_of(23.5f);
     for (double V : {-120.0, -65.5, -1e-6, 0.0, 1e-6, 0.5, 40.25, 150.0}) {
         const model::constant_field_terms t = model::constant_field_at(V, model::cc_Ca_o, fdrt);
-        for (float Ca : {5e-8f, 3.7e-7f, 1e-5f, 0.002f}) EXPECT_EQ(model::constant_field(t, Ca), model::constant_field(V, Ca, model::cc_Ca_o, fdrt)) << V << " " << Ca;
+        for (float Ca : {5e-8f, 3.7e-7f, 1e-5f, 0.002f})
+            EXPECT_EQ(model::constant_field(t, Ca), model::constant_field(V, Ca, model::cc_Ca_o, fdrt))
+                << V << " " << Ca;
     }
 }

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/exit_capture.h"
 #include "table_fixture.h"
-#include "tui/format.h"
+#include "tests/support/exit_capture.h"
 #include "tests/support/temp_folder.h"
+#include "tui/format.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ TEST(GateTable, ShippedFileIsInTheEditorsExactLayout) {
     const std::string bytes = test_support::read_file(test_support::shipped_table_path());
     const model::gate_records r = test_support::shipped_records();
     EXPECT_EQ(with_crlf(model::format_gate_table(r)), bytes);
-    const char* names[] = {"mNa", "hNa", "mK",  "mK2", "mK2B", "hK2",  "hK2B", "mA",  "mA2",  "hA",  "hA2",
-                           "mT",  "hT",  "mC",  "mL",  "mH",   "mM",   "mNap", "mTs", "hTs", "mAHP"};
+    const char* names[] = {"mNa", "hNa", "mK", "mK2", "mK2B", "hK2", "hK2B", "mA",  "mA2", "hA",  "hA2",
+                           "mT",  "hT",  "mC", "mL",  "mH",   "mM",  "mNap", "mTs", "hTs", "mAHP"};
     for (int i = 0; i < model::gate_count; ++i) EXPECT_EQ(r[static_cast<std::size_t>(i)].name, names[i]);
     // 21 lines of 86 characters and CR LF.
     std::size_t start = 0;
@@ -87,7 +87,8 @@ TEST(GateTable, ReflowedTextLoadsIdentically) {
         ASSERT_TRUE(model::parse_gate_table(text, "vmodels.val", r, error)) << error;
         for (int i = 0; i < model::gate_count; ++i) {
             EXPECT_EQ(r[static_cast<std::size_t>(i)].name, expected[static_cast<std::size_t>(i)].name);
-            EXPECT_EQ(r[static_cast<std::size_t>(i)].values, expected[static_cast<std::size_t>(i)].values) << "record " << i + 1;
+            EXPECT_EQ(r[static_cast<std::size_t>(i)].values, expected[static_cast<std::size_t>(i)].values)
+                << "record " << i + 1;
         }
     }
 }
@@ -112,8 +113,10 @@ TEST(GateTable, MalformedTablesAreRefusedWithTheRecordAndTheFault) {
     };
     const bad_case cases[] = {
         {"", "vmodels.val: record 1: missing (the file holds 0 of 21 records)"},
-        {join({tokens.begin(), tokens.begin() + 180}), "vmodels.val: record 21: missing (the file holds 20 of 21 records)"},
-        {join({tokens.begin(), tokens.begin() + 186}), "vmodels.val: record 21 (mAHP), column F: missing (the file ends early)"},
+        {join({tokens.begin(), tokens.begin() + 180}),
+         "vmodels.val: record 21: missing (the file holds 20 of 21 records)"},
+        {join({tokens.begin(), tokens.begin() + 186}),
+         "vmodels.val: record 21 (mAHP), column F: missing (the file ends early)"},
         {replaced(at(5, 3), "abc"), "vmodels.val: record 5 (mK2B), column C: \"abc\" is not a number"},
         {replaced(at(1, 1), "1.2.3"), "vmodels.val: record 1 (mNa), column A: \"1.2.3\" is not a number"},
         {replaced(at(2, 8), "nan"), "vmodels.val: record 2 (hNa), column H: \"nan\" is not a number"},
@@ -145,7 +148,8 @@ TEST_F(TableFiles, SimulationLoadFillsRowsOneToTwentyOne) {
     for (auto& row : t) row.fill(-1.0f);
     model::read_vmodels(t, path);
     const model::gate_records r = test_support::shipped_records();
-    for (int i = 0; i < model::gate_count; ++i) EXPECT_EQ(t[static_cast<std::size_t>(i) + 1], r[static_cast<std::size_t>(i)].values);
+    for (int i = 0; i < model::gate_count; ++i)
+        EXPECT_EQ(t[static_cast<std::size_t>(i) + 1], r[static_cast<std::size_t>(i)].values);
     for (std::size_t unused : {0u, 22u, 23u}) EXPECT_EQ(t[unused][0], -1.0f);
     EXPECT_EQ(model::gate_name(1, path), "mNa");
     EXPECT_EQ(model::gate_name(21, path), "mAHP");

@@ -59,8 +59,10 @@ TEST(Kinetics, EveryGateAgreesWithAnIndependentEvaluation) {
                 for (float V : Vs) {
                     const model::gate_value got = evaluate_gate(g, V, t, ctx);
                     const reference::value want = reference::gate(g, V, t, rc);
-                    EXPECT_TRUE(near_float(got.inf, want.inf)) << p.name << " gate " << g << " inf at V " << V << " T " << T;
-                    EXPECT_TRUE(near_float(got.tau, want.tau)) << p.name << " gate " << g << " tau at V " << V << " T " << T;
+                    EXPECT_TRUE(near_float(got.inf, want.inf))
+                        << p.name << " gate " << g << " inf at V " << V << " T " << T;
+                    EXPECT_TRUE(near_float(got.tau, want.tau))
+                        << p.name << " gate " << g << " tau at V " << V << " T " << T;
                 }
             }
         }
@@ -103,7 +105,8 @@ TEST(Kinetics, DoublePrecisionGatesAgreeWithAnIndependentEvaluation) {
     // A potential between two 32-bit values is not rounded to either.
     const gate_context ctx = cc_context(23.5f, 0.0f, 5e-8f);
     const double V = -50.0 + 1e-9;
-    EXPECT_NE(model::evaluate_gate_double(1, V, 5e-8, t, ctx).inf, model::evaluate_gate_double(1, -50.0, 5e-8, t, ctx).inf);
+    EXPECT_NE(model::evaluate_gate_double(1, V, 5e-8, t, ctx).inf,
+              model::evaluate_gate_double(1, -50.0, 5e-8, t, ctx).inf);
 }
 
 TEST(Kinetics, ShippedTableIsWellFormedOverThePhysiologicalRange) {
@@ -286,8 +289,9 @@ TEST(Kinetics, TwinGatesShareExactlyWhatTheirRowsShare) {
 // subnormal results, and a sweep of the ranges the kinetics and the
 // relaxation steps use.
 TEST(Exponential, IsTheLibraryExpBitForBit) {
-    std::vector<double> xs = {0.0, -0.0, 1.0, -1.0, 1e-300, -1e-300, 5e-324, 0.1, 709.78, 709.79, -708.39,
-                              -745.13, -745.14, -746.0, 1000.0, -1000.0, HUGE_VAL, -HUGE_VAL, NAN, DBL_MAX, -DBL_MAX};
+    std::vector<double> xs = {0.0,    -0.0,    1.0,      -1.0,      1e-300,  -1e-300, 5e-324,
+                              0.1,    709.78,  709.79,   -708.39,   -745.13, -745.14, -746.0,
+                              1000.0, -1000.0, HUGE_VAL, -HUGE_VAL, NAN,     DBL_MAX, -DBL_MAX};
     for (double x = -800.0; x <= 800.0; x += 0.0137) xs.push_back(x);
     for (double x = 1e-12; x < 50.0; x *= 1.0009) {
         xs.push_back(x);

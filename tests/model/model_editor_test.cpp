@@ -7,12 +7,12 @@
 #include <csignal>
 #include <filesystem>
 
-#include "tests/support/exit_capture.h"
-#include "tests/tui/headless_screen.h"
 #include "model/gate_table.h"
 #include "model/model_editor.h"
+#include "tests/support/exit_capture.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tui/headless_screen.h"
 
 using namespace tui_test;
 namespace fs = std::filesystem;
@@ -24,8 +24,7 @@ std::string spread_table() {
     std::string text;
     for (int r = 1; r <= 21; ++r) {
         text += "g" + std::to_string(r) + "\n";
-        for (int c = 0; c < 8; ++c)
-            text += std::to_string(r * 10 + c) + ".123456" + (c % 3 == 2 ? "\r\n" : "  ");
+        for (int c = 0; c < 8; ++c) text += std::to_string(r * 10 + c) + ".123456" + (c % 3 == 2 ? "\r\n" : "  ");
         text += "\n";
     }
     return text;
@@ -69,12 +68,12 @@ TEST(ModelEditor, F10RewritesInTheEditorLayout) {
     model::edit_models();
     const std::string saved = test_support::read_file("vmodels.val");
     std::string expected;
-    for (char ch : model::format_gate_table(parse(spread_table()))) expected += ch == '\n' ? "\r\n" : std::string(1, ch);
+    for (char ch : model::format_gate_table(parse(spread_table())))
+        expected += ch == '\n' ? "\r\n" : std::string(1, ch);
     EXPECT_EQ(saved, expected);
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 21);
-    EXPECT_EQ(saved.substr(0, 88),
-              "   g1    10.123    11.123    12.123    13.123    14.123    15.123    16.123    "
-              "17.123 \r\n");
+    EXPECT_EQ(saved.substr(0, 88), "   g1    10.123    11.123    12.123    13.123    14.123    15.123    16.123    "
+                                   "17.123 \r\n");
     // Saving the saved file again changes nothing.
     start_screen("F10");
     model::edit_models();
@@ -120,8 +119,7 @@ TEST(ModelEditor, FailuresEndTheProgramAndKeepTheFile) {
     const failure_case cases[] = {
         {"no file", false, false, false, "Model parameter file not found"},
         {"directory not writable", true, true, false, "Can't open vmodels.VAL!"},
-        {"disk full while saving", true, false, true,
-         "Can't write vmodels.val: the old file is kept"},
+        {"disk full while saving", true, false, true, "Can't write vmodels.val: the old file is kept"},
     };
     for (const failure_case& c : cases) {
         if (c.read_only_directory && geteuid() == 0) continue;  // root writes anyway
@@ -142,8 +140,7 @@ TEST(ModelEditor, FailuresEndTheProgramAndKeepTheFile) {
         if (c.read_only_directory) fs::permissions(work.path(), fs::perms::owner_all);
         EXPECT_TRUE(r.exited) << c.what;
         EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_NE(r.output.find(std::string("\n") + c.message + "\n"), std::string::npos)
-            << c.what << ": " << r.output;
+        EXPECT_NE(r.output.find(std::string("\n") + c.message + "\n"), std::string::npos) << c.what << ": " << r.output;
         if (c.file_present) {
             EXPECT_EQ(test_support::read_file("vmodels.val"), original) << c.what;
         }

@@ -18,7 +18,8 @@ inline model::gate_records shipped_records() {
 
 inline model::gate_table table_of(const model::gate_records& records) {
     model::gate_table t{};
-    for (int i = 0; i < model::gate_count; ++i) t[static_cast<std::size_t>(i) + 1] = records[static_cast<std::size_t>(i)].values;
+    for (int i = 0; i < model::gate_count; ++i)
+        t[static_cast<std::size_t>(i) + 1] = records[static_cast<std::size_t>(i)].values;
     return t;
 }
 

@@ -44,9 +44,9 @@ TEST_F(DisplayList, EachCallRecordsOneOperationWithItsAttributes) {
     settextjustify(CENTER_TEXT, BOTTOM_TEXT);
     outtextxy(320, 175, "mV");
     putpixel(5, 6, 9);
-    const std::vector<draw_kind> expected = {draw_kind::polyline, draw_kind::bar,     draw_kind::polygon,
-                                             draw_kind::polyline, draw_kind::rectangle, draw_kind::arc,
-                                             draw_kind::filled_ellipse, draw_kind::arc, draw_kind::text,
+    const std::vector<draw_kind> expected = {draw_kind::polyline,       draw_kind::bar,       draw_kind::polygon,
+                                             draw_kind::polyline,       draw_kind::rectangle, draw_kind::arc,
+                                             draw_kind::filled_ellipse, draw_kind::arc,       draw_kind::text,
                                              draw_kind::pixel_run};
     ASSERT_EQ(kinds(), expected);
     const auto ops = display_ops();
@@ -103,16 +103,19 @@ TEST_F(DisplayList, ExclusiveOrDrawnTwiceCancels) {
         void (*draw)();
     };
     const step cases[] = {
-        {"xor line", [] {
+        {"xor line",
+         [] {
              setwritemode(XOR_PUT);
              line(10, 10, 100, 50);
              setwritemode(COPY_PUT);
          }},
-        {"xor pixels", [] {
+        {"xor pixels",
+         [] {
              for (int y = 0; y < 14; ++y)
                  for (int x = 16; x < 24; ++x) put_pixel_op(x, y, 15, op_xor);
          }},
-        {"xor rectangle", [] {
+        {"xor rectangle",
+         [] {
              setwritemode(XOR_PUT);
              rectangle(5, 5, 50, 50);
              setwritemode(COPY_PUT);
@@ -137,12 +140,14 @@ TEST_F(DisplayList, ClearsAndOpaqueFullScreenFillsDropThePicture) {
     };
     const clearing cases[] = {
         {"cleardevice", [] { cleardevice(); }},
-        {"initgraph", [] {
+        {"initgraph",
+         [] {
              int d = DETECT, m = 0;
              initgraph(d, m, "");
          }},
         {"video mode", [] { set_video_mode(mode_ega_graphics); }},
-        {"full-screen bar", [] {
+        {"full-screen bar",
+         [] {
              setfillstyle(SOLID_FILL, 1);
              bar(0, 0, getmaxx(), getmaxy());
          }},
@@ -154,7 +159,8 @@ TEST_F(DisplayList, ClearsAndOpaqueFullScreenFillsDropThePicture) {
         outtextxy(10, 10, "x");
         c.clear();
         EXPECT_LE(display_ops().size(), 1u);
-        for (const draw_op& op : display_ops()) EXPECT_TRUE(op.kind == draw_kind::bar || op.kind == draw_kind::cell_blank);
+        for (const draw_op& op : display_ops())
+            EXPECT_TRUE(op.kind == draw_kind::bar || op.kind == draw_kind::cell_blank);
     }
 }
 

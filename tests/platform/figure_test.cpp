@@ -54,9 +54,7 @@ struct Figure : ::testing::Test {
         int d = DETECT, m = 0;
         initgraph(d, m, "");
     }
-    void TearDown() override {
-        closegraph();
-    }
+    void TearDown() override { closegraph(); }
     image figure(figure_style style = figure_style::screen) {
         std::string error;
         EXPECT_TRUE(write_figure((dir / "f").string(), style, error)) << error;
@@ -75,19 +73,40 @@ TEST_F(Figure, EachKindLandsWhereTheScreenHasIt) {
         int colour;
     };
     const kind_case cases[] = {
-        {"bar", [] { setfillstyle(SOLID_FILL, 4); bar(100, 100, 200, 150); }, 150, 125, 150, 160, 4},
-        {"filled ellipse", [] { setfillstyle(SOLID_FILL, 2); setcolor(2); fillellipse(320, 175, 60, 40); }, 320, 175,
-         320, 225, 2},
-        {"filled polygon", [] {
+        {"bar",
+         [] {
+             setfillstyle(SOLID_FILL, 4);
+             bar(100, 100, 200, 150);
+         },
+         150, 125, 150, 160, 4},
+        {"filled ellipse",
+         [] {
+             setfillstyle(SOLID_FILL, 2);
+             setcolor(2);
+             fillellipse(320, 175, 60, 40);
+         },
+         320, 175, 320, 225, 2},
+        {"filled polygon",
+         [] {
              const int tri[] = {400, 300, 600, 300, 500, 200};
              setfillstyle(SOLID_FILL, 5);
              setcolor(5);
              fillpoly(3, tri);
-         }, 500, 280, 420, 210, 5},
-        {"thick line", [] { setcolor(14); setlinestyle(SOLID_LINE, 0, THICK_WIDTH); line(50, 300, 250, 300); }, 150, 300,
-         150, 306, 14},
+         },
+         500, 280, 420, 210, 5},
+        {"thick line",
+         [] {
+             setcolor(14);
+             setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+             line(50, 300, 250, 300);
+         },
+         150, 300, 150, 306, 14},
         {"cell blank", [] { bios_blank_window(2, 10, 3, 20, 3); }, 15 * 8, 2 * 14 + 7, 15 * 8, 5 * 14, 3},
-        {"pixel run", [] { for (int x = 10; x < 90; ++x) put_pixel_op(x, 20, 9, op_replace); }, 50, 20, 50, 24, 9},
+        {"pixel run",
+         [] {
+             for (int x = 10; x < 90; ++x) put_pixel_op(x, 20, 9, op_replace);
+         },
+         50, 20, 50, 24, 9},
     };
     for (const kind_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -139,7 +139,7 @@ TEST_F(FileIo, AtomicWriteReplacesKeepsPermissionsAndLeavesNoTemporaryFile) {
     chmod("work.val", 0640);
     ASSERT_TRUE(write_file_atomically("work.val", "new\n").ok());
     EXPECT_EQ(read_file("work.val").text, "new\r\n") << "text mode by default";
-    struct stat st{};
+    struct stat st {};
     stat("work.val", &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replacement keeps the permissions";
     ASSERT_TRUE(write_file_atomically("raw.bin", "a\nb", write_mode::binary).ok());

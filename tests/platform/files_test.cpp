@@ -21,11 +21,14 @@ TEST(Templates, MatchCaseInsensitivelyWithTheDosDotRule) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.VC", "param.vc", true},   {"*.vc", "PARAM.VC", true},  {"*.vc", "param.vcx", false},
-        {"*.*", "noext", true},       {"*.*", "a.b.c", true},      {"*", "x.y", true},
-        {"P?RAM.*", "param.cc", true}, {"P?RAM.*", "pram.cc", false}, {"README.*", "readme", true},
-        {"*.", "noext", false},       {"a*b", "aXXb", true},       {"a*b", "aXXbc", false},
-        {"*.VC", "vc", false},        {"", "x", false},            {"Z*", "zeltro.ser", true},
+        {"*.VC", "param.vc", true},    {"*.vc", "PARAM.VC", true},
+        {"*.vc", "param.vcx", false},  {"*.*", "noext", true},
+        {"*.*", "a.b.c", true},        {"*", "x.y", true},
+        {"P?RAM.*", "param.cc", true}, {"P?RAM.*", "pram.cc", false},
+        {"README.*", "readme", true},  {"*.", "noext", false},
+        {"a*b", "aXXb", true},         {"a*b", "aXXbc", false},
+        {"*.VC", "vc", false},         {"", "x", false},
+        {"Z*", "zeltro.ser", true},
     };
     for (auto c : cases) EXPECT_EQ(template_matches(c.tmpl, c.name), c.match) << c.tmpl << " vs " << c.name;
 }
@@ -97,8 +100,8 @@ TEST(Paths, DosAndHostForms) {
     struct {
         const char* dos;
         const char* host;
-    } cases[] = {{"C:\\A\\B.VC", "/A/B.VC"}, {"A\\B", "A/B"}, {"plain.vc", "plain.vc"}, {"C:\\", "/"},
-                 {"c:rel\\x", "rel/x"}};
+    } cases[] = {
+        {"C:\\A\\B.VC", "/A/B.VC"}, {"A\\B", "A/B"}, {"plain.vc", "plain.vc"}, {"C:\\", "/"}, {"c:rel\\x", "rel/x"}};
     for (auto c : cases) EXPECT_EQ(host_path(c.dos), c.host) << c.dos;
     EXPECT_EQ(dos_path("/home/user"), "C:\\home\\user");
     EXPECT_EQ(dos_path("rel/x"), "rel\\x");

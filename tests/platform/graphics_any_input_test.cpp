@@ -124,8 +124,8 @@ TEST_F(AnyInput, LinesStayOnTheirExactLine) {
                                 }
                             if (!(d <= slack)) ++bad;
                         }
-                        EXPECT_EQ(bad, 0) << "line " << x1 << "," << y1 << " - " << x2 << "," << y2 << " thickness "
-                                          << thickness;
+                        EXPECT_EQ(bad, 0)
+                            << "line " << x1 << "," << y1 << " - " << x2 << "," << y2 << " thickness " << thickness;
                         if (on_screen(x1, y1)) {
                             EXPECT_NE(getpixel(x1, y1), 0) << x1 << "," << y1;
                         }
@@ -181,8 +181,8 @@ TEST_F(AnyInput, RectanglesAndBarsKeepToTheirEdgesAndInside) {
                     for (const pixel& p : lit()) {
                         const bool inside = p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
                         const bool edge = p.x == x0 || p.x == x1 || p.y == y0 || p.y == y1;
-                        ASSERT_TRUE(inside && edge) << "rectangle " << l << "," << t << " " << r << "," << b << " lit "
-                                                    << p.x << "," << p.y;
+                        ASSERT_TRUE(inside && edge)
+                            << "rectangle " << l << "," << t << " " << r << "," << b << " lit " << p.x << "," << p.y;
                     }
                 }
 }
@@ -216,8 +216,8 @@ TEST_F(AnyInput, PolygonsStayNearTheirEdgesOrInside) {
     std::vector<std::vector<int>> polys;
     const std::size_t m = v.size();
     for (std::size_t i = 0; i < m * m * m; ++i) {
-        polys.push_back({v[i % m], v[(i / m) % m], v[(i / m / m) % m], v[(i * 7 + 3) % m], v[(i * 5 + 1) % m],
-                         v[(i * 3 + 2) % m]});
+        polys.push_back(
+            {v[i % m], v[(i / m) % m], v[(i / m / m) % m], v[(i * 7 + 3) % m], v[(i * 5 + 1) % m], v[(i * 3 + 2) % m]});
         if (i % 3 == 0) {
             polys.back().push_back(v[(i * 11 + 4) % m]);
             polys.back().push_back(v[(i * 13 + 6) % m]);
@@ -284,7 +284,8 @@ TEST_F(AnyInput, EllipsesStayOnTheirCurveOrInside) {
                         for (int shape = 0; shape < 3; ++shape) {
                             cleardevice();
                             if (shape == 0) ellipse(x, y, 0, 360, xr, yr);
-                            if (shape == 1) ellipse(x, y, angles[(0u + xr + yr) & 7], angles[(0u + xr - yr) & 7], xr, yr);
+                            if (shape == 1)
+                                ellipse(x, y, angles[(0u + xr + yr) & 7], angles[(0u + xr - yr) & 7], xr, yr);
                             if (shape == 2) fillellipse(x, y, xr, yr);
                             // The filled ellipse is convex: the ends of its runs suffice.
                             for (const run& u : lit_runs())
@@ -301,7 +302,8 @@ TEST_F(AnyInput, EllipsesStayOnTheirCurveOrInside) {
                         circle(x, y, xr);
                         for (const run& u : lit_runs())
                             for (int px : {u.x0, u.x1})
-                                ASSERT_LE(std::max(std::fabs(static_cast<real>(px) - x), std::fabs(static_cast<real>(u.y) - y)),
+                                ASSERT_LE(std::max(std::fabs(static_cast<real>(px) - x),
+                                                   std::fabs(static_cast<real>(u.y) - y)),
                                           a + slack)
                                     << "circle at " << x << "," << y << " radius " << xr;
                     }
@@ -314,7 +316,8 @@ TEST_F(AnyInput, ArcsWithAnyAnglesFinish) {
         for (int end : angles) {
             cleardevice();
             ellipse(320, 175, start, end, 100, 60);
-            for (const pixel& p : lit()) ASSERT_TRUE(near_ellipse(p.x - 320, p.y - 175, 100, 60, 1.5L)) << start << "," << end;
+            for (const pixel& p : lit())
+                ASSERT_TRUE(near_ellipse(p.x - 320, p.y - 175, 100, 60, 1.5L)) << start << "," << end;
         }
 }
 

@@ -52,7 +52,7 @@ struct segment {
 };
 
 TEST_F(Lines, OnScreenLinesHitBothEndsAndStayWithinHalfAPixel) {
-    const segment cases[] = {{0, 0, 3, 1},     {10, 10, 10, 10}, {5, 5, 20, 5},    {5, 20, 5, 5},
+    const segment cases[] = {{0, 0, 3, 1},     {10, 10, 10, 10}, {5, 5, 20, 5},      {5, 20, 5, 5},
                              {0, 0, 639, 349}, {639, 0, 0, 349}, {100, 50, 103, 90}, {30, 30, 1, 29}};
     for (const segment& c : cases) {
         cleardevice();
@@ -66,8 +66,8 @@ TEST_F(Lines, OnScreenLinesHitBothEndsAndStayWithinHalfAPixel) {
 }
 
 TEST_F(Lines, ClippedLinesDrawExactlyTheirVisiblePart) {
-    const segment cases[] = {{-1000, -500, 2000, 1000}, {-5, 100, 700, 120}, {300, -1000000, 310, 1000000},
-                             {-100000, 349, 100000, 349}};
+    const segment cases[] = {
+        {-1000, -500, 2000, 1000}, {-5, 100, 700, 120}, {300, -1000000, 310, 1000000}, {-100000, 349, 100000, 349}};
     for (const segment& c : cases) {
         cleardevice();
         line(c.x1, c.y1, c.x2, c.y2);
@@ -117,17 +117,15 @@ TEST_F(Lines, StylesRepeatTheirPatternFromTheLineStart) {
         unsigned pattern;
         const char* first16;  // '#' lit
     } cases[] = {
-        {SOLID_LINE, 0, "################"},
-        {DOTTED_LINE, 0, "##..##..##..##.."},
-        {DASHED_LINE, 0, "#####...#####..."},
-        {CENTER_LINE, 0, "######...####..."},
+        {SOLID_LINE, 0, "################"},        {DOTTED_LINE, 0, "##..##..##..##.."},
+        {DASHED_LINE, 0, "#####...#####..."},       {CENTER_LINE, 0, "######...####..."},
         {USERBIT_LINE, 0x8001, "#..............#"},
     };
     for (auto c : cases) {
         cleardevice();
         setlinestyle(c.style, c.pattern, NORM_WIDTH);
-        line(100, 50, 131, 50);   // left to right
-        line(131, 60, 100, 60);   // right to left: the pattern starts at x 131
+        line(100, 50, 131, 50);  // left to right
+        line(131, 60, 100, 60);  // right to left: the pattern starts at x 131
         for (int i = 0; i < 32; ++i) {
             EXPECT_EQ(getpixel(100 + i, 50) != 0, c.first16[i % 16] == '#') << c.style << " at " << i;
             EXPECT_EQ(getpixel(131 - i, 60) != 0, c.first16[i % 16] == '#') << c.style << " back at " << i;
@@ -218,7 +216,7 @@ TEST_F(Lines, PixelOperations) {
         int before, colour, op, after;
     } cases[] = {{0b1010, 0b0110, op_replace, 0b0110}, {0b1010, 0b0110, op_and, 0b0010},
                  {0b1010, 0b0110, op_or, 0b1110},      {0b1010, 0b0110, op_xor, 0b1100},
-                 {0b1010, 0b0110, op_xor | 3, 0b1100},  {0b1010, 0b0110, 99, 0b0110}};
+                 {0b1010, 0b0110, op_xor | 3, 0b1100}, {0b1010, 0b0110, 99, 0b0110}};
     for (auto c : cases) {
         putpixel(7, 8, c.before);
         put_pixel_op(7, 8, c.colour, c.op);
@@ -247,7 +245,8 @@ pixel_set exact_pixels(long long x1, long long y1, long long x2, long long y2) {
     for (long long m = 0; m < limit; ++m) {
         const long long i = (m - major0) * smaj;
         if (i < 0 || i > amaj) continue;
-        const __int128 q = (2 * static_cast<__int128>(i) * amin + amaj) / (2 * static_cast<__int128>(std::max(amaj, 1LL)));
+        const __int128 q = (2 * static_cast<__int128>(i) * amin + amaj) /
+                           (2 * static_cast<__int128>(std::max(amaj, 1LL)));
         const long long minor = minor0 + smin * static_cast<long long>(q);
         const long long x = x_major ? m : minor, y = x_major ? minor : m;
         if (x >= 0 && x < graphics_width && y >= 0 && y < graphics_height) s.insert({int(x), int(y)});

@@ -115,7 +115,8 @@ TEST_F(Shapes, EllipseOutlineLiesOnTheEllipse) {
                 const double dx = x - 320, dy = y - 175;
                 if (c.xr > 0 && c.yr > 0) {
                     const double r = std::sqrt(dx * dx / (double(c.xr) * c.xr) + dy * dy / (double(c.yr) * c.yr));
-                    EXPECT_NEAR(r, 1.0, 1.0 / std::min(c.xr, c.yr) + 1e-9) << c.xr << "x" << c.yr << " at " << x << "," << y;
+                    EXPECT_NEAR(r, 1.0, 1.0 / std::min(c.xr, c.yr) + 1e-9)
+                        << c.xr << "x" << c.yr << " at " << x << "," << y;
                 }
             }
         for (auto [x, y] : {std::pair{320 + c.xr, 175}, {320 - c.xr, 175}, {320, 175 + c.yr}, {320, 175 - c.yr}})
@@ -133,9 +134,9 @@ TEST_F(Shapes, ArcsKeepToTheirAngles) {
     struct {
         int start, end;
         bool q1, q2, q3, q4;  // quadrants: upper right, upper left, lower left, lower right
-    } cases[] = {{0, 90, true, false, false, false},  {90, 180, false, true, false, false},
+    } cases[] = {{0, 90, true, false, false, false},    {90, 180, false, true, false, false},
                  {180, 270, false, false, true, false}, {270, 360, false, false, false, true},
-                 {0, 360, true, true, true, true},    {315, 45, true, false, false, true}};
+                 {0, 360, true, true, true, true},      {315, 45, true, false, false, true}};
     for (auto c : cases) {
         cleardevice();
         ellipse(320, 175, c.start, c.end, 60, 40);
@@ -172,7 +173,8 @@ TEST_F(Shapes, ThickOutlinesAreSolidBands) {
                 if (!getpixel(x, y)) continue;
                 const double dx = x - 320, dy = y - 175;
                 const double r = std::sqrt(dx * dx / (double(c.xr) * c.xr) + dy * dy / (double(c.yr) * c.yr));
-                EXPECT_NEAR(r, 1.0, 2.0 / std::min(c.xr, c.yr) + 1e-9) << c.xr << "x" << c.yr << " at " << x << "," << y;
+                EXPECT_NEAR(r, 1.0, 2.0 / std::min(c.xr, c.yr) + 1e-9)
+                    << c.xr << "x" << c.yr << " at " << x << "," << y;
             }
         for (int tenth = 0; tenth < 3600; ++tenth) {
             const double t = tenth * M_PI / 1800;

@@ -24,15 +24,31 @@ struct base_key {
 };
 
 const base_key base_keys[] = {
-    {"F1", SDLK_F1, "P", 0},         {"F2", SDLK_F2, "Q", 0},          {"F3", SDLK_F3, "R", 0},
-    {"F4", SDLK_F4, "S", 0},         {"F5", SDLK_F5, "15~", 0},        {"F6", SDLK_F6, "17~", 0},
-    {"F7", SDLK_F7, "18~", 0},       {"F8", SDLK_F8, "19~", 0},        {"F9", SDLK_F9, "20~", 0},
-    {"F10", SDLK_F10, "21~", 0},     {"F11", SDLK_F11, "23~", 0},      {"F12", SDLK_F12, "24~", 0},
-    {"Up", SDLK_UP, "A", 0},         {"Down", SDLK_DOWN, "B", 0},      {"Right", SDLK_RIGHT, "C", 0},
-    {"Left", SDLK_LEFT, "D", 0},     {"Home", SDLK_HOME, "H", 0},      {"End", SDLK_END, "F", 0},
-    {"PgUp", SDLK_PAGEUP, "5~", 0},  {"PgDn", SDLK_PAGEDOWN, "6~", 0}, {"Ins", SDLK_INSERT, "2~", 0},
-    {"Del", SDLK_DELETE, "3~", 0},   {"Enter", SDLK_RETURN, nullptr, '\r'},
-    {"Esc", SDLK_ESCAPE, nullptr, 27}, {"Tab", SDLK_TAB, nullptr, '\t'},
+    {"F1", SDLK_F1, "P", 0},
+    {"F2", SDLK_F2, "Q", 0},
+    {"F3", SDLK_F3, "R", 0},
+    {"F4", SDLK_F4, "S", 0},
+    {"F5", SDLK_F5, "15~", 0},
+    {"F6", SDLK_F6, "17~", 0},
+    {"F7", SDLK_F7, "18~", 0},
+    {"F8", SDLK_F8, "19~", 0},
+    {"F9", SDLK_F9, "20~", 0},
+    {"F10", SDLK_F10, "21~", 0},
+    {"F11", SDLK_F11, "23~", 0},
+    {"F12", SDLK_F12, "24~", 0},
+    {"Up", SDLK_UP, "A", 0},
+    {"Down", SDLK_DOWN, "B", 0},
+    {"Right", SDLK_RIGHT, "C", 0},
+    {"Left", SDLK_LEFT, "D", 0},
+    {"Home", SDLK_HOME, "H", 0},
+    {"End", SDLK_END, "F", 0},
+    {"PgUp", SDLK_PAGEUP, "5~", 0},
+    {"PgDn", SDLK_PAGEDOWN, "6~", 0},
+    {"Ins", SDLK_INSERT, "2~", 0},
+    {"Del", SDLK_DELETE, "3~", 0},
+    {"Enter", SDLK_RETURN, nullptr, '\r'},
+    {"Esc", SDLK_ESCAPE, nullptr, 27},
+    {"Tab", SDLK_TAB, nullptr, '\t'},
     {"Backspace", SDLK_BACKSPACE, nullptr, 127},
 };
 
@@ -42,7 +58,8 @@ struct modifier {
     int xterm;  // xterm's modifier parameter, 1 + the modifier bits
 };
 
-const modifier modifiers[] = {{"", KMOD_NONE, 1}, {"Shift+", KMOD_LSHIFT, 2}, {"Alt+", KMOD_LALT, 3}, {"Ctrl+", KMOD_LCTRL, 5}};
+const modifier modifiers[] = {
+    {"", KMOD_NONE, 1}, {"Shift+", KMOD_LSHIFT, 2}, {"Alt+", KMOD_LALT, 3}, {"Ctrl+", KMOD_LCTRL, 5}};
 
 // What xterm sends for a key with a modifier; "" where a terminal cannot
 // tell the combination from the plain key.
@@ -54,7 +71,8 @@ std::string xterm_sends(const base_key& k, const modifier& m) {
         return "";
     }
     const std::string final_part = k.xterm;
-    if (m.xterm == 1) return std::string(final_part.size() == 1 && final_part[0] >= 'P' ? "\x1bO" : "\x1b[") + final_part;
+    if (m.xterm == 1)
+        return std::string(final_part.size() == 1 && final_part[0] >= 'P' ? "\x1bO" : "\x1b[") + final_part;
     if (final_part.back() == '~')
         return "\x1b[" + final_part.substr(0, final_part.size() - 1) + ";" + std::to_string(m.xterm) + "~";
     return "\x1b[1;" + std::to_string(m.xterm) + final_part;

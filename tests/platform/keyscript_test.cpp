@@ -25,13 +25,13 @@ TEST(KeyNames, MapToPcKeyCodes) {
     struct {
         const char* name;
         int code;
-    } cases[] = {{"F1", 315},        {"F10", 324},      {"f2", 316},       {"Enter", 13},     {"ESC", 27},
-                 {"Up", 328},        {"Down", 336},     {"Left", 331},     {"Right", 333},    {"Home", 327},
-                 {"End", 335},       {"PgUp", 329},     {"PgDn", 337},     {"Ins", 338},      {"Del", 339},
-                 {"Backspace", 8},   {"Tab", 9},        {"Space", 32},     {"Ctrl+K", 11},    {"Ctrl+Home", 375},
-                 {"Ctrl+End", 373},  {"Alt+F4", 363},   {"q", 'q'},        {"R", 'R'},        {"-", '-'},
-                 {"F11", 389},       {"Shift+F1", 340}, {"Ctrl+F10", 359}, {"Alt+X", 256 + 45}, {"F0", -1},
-                 {"F13", -1},        {"Ctrl+", -1},     {"Enterr", -1},    {"\x01", -1}};
+    } cases[] = {{"F1", 315},       {"F10", 324},      {"f2", 316},       {"Enter", 13},       {"ESC", 27},
+                 {"Up", 328},       {"Down", 336},     {"Left", 331},     {"Right", 333},      {"Home", 327},
+                 {"End", 335},      {"PgUp", 329},     {"PgDn", 337},     {"Ins", 338},        {"Del", 339},
+                 {"Backspace", 8},  {"Tab", 9},        {"Space", 32},     {"Ctrl+K", 11},      {"Ctrl+Home", 375},
+                 {"Ctrl+End", 373}, {"Alt+F4", 363},   {"q", 'q'},        {"R", 'R'},          {"-", '-'},
+                 {"F11", 389},      {"Shift+F1", 340}, {"Ctrl+F10", 359}, {"Alt+X", 256 + 45}, {"F0", -1},
+                 {"F13", -1},       {"Ctrl+", -1},     {"Enterr", -1},    {"\x01", -1}};
     for (auto c : cases) EXPECT_EQ(key_code_from_name(c.name), c.code) << c.name;
 }
 

@@ -81,10 +81,10 @@ TEST_F(Pacing, DrawingIsShownAndSlowFramesAreAskedForLessOften) {
         bool test_keys;
         nanoseconds step;
     } cases[] = {{0, false, microseconds(20)}, {0, true, microseconds(20)}, {10, false, microseconds(20)},
-                 {10, true, microseconds(20)}, {10, true, milliseconds(3)},  {40, true, microseconds(200)}};
+                 {10, true, microseconds(20)}, {10, true, milliseconds(3)}, {40, true, microseconds(200)}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.cost_ms) + " ms a frame, key tests " + (c.test_keys ? "yes" : "no") + ", steps of " +
-                     std::to_string(c.step.count()) + " ns");
+        SCOPED_TRACE(std::to_string(c.cost_ms) + " ms a frame, key tests " + (c.test_keys ? "yes" : "no") +
+                     ", steps of " + std::to_string(c.step.count()) + " ns");
         int frames = 0;
         nanoseconds spent{};
         platform::set_frontend(std::make_unique<slow_frontend>(milliseconds(c.cost_ms), frames, spent));

@@ -33,7 +33,8 @@ protected:
     // The row of cells as text (UTF-8).
     static std::string row_text(const std::vector<symbol_cell>& cells, int columns, int row, int first, int n) {
         std::string s;
-        for (int c = first; c < first + n; ++c) append_utf8(s, cells[static_cast<std::size_t>(row) * columns + c].symbol);
+        for (int c = first; c < first + n; ++c)
+            append_utf8(s, cells[static_cast<std::size_t>(row) * columns + c].symbol);
         return s;
     }
 };
@@ -47,7 +48,7 @@ TEST_F(LineArt, EachPixelSetsTheDotOfItsSubBlock) {
         int dx, dy;
         std::uint8_t bit;
     } cases[] = {
-        {0, 0, 0x01}, {3, 2, 0x01}, {4, 0, 0x08}, {7, 2, 0x08}, {0, 3, 0x02}, {0, 6, 0x02}, {5, 4, 0x10},
+        {0, 0, 0x01}, {3, 2, 0x01}, {4, 0, 0x08}, {7, 2, 0x08},  {0, 3, 0x02},  {0, 6, 0x02},  {5, 4, 0x10},
         {1, 7, 0x04}, {1, 9, 0x04}, {6, 8, 0x20}, {0, 10, 0x40}, {3, 13, 0x40}, {4, 10, 0x80}, {7, 13, 0x80},
     };
     for (const auto& c : cases) {
@@ -70,9 +71,7 @@ TEST_F(LineArt, EachPixelSetsTheDotOfItsSubBlock) {
 // Scattered single pixels, at sizes that divide the screen evenly and sizes
 // that do not: the cell over every pixel shows a dot in the pixel's colour.
 TEST_F(LineArt, NoPixelIsLostAtAnySize) {
-    const struct {
-        int columns, rows;
-    } sizes[] = {{80, 25}, {160, 50}, {100, 31}, {81, 26}, {237, 74}, {320, 175}};
+    const struct { int columns, rows; } sizes[] = {{80, 25}, {160, 50}, {100, 31}, {81, 26}, {237, 74}, {320, 175}};
     std::mt19937 random(11);
     std::vector<std::pair<int, int>> points;
     for (int i = 0; i < 60; ++i)
@@ -97,7 +96,7 @@ TEST_F(LineArt, NoPixelIsLostAtAnySize) {
 TEST_F(LineArt, CellColoursComeFromPaperAndCommonestInk) {
     const struct {
         const char* what;
-        int bar_colour;  // a bar over the whole cell first (0: none)
+        int bar_colour;                           // a bar over the whole cell first (0: none)
         std::vector<std::pair<int, int>> pixels;  // (pixel count, colour), in one row of the cell
         char32_t symbol;
         int fg, bg;
@@ -239,10 +238,12 @@ TEST_F(LineArt, CachedCellsAreTheCellsWorkedOutAfresh) {
         {"nothing new", [] {}, 80, 25},
         {"one pixel", [] { putpixel(300, 100, 12); }, 80, 25},
         {"a text", [] { outtextxy(80, 70, "40 mV"); }, 80, 25},
-        {"a bar over half the text", [] {
+        {"a bar over half the text",
+         [] {
              setfillstyle(SOLID_FILL, 2);
              bar(90, 60, 200, 90);
-         }, 80, 25},
+         },
+         80, 25},
         {"another background colour", [] { setbkcolor(1); }, 80, 25},
         {"a larger terminal", [] {}, 160, 50},
         {"a line there", [] { line(639, 0, 0, 349); }, 160, 50},

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
             }
             default:
                 break;
-        }
+            }
         if (what != "graphics") {
             char line[32];
             std::snprintf(line, sizeof line, "key %-5d", key);

@@ -143,9 +143,15 @@ TEST(TerminalImages, DeviceAttributesListingSixel) {
         const char* answer;
         bool sixel;
     } cases[] = {
-        {"\x1b[?63;1;2;4;6;9;15;22c", true}, {"\x1b[?62;4c", true},     {"\x1b[?64;1;2;6;9;15;18;21;22c", false},
-        {"\x1b[?4c", false},                 {"\x1b[?6c", false},       {"\x1b[?62;14c", false},
-        {"\x1b[?62;4", false},               {"", false},                {"xx\x1b[?65;1;4;22c", true},
+        {"\x1b[?63;1;2;4;6;9;15;22c", true},
+        {"\x1b[?62;4c", true},
+        {"\x1b[?64;1;2;6;9;15;18;21;22c", false},
+        {"\x1b[?4c", false},
+        {"\x1b[?6c", false},
+        {"\x1b[?62;14c", false},
+        {"\x1b[?62;4", false},
+        {"", false},
+        {"xx\x1b[?65;1;4;22c", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.answer)));

@@ -26,8 +26,8 @@
 
 namespace {
 
-using test_support::run;
 using test_support::parse_capture;
+using test_support::run;
 using test_support::screen;
 
 bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
@@ -53,23 +53,19 @@ std::string row_text(const screen& s, int y, int x0, int n) {
 
 class tmux_probe {
 public:
-    tmux_probe() {
-        socket_ = "probe" + std::to_string(getpid()) + "_" + std::to_string(counter_++);
-    }
-    ~tmux_probe() {
-        run(tmux() + " kill-server 2>/dev/null");
-    }
+    tmux_probe() { socket_ = "probe" + std::to_string(getpid()) + "_" + std::to_string(counter_++); }
+    ~tmux_probe() { run(tmux() + " kill-server 2>/dev/null"); }
 
     std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
     std::string log_path() const { return dir_ + "/keys.log"; }
 
     // options: platform options after ui; env: variables put in front of
     // the command.
-    void start(int width, int height, const std::string& term, const std::string& what,
-               const std::string& options = "", const std::string& env = "",
-               const std::string& ui = "--ui=terminal") {
-        const std::string command = env + " TERM=" + term + " " + TERMINAL_PROBE + " " + ui + " " + options + " " + what +
-                                    " " + shell_quoted(log_path()) + " 2>" + shell_quoted(dir_ + "/stderr") + "; sleep 60";
+    void start(int width, int height, const std::string& term, const std::string& what, const std::string& options = "",
+               const std::string& env = "", const std::string& ui = "--ui=terminal") {
+        const std::string command = env + " TERM=" + term + " " + TERMINAL_PROBE + " " + ui + " " + options + " " +
+                                    what + " " + shell_quoted(log_path()) + " 2>" + shell_quoted(dir_ + "/stderr") +
+                                    "; sleep 60";
         run(tmux() + " new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
             shell_quoted(command));
         width_ = width;
@@ -79,16 +75,14 @@ public:
     // exit status written to a file; then "ENDED" on the screen. The shell
     // outlives a Ctrl+C or Ctrl+\ at the probe (its traps are not passed on).
     void start_recorded(const std::string& what, const std::string& term = "tmux-256color") {
-        const std::string command = "trap : INT QUIT; stty -g > " + shell_quoted(dir_ + "/modes.before") + "; TERM=" + term + " " +
-                                    TERMINAL_PROBE + " --ui=terminal " + what + " " + shell_quoted(log_path()) +
-                                    " 2>" + shell_quoted(dir_ + "/stderr") + "; echo $? > " +
+        const std::string command = "trap : INT QUIT; stty -g > " + shell_quoted(dir_ + "/modes.before") +
+                                    "; TERM=" + term + " " + TERMINAL_PROBE + " --ui=terminal " + what + " " +
+                                    shell_quoted(log_path()) + " 2>" + shell_quoted(dir_ + "/stderr") + "; echo $? > " +
                                     shell_quoted(dir_ + "/status") + "; stty -g > " +
                                     shell_quoted(dir_ + "/modes.after") + "; echo ENDED; sleep 60";
         run(tmux() + " new-session -d -x 80 -y 25 " + shell_quoted(command));
     }
-    std::string file(const std::string& name) const {
-        return folder_.read(name);
-    }
+    std::string file(const std::string& name) const { return folder_.read(name); }
     int pid() const { return std::atoi(file("keys.log.pid").c_str()); }
     // tmux's view of the terminal's state, as "name=value" words.
     std::string state() const {
@@ -176,16 +170,14 @@ const struct {
     bool literal;
     int code;
 } key_cases[] = {
-    {"F1", false, 315},   {"F2", false, 316},   {"F3", false, 317},     {"F4", false, 318},
-    {"F5", false, 319},   {"F6", false, 320},   {"F7", false, 321},     {"F8", false, 322},
-    {"F9", false, 323},   {"F10", false, 324},  {"M-F4", false, 363},   {"C-Home", false, 375},
-    {"C-End", false, 373}, {"Home", false, 327}, {"End", false, 335},   {"PPage", false, 329},
-    {"NPage", false, 337}, {"IC", false, 338},  {"DC", false, 339},     {"Up", false, 328},
-    {"Down", false, 336}, {"Left", false, 331}, {"Right", false, 333},  {"BSpace", false, 8},
-    {"Tab", false, 9},    {"Escape", false, 27}, {"Enter", false, 13},  {"C-k", false, 11},
-    {"Space", false, 32}, {"q", true, 'q'},     {"Y", true, 'Y'},       {"-", true, '-'},
-    {"7", true, '7'},     {".", true, '.'},     {"e", true, 'e'},       {"E", true, 'E'},
-    {"\xc2\xb5", true, 230},
+    {"F1", false, 315},    {"F2", false, 316},      {"F3", false, 317},    {"F4", false, 318},   {"F5", false, 319},
+    {"F6", false, 320},    {"F7", false, 321},      {"F8", false, 322},    {"F9", false, 323},   {"F10", false, 324},
+    {"M-F4", false, 363},  {"C-Home", false, 375},  {"C-End", false, 373}, {"Home", false, 327}, {"End", false, 335},
+    {"PPage", false, 329}, {"NPage", false, 337},   {"IC", false, 338},    {"DC", false, 339},   {"Up", false, 328},
+    {"Down", false, 336},  {"Left", false, 331},    {"Right", false, 333}, {"BSpace", false, 8}, {"Tab", false, 9},
+    {"Escape", false, 27}, {"Enter", false, 13},    {"C-k", false, 11},    {"Space", false, 32}, {"q", true, 'q'},
+    {"Y", true, 'Y'},      {"-", true, '-'},        {"7", true, '7'},      {".", true, '.'},     {"e", true, 'e'},
+    {"E", true, 'E'},      {"\xc2\xb5", true, 230},
 };
 
 class TerminalInTmux : public ::testing::TestWithParam<const char*> {
@@ -433,17 +425,18 @@ TEST(TerminalInTmuxStart, UnreachableDisplayFallsBackWithOneLine) {
     ASSERT_TRUE(probe.wait_for("PROBE")) << probe.capture();
     EXPECT_EQ(probe.key("F10"), 324);
     EXPECT_EQ(probe.key("C-x"), 24);
-    const std::string message =
-        "terminal_probe: cannot open the window: the display \":1199\" cannot be opened: ";
+    const std::string message = "terminal_probe: cannot open the window: the display \":1199\" cannot be opened: ";
     const std::string in_terminal = probe.file("stderr");
     EXPECT_EQ(in_terminal.rfind(message, 0), 0u) << in_terminal;
     EXPECT_NE(in_terminal.find("; using the terminal\n"), std::string::npos) << in_terminal;
     EXPECT_EQ(std::count(in_terminal.begin(), in_terminal.end(), '\n'), 1) << in_terminal;
 
     // No terminal either: headless, the key script from standard input.
-    const std::string headless = run(unreachable + " " + TERMINAL_PROBE + " text /dev/null </dev/null 2>&1; echo status $?");
+    const std::string headless = run(unreachable + " " + TERMINAL_PROBE +
+                                     " text /dev/null </dev/null 2>&1; echo status $?");
     EXPECT_EQ(headless.rfind(message, 0), 0u) << headless;
-    EXPECT_NE(headless.find("; going on without a display\nkey script ended\nstatus 3\n"), std::string::npos) << headless;
+    EXPECT_NE(headless.find("; going on without a display\nkey script ended\nstatus 3\n"), std::string::npos)
+        << headless;
 }
 
 // A terminal's answer to the device attributes query that comes too late for

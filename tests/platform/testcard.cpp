@@ -195,8 +195,9 @@ void text_card() {
     // Every foreground on every background.
     put_text(3, 2, "Attributes: foreground 0..15 on background 0..7", 0x17);
     for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg) put_text(3 + fg * 3, 4 + bg, " " + std::string(1, "0123456789ABCDEF"[fg]) + " ",
-                                                 static_cast<std::uint8_t>(bg << 4 | fg));
+        for (int fg = 0; fg < 16; ++fg)
+            put_text(3 + fg * 3, 4 + bg, " " + std::string(1, "0123456789ABCDEF"[fg]) + " ",
+                     static_cast<std::uint8_t>(bg << 4 | fg));
     frame(52, 3, 76, 12, false, 0x1B);
     put_text(54, 5, "single frame", 0x1B);
     bios_blank_window(7, 54, 10, 74, 0x60);

@@ -52,7 +52,8 @@ protected:
 };
 
 TEST_F(Testcard, ScreensMatchTheReferenceImages) {
-    std::ofstream(dir_ / "card.keys") << "# both screens\n@shot graphics.png Enter\n@shot text.png @text text.txt Esc\n";
+    std::ofstream(dir_ / "card.keys")
+        << "# both screens\n@shot graphics.png Enter\n@shot text.png @text text.txt Esc\n";
     std::string err;
     ASSERT_EQ(run("--keys=card.keys", "", err), 0) << err;
     for (const char* name : {"graphics", "text"}) {

@@ -1,8 +1,8 @@
 // The video BIOS: window blanking, character writes and reads in text and
 // graphics modes, cursor state, and the screen as UTF-8 text and PNG.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,8 +36,8 @@ TEST_F(Video, BlankWindowIsInclusiveAndClipped) {
     struct {
         int top, left, bottom, right;
         int cells;
-    } cases[] = {{2, 3, 4, 10, 3 * 8}, {5, 5, 5, 5, 1}, {5, 5, 4, 9, 0}, {5, 9, 7, 8, 0},
-                 {-3, -3, 0, 1, 2},    {24, 78, 40, 200, 2}};
+    } cases[] = {{2, 3, 4, 10, 3 * 8}, {5, 5, 5, 5, 1},   {5, 5, 4, 9, 0},
+                 {5, 9, 7, 8, 0},      {-3, -3, 0, 1, 2}, {24, 78, 40, 200, 2}};
     for (auto c : cases) {
         set_video_mode(mode_colour_text);
         bios_blank_window(c.top, c.left, c.bottom, c.right, 0x1E);

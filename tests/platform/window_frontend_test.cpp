@@ -225,13 +225,34 @@ TEST_F(WindowFrontend, KeyEventsBecomePcCodes) {
         Uint16 mod;
         int code;
     } keys[] = {
-        {SDLK_F1, 0, 315},   {SDLK_F2, 0, 316},   {SDLK_F3, 0, 317},     {SDLK_F4, 0, 318},
-        {SDLK_F5, 0, 319},   {SDLK_F6, 0, 320},   {SDLK_F7, 0, 321},     {SDLK_F8, 0, 322},
-        {SDLK_F9, 0, 323},   {SDLK_F10, 0, 324},  {SDLK_F4, KMOD_LALT, 363}, {SDLK_HOME, KMOD_LCTRL, 375},
-        {SDLK_END, KMOD_LCTRL, 373}, {SDLK_HOME, 0, 327}, {SDLK_END, 0, 335}, {SDLK_PAGEUP, 0, 329},
-        {SDLK_PAGEDOWN, 0, 337}, {SDLK_INSERT, 0, 338}, {SDLK_DELETE, 0, 339}, {SDLK_UP, 0, 328},
-        {SDLK_DOWN, 0, 336}, {SDLK_LEFT, 0, 331}, {SDLK_RIGHT, 0, 333},  {SDLK_BACKSPACE, 0, 8},
-        {SDLK_TAB, 0, 9},    {SDLK_ESCAPE, 0, 27}, {SDLK_RETURN, 0, 13}, {SDLK_k, KMOD_LCTRL, 11},
+        {SDLK_F1, 0, 315},
+        {SDLK_F2, 0, 316},
+        {SDLK_F3, 0, 317},
+        {SDLK_F4, 0, 318},
+        {SDLK_F5, 0, 319},
+        {SDLK_F6, 0, 320},
+        {SDLK_F7, 0, 321},
+        {SDLK_F8, 0, 322},
+        {SDLK_F9, 0, 323},
+        {SDLK_F10, 0, 324},
+        {SDLK_F4, KMOD_LALT, 363},
+        {SDLK_HOME, KMOD_LCTRL, 375},
+        {SDLK_END, KMOD_LCTRL, 373},
+        {SDLK_HOME, 0, 327},
+        {SDLK_END, 0, 335},
+        {SDLK_PAGEUP, 0, 329},
+        {SDLK_PAGEDOWN, 0, 337},
+        {SDLK_INSERT, 0, 338},
+        {SDLK_DELETE, 0, 339},
+        {SDLK_UP, 0, 328},
+        {SDLK_DOWN, 0, 336},
+        {SDLK_LEFT, 0, 331},
+        {SDLK_RIGHT, 0, 333},
+        {SDLK_BACKSPACE, 0, 8},
+        {SDLK_TAB, 0, 9},
+        {SDLK_ESCAPE, 0, 27},
+        {SDLK_RETURN, 0, 13},
+        {SDLK_k, KMOD_LCTRL, 11},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(SDL_GetKeyName(k.sym));
@@ -373,8 +394,12 @@ TEST(WindowPictureRect, LargestCentred43Rectangle) {
         int w, h;
         platform::window_rect r;
     } cases[] = {
-        {640, 480, {0, 0, 640, 480}},  {1000, 480, {180, 0, 640, 480}}, {640, 1000, {0, 260, 640, 480}},
-        {641, 480, {0, 0, 640, 480}},  {1, 1, {0, 0, 1, 0}},           {0, 100, {0, 0, 0, 0}},
+        {640, 480, {0, 0, 640, 480}},
+        {1000, 480, {180, 0, 640, 480}},
+        {640, 1000, {0, 260, 640, 480}},
+        {641, 480, {0, 0, 640, 480}},
+        {1, 1, {0, 0, 1, 0}},
+        {0, 100, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

@@ -100,9 +100,9 @@ protected:
     // With real_audio the sound goes through SDL's usual drivers (on a
     // machine without a sound device: none opens).
     bool start_probe(bool real_audio = false) {
-        run(env() + (real_audio ? quiet_session_bus() : "SDL_AUDIODRIVER=dummy ") + TERMINAL_PROBE " --ui=window text " +
-            shell_quoted(log_path()) +
-            " </dev/null >/dev/null 2>" + shell_quoted(dir_ + "/stderr") + " &");
+        run(env() + (real_audio ? quiet_session_bus() : "SDL_AUDIODRIVER=dummy ") +
+            TERMINAL_PROBE " --ui=window text " + shell_quoted(log_path()) + " </dev/null >/dev/null 2>" +
+            shell_quoted(dir_ + "/stderr") + " &");
         for (int i = 0; i < 250 && window_.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             window_ = run(env() + "xdotool search --name '^terminal_probe$' 2>/dev/null | head -n 1");
@@ -163,16 +163,14 @@ TEST_F(WindowOnX, EveryKeyArrivesWithItsPcCode) {
         const char* name;
         int code;
     } cases[] = {
-        {"F1", 315},         {"F2", 316},         {"F3", 317},       {"F4", 318},        {"F5", 319},
-        {"F6", 320},         {"F7", 321},         {"F8", 322},       {"F9", 323},        {"F10", 324},
-        {"alt+F4", 363},     {"ctrl+Home", 375},  {"ctrl+End", 373}, {"Home", 327},      {"End", 335},
-        {"Prior", 329},      {"Next", 337},       {"Insert", 338},   {"Delete", 339},    {"Up", 328},
-        {"Down", 336},       {"Left", 331},       {"Right", 333},    {"BackSpace", 8},   {"Tab", 9},
-        {"Escape", 27},      {"Return", 13},      {"KP_Enter", 13},  {"ctrl+k", 11},     {"space", 32},
-        {"minus", '-'},      {"period", '.'},     {"q", 'q'},        {"shift+q", 'Q'},   {"r", 'r'},
-        {"shift+r", 'R'},    {"n", 'n'},          {"shift+n", 'N'},  {"y", 'y'},         {"shift+y", 'Y'},
-        {"e", 'e'},          {"shift+e", 'E'},    {"0", '0'},        {"1", '1'},         {"9", '9'},
-        {"alt+q", 272},      {"shift+Tab", 271},
+        {"F1", 315},       {"F2", 316},      {"F3", 317},    {"F4", 318},      {"F5", 319},        {"F6", 320},
+        {"F7", 321},       {"F8", 322},      {"F9", 323},    {"F10", 324},     {"alt+F4", 363},    {"ctrl+Home", 375},
+        {"ctrl+End", 373}, {"Home", 327},    {"End", 335},   {"Prior", 329},   {"Next", 337},      {"Insert", 338},
+        {"Delete", 339},   {"Up", 328},      {"Down", 336},  {"Left", 331},    {"Right", 333},     {"BackSpace", 8},
+        {"Tab", 9},        {"Escape", 27},   {"Return", 13}, {"KP_Enter", 13}, {"ctrl+k", 11},     {"space", 32},
+        {"minus", '-'},    {"period", '.'},  {"q", 'q'},     {"shift+q", 'Q'}, {"r", 'r'},         {"shift+r", 'R'},
+        {"n", 'n'},        {"shift+n", 'N'}, {"y", 'y'},     {"shift+y", 'Y'}, {"e", 'e'},         {"shift+e", 'E'},
+        {"0", '0'},        {"1", '1'},       {"9", '9'},     {"alt+q", 272},   {"shift+Tab", 271},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +191,8 @@ TEST_F(WindowOnX, ToneWithoutSoundDeviceLeavesStandardErrorEmpty) {
     ASSERT_TRUE(start_probe(true)) << "no window";
     EXPECT_EQ(keys("key b", 1), std::vector<int>{'b'});
     EXPECT_EQ(keys("key ctrl+x", 1), std::vector<int>{24});
-    for (int i = 0; i < 250 && kill(probe_pid_, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 250 && kill(probe_pid_, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(stderr_text(), "");
 }
 

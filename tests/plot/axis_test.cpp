@@ -23,15 +23,15 @@ struct scaling_case {
 
 TEST(AxisScaling, NiceTicksAndLogarithmicDecades) {
     const scaling_case cases[] = {
-        {0, 7.05f, 10, 'N', 0, 7, 1, 0},         // 7.05 lies beyond the axis end
-        {0, 0, 10, 'N', -1, 1, 0.2, 1},          // degenerate at zero
-        {5, 5, 10, 'N', 4.5, 5.5, 0.1, 1},       // degenerate elsewhere
-        {-5, -5, 10, 'N', -5.5, -4.5, 0.1, 1},   // negative: ends exchanged
+        {0, 7.05f, 10, 'N', 0, 7, 1, 0},        // 7.05 lies beyond the axis end
+        {0, 0, 10, 'N', -1, 1, 0.2, 1},         // degenerate at zero
+        {5, 5, 10, 'N', 4.5, 5.5, 0.1, 1},      // degenerate elsewhere
+        {-5, -5, 10, 'N', -5.5, -4.5, 0.1, 1},  // negative: ends exchanged
         {0, 0.45f, 10, 'N', 0, 0.45, 0.05, 2},
         {0, 18, 10, 'N', 0, 18, 2, 0},
         {-80, 20, 11, 'N', -80, 20, 10, 0},
-        {20, -80, 11, 'N', -80, 20, 10, 0},      // reversed range
-        {0, 3.3f, 4, 'N', 0, 4, 1, 0},           // no nice tick at 4: span widened
+        {20, -80, 11, 'N', -80, 20, 10, 0},  // reversed range
+        {0, 3.3f, 4, 'N', 0, 4, 1, 0},       // no nice tick at 4: span widened
         {0.013f, 0.0871f, 8, 'N', 0.01, 0.09, 0.01, 2},
         {0, 10, 5, 'M', 0, 10, 2, 0},
         {0.3f, 7.3f, 7, 'M', 0.3, 7.3, 1, 0},
@@ -53,10 +53,10 @@ TEST(AxisScaling, NiceTicksAndLogarithmicDecades) {
         float min, max;
         double axis_min, axis_max, tic;
     } logs[] = {
-        {0, 50, 0.05, 50, 0.01},       // minimum from the maximum
+        {0, 50, 0.05, 50, 0.01},  // minimum from the maximum
         {2, 3000, 2, 3000, 1},
         {2.5f, 2100, 2, 3000, 1},
-        {0.1f, 1, 0.1, 1, 0.1},        // exact decades stay
+        {0.1f, 1, 0.1, 1, 0.1},  // exact decades stay
         {0.01f, 0.07f, 0.01, 0.07, 0.01},
         {-3, 0.2f, 0.0002, 0.2, 0.0001},
     };
@@ -97,10 +97,10 @@ TEST(AxisScaling, PanelGrid) {
         float ulx, lry, lrx, uly;
     } cases[] = {
         {1, 1, 0.11f, 0.1f, 0.98f, 0.98f},
-        {1, 4, 0.11f, 0.6f, 0.48f, 0.98f},  // top left of 2 x 2
-        {4, 4, 0.61f, 0.1f, 0.98f, 0.48f},  // bottom right
-        {5, 4, 0.11f, 0.6f, 0.48f, 0.98f},  // wraps round
-        {0, 0, 0.11f, 0.1f, 0.98f, 0.98f},  // no panels count as one
+        {1, 4, 0.11f, 0.6f, 0.48f, 0.98f},             // top left of 2 x 2
+        {4, 4, 0.61f, 0.1f, 0.98f, 0.48f},             // bottom right
+        {5, 4, 0.11f, 0.6f, 0.48f, 0.98f},             // wraps round
+        {0, 0, 0.11f, 0.1f, 0.98f, 0.98f},             // no panels count as one
         {3, 3, 2.0f / 3 + 0.11f, 0.1f, 0.98f, 0.98f},  // one row of three
         {6, 6, 2.0f / 3 + 0.11f, 0.1f, 0.98f, 0.48f},  // 2 rows of 3
     };
@@ -125,8 +125,7 @@ protected:
         drawing d;
         d.text = text;
         std::regex label("LB([^\x03]*)\x03");
-        for (std::sregex_iterator i(text.begin(), text.end(), label), e; i != e; ++i)
-            d.labels.push_back((*i)[1]);
+        for (std::sregex_iterator i(text.begin(), text.end(), label), e; i != e; ++i) d.labels.push_back((*i)[1]);
         std::regex segment("PU([-0-9.]+),([-0-9.]+);PD([-0-9.]+),([-0-9.]+);PU;");
         for (std::sregex_iterator i(text.begin(), text.end(), segment), e; i != e; ++i)
             d.segments.push_back({std::stof((*i)[1].str()), std::stof((*i)[2].str()), std::stof((*i)[3].str()),
@@ -160,8 +159,7 @@ TEST_F(AxisDrawing, TickLabelsFollowTheTickInterval) {
 
     gen_axis_scale(0, 18, 'Y', 'N', "I");
     d = parse(hpgl());
-    EXPECT_EQ(d.labels, (std::vector<std::string>{"I", "0", "2", "4", "6", "8", "10", "12", "14",
-                                                  "16", "18"}));
+    EXPECT_EQ(d.labels, (std::vector<std::string>{"I", "0", "2", "4", "6", "8", "10", "12", "14", "16", "18"}));
 }
 
 TEST_F(AxisDrawing, GivenIntervalsComeFromTheLabelsFirstCharacter) {
@@ -194,8 +192,7 @@ TEST_F(AxisDrawing, LogarithmicAxisTicksEveryDigitAndLabelsDecades) {
     // A vertical logarithmic axis within 1.5 decades labels every tick.
     gen_axis_scale(2, 30, 'Y', 'L', "");
     d = parse(hpgl());
-    EXPECT_EQ(d.labels, (std::vector<std::string>{"", "2", "3", "4", "5", "6", "7", "8", "9", "10",
-                                                  "20", "30"}));
+    EXPECT_EQ(d.labels, (std::vector<std::string>{"", "2", "3", "4", "5", "6", "7", "8", "9", "10", "20", "30"}));
 }
 
 TEST_F(AxisDrawing, NoAxesOnlySetsTheTransform) {
@@ -242,8 +239,7 @@ TEST_F(Series, MarkersHaveTheCircleAreaAndTheirFill) {
         int code;
         std::size_t vertices;
         const char* fill;
-    } cases[] = {{2, 5, "FT10,1;"}, {3, 5, "FT10,100;"}, {4, 4, "FT10,1;"},
-                 {7, 4, "FT10,100;"}, {8, 5, "FT10,1;"}};
+    } cases[] = {{2, 5, "FT10,1;"}, {3, 5, "FT10,100;"}, {4, 4, "FT10,1;"}, {7, 4, "FT10,100;"}, {8, 5, "FT10,1;"}};
     for (const auto& c : cases) {
         colours.markernum = c.code;
         markerlineplot(x, y, 1, "m");
@@ -274,8 +270,7 @@ TEST_F(Series, LinesStopShortOfMarkers) {
     struct {
         float dx, dy;
         bool drawn;
-    } cases[] = {{2.1f, 0, false}, {2.3f, 0, true}, {0, 5, false},
-                 {-5, 0, false},   {3, 3, true},    {0.5f, 2.5f, true}};
+    } cases[] = {{2.1f, 0, false}, {2.3f, 0, true}, {0, 5, false}, {-5, 0, false}, {3, 3, true}, {0.5f, 2.5f, true}};
     for (const auto& c : cases) {
         const float x[2] = {100, 100 + c.dx * m}, y[2] = {100, 100 + c.dy * m};
         markerlineplot(x, y, 2, "ls");

@@ -68,16 +68,24 @@ TEST_F(CgmChecker, FindsEachKindOfFault) {
          },
          "odd length"},
         {"class and identifier of no element",
-         [](CgmChecker& t) { t.insert(t.offset(-2), element(4, 40, {0, 0})); },
+         [](CgmChecker& t) {
+             t.insert(t.offset(-2), element(4, 40, {0, 0}));
+         },
          "not an element"},
         {"element not declared in the list",
-         [](CgmChecker& t) { t.insert(t.offset(-2), element(4, 3, {0, 1, 0, 2})); },
+         [](CgmChecker& t) {
+             t.insert(t.offset(-2), element(4, 3, {0, 1, 0, 2}));
+         },
          "not declared"},
         {"direct colour of two components",
-         [](CgmChecker& t) { t.insert(t.offset(-2), element(5, 4, {0, 0, 0, 0})); },
+         [](CgmChecker& t) {
+             t.insert(t.offset(-2), element(5, 4, {0, 0, 0, 0}));
+         },
          "too short"},
         {"colour component beyond the extent",
-         [](CgmChecker& t) { t.insert(t.offset(-2), element(5, 4, {0, 0, 1, 0, 0, 0})); },
+         [](CgmChecker& t) {
+             t.insert(t.offset(-2), element(5, 4, {0, 0, 1, 0, 0, 0}));
+         },
          "EXTENT"},
         {"text alignment out of range",
          [](CgmChecker& t) {
@@ -85,7 +93,9 @@ TEST_F(CgmChecker, FindsEachKindOfFault) {
          },
          "vertical TEXT ALIGNMENT"},
         {"string longer than its element",
-         [](CgmChecker& t) { t.insert(t.offset(-2), element(4, 4, {0, 0, 0, 0, 0, 1, 9, 'a'})); },
+         [](CgmChecker& t) {
+             t.insert(t.offset(-2), element(4, 4, {0, 0, 0, 0, 0, 1, 9, 'a'}));
+         },
          "string runs past"},
         {"primitive in the picture descriptor",
          [](CgmChecker& t) {
@@ -93,12 +103,13 @@ TEST_F(CgmChecker, FindsEachKindOfFault) {
          },
          "picture descriptor"},
         {"picture descriptor element in the body",
-         [](CgmChecker& t) { t.insert(t.offset(-2), element(2, 2, {0, 1})); },
+         [](CgmChecker& t) {
+             t.insert(t.offset(-2), element(2, 2, {0, 1}));
+         },
          "picture body"},
         {"no END METAFILE", [](CgmChecker& t) { t.bytes_.resize(t.offset(-1)); }, "END METAFILE"},
         {"a byte after END METAFILE", [](CgmChecker& t) { t.bytes_.push_back(0); }, "single byte"},
-        {"parameters cut off by the end of the file",
-         [](CgmChecker& t) { t.bytes_.resize(t.offset(-3) + 6); },
+        {"parameters cut off by the end of the file", [](CgmChecker& t) { t.bytes_.resize(t.offset(-3) + 6); },
          "past the end"},
     };
     for (const fault& f : faults) {

@@ -22,14 +22,12 @@ TEST_F(CgmTest, PreambleAndTrailerHaveTheDocumentedHeaderWords) {
     start_cgm("vchh.cgm");
     auto all = finish_cgm();
     const std::uint16_t expected[] = {
-        0x0029, 0x1022, 0x1050, 0x1062, 0x1082, 0x10A6, 0x10C2, 0x10E2, 0x114C, 0x117F,
-        0x11B2, 0x006A, 0x2026, 0x2042, 0x2062, 0x20A2, 0x20C8, 0x20E6, 0x0080, 0x5042,
-        0x5062, 0x5382, 0x5362, 0x53C2, 0x5086, 0x51E2, 0x5208, 0x5142, 0x524C, 0x00A0,
-        0x0040,
+        0x0029, 0x1022, 0x1050, 0x1062, 0x1082, 0x10A6, 0x10C2, 0x10E2, 0x114C, 0x117F, 0x11B2,
+        0x006A, 0x2026, 0x2042, 0x2062, 0x20A2, 0x20C8, 0x20E6, 0x0080, 0x5042, 0x5062, 0x5382,
+        0x5362, 0x53C2, 0x5086, 0x51E2, 0x5208, 0x5142, 0x524C, 0x00A0, 0x0040,
     };
     ASSERT_EQ(all.size(), std::size(expected));
-    for (std::size_t i = 0; i < all.size(); ++i)
-        EXPECT_EQ(all[i].header, expected[i]) << "element " << i;
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].header, expected[i]) << "element " << i;
 
     EXPECT_EQ(string_param(all[0]), "vchh.cgm");
     EXPECT_EQ(all[0].length, 9) << "count and 8 characters; the pad byte is not counted";
@@ -73,7 +71,7 @@ TEST_F(CgmTest, ShortAndLongFormsAtTheirLimits) {
     struct {
         int clss, id, length;
         bool long_form;
-    } expected[] = {{4, 4, 30, false}, {4, 4, 31, true}, {4, 1, 28, false},
+    } expected[] = {{4, 4, 30, false}, {4, 4, 31, true},  {4, 1, 28, false},
                     {4, 1, 32, true},  {4, 7, 28, false}, {4, 7, 32, true}};
     // (The 24-character text has 31 parameter bytes and a pad byte.)
     for (std::size_t i = 0; i < b.size(); ++i) {
@@ -140,9 +138,8 @@ TEST_F(CgmTest, ColourTableAndBlackAndWhiteOutput) {
     auto b = body(finish_cgm());
     struct {
         int id, r, g, bl;
-    } expected[] = {{4, 255, 255, 255}, {23, 255, 255, 255}, {14, 0, 0, 0},   {4, 0, 0, 0},
-                    {23, 255, 255, 255}, {29, 255, 255, 255}, {29, 153, 102, 41}, {4, 255, 0, 0},
-                    {14, 0, 0, 255}};
+    } expected[] = {{4, 255, 255, 255},  {23, 255, 255, 255}, {14, 0, 0, 0},  {4, 0, 0, 0},   {23, 255, 255, 255},
+                    {29, 255, 255, 255}, {29, 153, 102, 41},  {4, 255, 0, 0}, {14, 0, 0, 255}};
     ASSERT_EQ(b.size(), std::size(expected));
     for (std::size_t i = 0; i < b.size(); ++i) {
         EXPECT_EQ(b[i].clss, 5);
@@ -157,8 +154,7 @@ TEST_F(CgmTest, OrientationsOfTheFourDirections) {
     start_cgm();
     for (int d = 0; d < 4; ++d) cgmtextangle(90.0f * d);
     auto b = body(finish_cgm());
-    const int expected[4][4] = {
-        {0, 1024, 1024, 0}, {-1024, 0, 0, 1024}, {0, -1024, -1024, 0}, {1024, 0, 0, -1024}};
+    const int expected[4][4] = {{0, 1024, 1024, 0}, {-1024, 0, 0, 1024}, {0, -1024, -1024, 0}, {1024, 0, 0, -1024}};
     ASSERT_EQ(b.size(), 4u);
     for (int d = 0; d < 4; ++d)
         for (int i = 0; i < 4; ++i) EXPECT_EQ(b[d].word(i), expected[d][i]) << d << " " << i;

@@ -168,8 +168,7 @@ public:
     }
     double real() { return real_of(s_.real_floating, s_.real_bits); }
     double vdc() {
-        return s_.vdc_real ? real_of(s_.vdc_real_floating, s_.vdc_real_bits)
-                           : double(bits(s_.vdc_integer, true));
+        return s_.vdc_real ? real_of(s_.vdc_real_floating, s_.vdc_real_bits) : double(bits(s_.vdc_integer, true));
     }
     std::pair<double, double> point() {
         double x = vdc();
@@ -271,9 +270,7 @@ const std::map<key, handler>& handlers() {
         auto one_string = [](params_reader& r, decoding_state&) { r.string(); };
         auto one_index = [](params_reader& r, decoding_state&) { r.index(); };
         auto one_colour = [](params_reader& r, decoding_state&) { r.colour(); };
-        auto nonzero_type = [](params_reader& r, decoding_state&) {
-            require(r.index() != 0, "line or edge type 0");
-        };
+        auto nonzero_type = [](params_reader& r, decoding_state&) { require(r.index() != 0, "line or edge type 0"); };
         // Delimiters.
         m[{0, 1}] = one_string;
         m[{0, 2}] = none;
@@ -295,9 +292,7 @@ const std::map<key, handler>& handlers() {
             precision_bits(v, {8, 16, 24, 32}, "INTEGER PRECISION not 8, 16, 24 or 32");
             s.integer = static_cast<int>(v);
         };
-        m[{1, 5}] = [](params_reader& r, decoding_state& s) {
-            real_precision(r, s.real_floating, s.real_bits);
-        };
+        m[{1, 5}] = [](params_reader& r, decoding_state& s) { real_precision(r, s.real_floating, s.real_bits); };
         m[{1, 6}] = [](params_reader& r, decoding_state& s) {
             long v = r.integer();
             precision_bits(v, {8, 16, 24, 32}, "INDEX PRECISION not 8, 16, 24 or 32");
@@ -449,9 +444,7 @@ const std::map<key, handler>& handlers() {
         m[{5, 11}] = [](params_reader& r, decoding_state&) { enum_range(r, 0, 2, "TEXT PRECISION not 0..2"); };
         m[{5, 12}] = [](params_reader& r, decoding_state&) { r.real(); };
         m[{5, 13}] = [](params_reader& r, decoding_state&) { r.real(); };
-        m[{5, 15}] = [](params_reader& r, decoding_state&) {
-            require(r.vdc() >= 0, "negative CHARACTER HEIGHT");
-        };
+        m[{5, 15}] = [](params_reader& r, decoding_state&) { require(r.vdc() >= 0, "negative CHARACTER HEIGHT"); };
         m[{5, 16}] = [](params_reader& r, decoding_state&) {
             double ux = r.vdc(), uy = r.vdc(), bx = r.vdc(), by = r.vdc();
             require(ux * by - uy * bx != 0, "CHARACTER ORIENTATION vectors zero or parallel");
@@ -501,8 +494,7 @@ std::string describe(const cgm_element& e, const std::string& what) {
 
 std::string cgm_check(const std::vector<cgm_element>& elements) {
     if (elements.empty()) return "empty metafile";
-    enum { metafile_descriptor, picture_descriptor, picture_body, between_pictures, ended } state =
-        metafile_descriptor;
+    enum { metafile_descriptor, picture_descriptor, picture_body, between_pictures, ended } state = metafile_descriptor;
     decoding_state decoding;
     std::set<key> declared;
     bool list_seen = false, drawing_set = false;

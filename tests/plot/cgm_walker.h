@@ -24,12 +24,12 @@
 namespace plot_test {
 
 struct cgm_element {
-    std::size_t offset = 0;      // of the header word
-    std::uint16_t header = 0;    // the first header word as written
+    std::size_t offset = 0;    // of the header word
+    std::uint16_t header = 0;  // the first header word as written
     int clss = 0, id = 0;
-    int length = 0;              // parameter bytes, all partitions together
+    int length = 0;  // parameter bytes, all partitions together
     bool long_form = false;
-    int partitions = 0;          // 0 for the short form
+    int partitions = 0;  // 0 for the short form
     std::vector<std::uint8_t> params;
 
     int word(std::size_t i) const {  // signed 16-bit parameter i

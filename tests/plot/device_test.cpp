@@ -25,8 +25,7 @@ protected:
     static int pixels_not(int background) {
         const std::uint8_t* p = platform::graphics_pixels();
         int n = 0;
-        for (int i = 0; i < platform::graphics_width * platform::graphics_height; ++i)
-            n += p[i] != background;
+        for (int i = 0; i < platform::graphics_width * platform::graphics_height; ++i) n += p[i] != background;
         return n;
     }
 };
@@ -44,8 +43,7 @@ TEST_F(DeviceTest, EachOperationWritesItsHpglCommands) {
         {"lineplotsc", [] { lineplotsc(1, 2, 3, 4); }, "\nPU12.00,98.00;PD16.00,96.00;PU;"},
         {"movetoplot", [] { movetoplot(1, 2); }, "PU;PA12.00,98.00;PD;"},
         {"linetoplot", [] { linetoplot(3, 4); }, "PD16.00,96.00;\n"},
-        {"polylineplot", [&] { polylineplot(px, py, 3); },
-         "PU;PA12.00,96.00;PD;PD14.00,95.00;\nPD16.00,94.00;\n"},
+        {"polylineplot", [&] { polylineplot(px, py, 3); }, "PU;PA12.00,96.00;PD;PD14.00,95.00;\nPD16.00,94.00;\n"},
         {"setcolorplot", [] { setcolorplot(3); }, "SP4;"},
         {"empty transparent fill", [] { setfillstyleplot(0, 3, 1); }, "TR1;\nFT10,1;\n"},
         {"solid fill colour 3", [] { setfillstyleplot(1, 3, 0); }, "TR0;\nFT10,28;\n"},
@@ -53,11 +51,19 @@ TEST_F(DeviceTest, EachOperationWritesItsHpglCommands) {
         {"solid fill colour 5", [] { setfillstyleplot(1, 5, 1); }, "TR1;\nFT10,100;\n"},
         {"solid fill colour 4", [] { setfillstyleplot(1, 4, 0); }, "TR0;\nFT10,4;\n"},
         {"textheightplot", [] { textheightplot(14); }, "SD1,21,2,1,4,14.000000,6,0,7,4148;SS;\n"},
-        {"textheightplot without HP-GL/2", [] { device.hpgl2 = 0; textheightplot(14); }, ""},
-        {"settextstyleplot size 1", [] { settextstyleplot(0, 0, 1); },
-         "SD1,21,2,1,4,28.000000,6,0,7,4148;SS;\n"},
+        {"textheightplot without HP-GL/2",
+         [] {
+             device.hpgl2 = 0;
+             textheightplot(14);
+         },
+         ""},
+        {"settextstyleplot size 1", [] { settextstyleplot(0, 0, 1); }, "SD1,21,2,1,4,28.000000,6,0,7,4148;SS;\n"},
         {"linewidthplot", [] { linewidthplot(0.35f); }, "PW0.350000;\n"},
-        {"centred label, top", [] { settextjustifyplot(1, 2); outtextxyplot(100, 50, "Hello"); },
+        {"centred label, top",
+         [] {
+             settextjustifyplot(1, 2);
+             outtextxyplot(100, 50, "Hello");
+         },
          "DI1.000000,0.000000;PU100.000000,50.000000;LO16;LBHello\x03"},
         {"label origin 11 and 19",
          [] {
@@ -82,30 +88,77 @@ TEST_F(DeviceTest, EachOperationWritesItsHpglCommands) {
              outtextxyplot(0, 0, "abc");
          },
          "DI1.000000,0.000000;PU0.000000,0.000000;CP-1.500000,-0.500000;LBabc\x03"},
-        {"upward label", [] { text_style.plotchardirection = 1; outtextxyplot(5, 6, "up"); },
+        {"upward label",
+         [] {
+             text_style.plotchardirection = 1;
+             outtextxyplot(5, 6, "up");
+         },
          "DI0.000000,1.000000;PU5.000000,6.000000;LO11;LBup\x03"},
         {"outtextxyplotsc", [] { outtextxyplotsc(1, 2, "w"); },
          "DI1.000000,0.000000;PU12.000000,98.000000;LO11;LBw\x03"},
-        {"unfilled circle", [] { colours.gfill = 0; colours.gtransparent = 0; ellipseplot(1, 2, 5); },
+        {"unfilled circle",
+         [] {
+             colours.gfill = 0;
+             colours.gtransparent = 0;
+             ellipseplot(1, 2, 5);
+         },
          "PA12.00,98.00;CI5.00,5;\n"},
-        {"filled circle", [] { colours.gfill = 1; colours.gtransparent = 0; ellipseplot(1, 2, 5); },
+        {"filled circle",
+         [] {
+             colours.gfill = 1;
+             colours.gtransparent = 0;
+             ellipseplot(1, 2, 5);
+         },
          "PA12.00,98.00;WG5.00,0,360,5;\nPA12.00,98.00;CI5.00,5;\n"},
-        {"transparent circle", [] { colours.gfill = 0; colours.gtransparent = 1; ellipseplot(1, 2, 5); },
+        {"transparent circle",
+         [] {
+             colours.gfill = 0;
+             colours.gtransparent = 1;
+             ellipseplot(1, 2, 5);
+         },
          "PA12.00,98.00;WG5.00,0,360,5;\nPA12.00,98.00;CI5.00,5;\n"},
-        {"solid polygon", [&] { colours.gfill = 1; colours.gtransparent = 0; polygonplot(3, px, py); },
+        {"solid polygon",
+         [&] {
+             colours.gfill = 1;
+             colours.gtransparent = 0;
+             polygonplot(3, px, py);
+         },
          "PA12.000000,96.000000;PM0;PD;\nPA14.000000,95.000000;\nPA16.000000,94.000000;\nPM2;FP;"},
-        {"outline polygon", [&] { colours.gfill = 0; colours.gtransparent = 0; polygonplot(3, px, py); },
+        {"outline polygon",
+         [&] {
+             colours.gfill = 0;
+             colours.gtransparent = 0;
+             polygonplot(3, px, py);
+         },
          "PA12.000000,96.000000;PM0;PD;\nPA14.000000,95.000000;\nPA16.000000,94.000000;\nPM2;EP;"},
-        {"transparent polygon", [&] { colours.gfill = 0; colours.gtransparent = 1; polygonplot(3, px, py); },
+        {"transparent polygon",
+         [&] {
+             colours.gfill = 0;
+             colours.gtransparent = 1;
+             polygonplot(3, px, py);
+         },
          "PA12.000000,96.000000;PM0;PD;\nPA14.000000,95.000000;\nPA16.000000,94.000000;\nPM2;EP;FP;"},
-        {"barplot", [] { colours.gfill = 1; colours.gtransparent = 0; barplot(1, 6, 3, 4); },
+        {"barplot",
+         [] {
+             colours.gfill = 1;
+             colours.gtransparent = 0;
+             barplot(1, 6, 3, 4);
+         },
          "PA12.000000,96.000000;PM0;PD;\nPA12.000000,94.000000;\nPA16.000000,94.000000;\n"
          "PA16.000000,96.000000;\nPA12.000000,96.000000;\nPM2;FP;"},
-        {"device initialisation",
-         [] { init_plot_devices(); },
-         "\x1b" "E" "\x1b" "&l1O" "\x1b" "%1B\nIN;DI1,0;SP1;FT1;PW0.2;\nSC0,639,349,0;"
+        {"device initialisation", [] { init_plot_devices(); },
+         "\x1b"
+         "E"
+         "\x1b"
+         "&l1O"
+         "\x1b"
+         "%1B\nIN;DI1,0;SP1;FT1;PW0.2;\nSC0,639,349,0;"
          "SD1,21,2,1,4,14,5,0,6,0,7,4148;SS;LA2,4;"},
-        {"device initialisation without HP-GL/2", [] { device.hpgl2 = 0; init_plot_devices(); },
+        {"device initialisation without HP-GL/2",
+         [] {
+             device.hpgl2 = 0;
+             init_plot_devices();
+         },
          "IN;DI1,0;SP1;FT1;PW0.2;\nSC0,639,349,0;"},
     };
     for (const auto& c : cases) {
@@ -168,10 +221,8 @@ TEST_F(DeviceTest, EachOperationWritesItsMetafileElements) {
     auto text_hi = words({vx(100), vy(50), 1});
     text_hi.insert(text_hi.end(), {2, 'H', 'i'});
     const cgm_case cases[] = {
-        {"lineplot", [] { lineplot(1.5f, 2.25f, 3, 4); },
-         {{0x4028, words({vx(1.5), vy(2.25), vx(3), vy(4)})}}},
-        {"lineplotsc", [] { lineplotsc(1, 2, 3, 4); },
-         {{0x4028, words({vx(12), vy(98), vx(16), vy(96)})}}},
+        {"lineplot", [] { lineplot(1.5f, 2.25f, 3, 4); }, {{0x4028, words({vx(1.5), vy(2.25), vx(3), vy(4)})}}},
+        {"lineplotsc", [] { lineplotsc(1, 2, 3, 4); }, {{0x4028, words({vx(12), vy(98), vx(16), vy(96)})}}},
         {"movetoplot and linetoplot",
          [] {
              movetoplot(1, 2);
@@ -179,24 +230,30 @@ TEST_F(DeviceTest, EachOperationWritesItsMetafileElements) {
          },
          {{0x403F, words({vx(12), vy(98), vx(16), vy(96)})}}},
         {"setcolorplot", [] { setcolorplot(4); }, {{0x5086, words({255, 0, 0})}}},
-        {"empty transparent fill", [] { setfillstyleplot(0, 3, 1); },
+        {"empty transparent fill",
+         [] { setfillstyleplot(0, 3, 1); },
          {{0x52C2, words({0})}, {0x52E6, words({0, 255, 255})}, {0x53A6, words({0, 255, 255})}}},
-        {"empty opaque fill: the background colour", [] { setfillstyleplot(0, 3, 0); },
+        {"empty opaque fill: the background colour",
+         [] { setfillstyleplot(0, 3, 0); },
          {{0x52C2, words({1})}, {0x52E6, words({255, 255, 255})}, {0x53A6, words({0, 255, 255})}}},
-        {"solid opaque fill", [] { setfillstyleplot(1, 4, 0); },
+        {"solid opaque fill",
+         [] { setfillstyleplot(1, 4, 0); },
          {{0x52C2, words({1})}, {0x52E6, words({255, 0, 0})}, {0x53A6, words({255, 0, 0})}}},
         {"textheightplot", [] { textheightplot(10); }, {{0x51E2, words({138})}}},
         {"linewidthplot", [] { linewidthplot(0.35f); }, {{0x5062, words({13})}}},
         {"right, half", [] { settextjustifyplot(2, 1); }, {{0x524C, words({3, 3, 0, 0, 0, 0})}}},
         {"left, top", [] { settextjustifyplot(0, 2); }, {{0x524C, words({1, 1, 0, 0, 0, 0})}}},
         {"centre, base", [] { settextjustifyplot(1, 0); }, {{0x524C, words({2, 4, 0, 0, 0, 0})}}},
-        {"settextstyleplot upwards, size 2", [] { settextstyleplot(0, 1, 2); },
+        {"settextstyleplot upwards, size 2",
+         [] { settextstyleplot(0, 1, 2); },
          {{0x51E2, words({583})}, {0x5208, words({-1024, 0, 0, 1024})}, {0x524C, words({1, 4, 0, 0, 0, 0})}}},
         {"outtextxyplot", [] { outtextxyplot(100, 50, "Hi"); }, {{0x51C6, words({0, 0, 0})}, {0x4089, text_hi}}},
         {"ellipseplot", [] { ellipseplot(1, 2, 5); }, {{0x4186, words({vx(12), vy(98), int(5 * 7600.0 / 349)})}}},
-        {"polygonplot", [&] { polygonplot(3, px, py); },
+        {"polygonplot",
+         [&] { polygonplot(3, px, py); },
          {{0x40EC, words({vx(12), vy(96), vx(14), vy(95), vx(16), vy(94)})}}},
-        {"barplot", [] { barplot(1, 6, 3, 4); },
+        {"barplot",
+         [] { barplot(1, 6, 3, 4); },
          {{0x40F4, words({vx(12), vy(96), vx(12), vy(94), vx(16), vy(94), vx(16), vy(96), vx(12), vy(96)})}}},
     };
     for (const auto& c : cases) {
@@ -383,9 +440,20 @@ TEST_F(DeviceTest, PlotterFileIsTextModeAndGetsTheTrailer) {
     EXPECT_EQ(device.plotterfile, nullptr);
     auto bytes = read_file("out.plt");
     std::string text(bytes.begin(), bytes.end());
-    EXPECT_EQ(text.rfind("\x1b" "E" "\x1b" "&l1O" "\x1b" "%1B\r\nIN;", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("\x1b"
+                         "E"
+                         "\x1b"
+                         "&l1O"
+                         "\x1b"
+                         "%1B\r\nIN;",
+                         0),
+              0u)
+        << text;
     EXPECT_NE(text.find("\r\nPU1.00,2.00;PD3.00,4.00;PU;"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 6), "\x1b" "%1A" "\x1b" "E");
+    EXPECT_EQ(text.substr(text.size() - 6), "\x1b"
+                                            "%1A"
+                                            "\x1b"
+                                            "E");
     EXPECT_EQ(text.find("\n\n"), std::string::npos);
 }
 

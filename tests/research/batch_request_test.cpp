@@ -99,8 +99,8 @@ TEST(Options, BadInputIsRefusedWithAMessageNamingIt) {
 TEST(Options, ASweepRequestAndItsPoints) {
     request r;
     std::string error;
-    ASSERT_TRUE(parse({"--run", "tonic", "--set", "20=30", "--sweep=4=0:1:0.5", "--sweep", "7=1:2:1", "-j3",
-                       "--out", "fi", "--figure", "f", "--figure-style", "print"},
+    ASSERT_TRUE(parse({"--run", "tonic", "--set", "20=30", "--sweep=4=0:1:0.5", "--sweep", "7=1:2:1", "-j3", "--out",
+                       "fi", "--figure", "f", "--figure-style", "print"},
                       r, error))
         << error;
     EXPECT_EQ(r.base, "tonic");
@@ -112,8 +112,9 @@ TEST(Options, ASweepRequestAndItsPoints) {
     // The first sweep varies slowest.
     const char* folders[] = {"4=0,7=1", "4=0,7=2", "4=0.5,7=1", "4=0.5,7=2", "4=1,7=1", "4=1,7=2"};
     for (std::size_t k = 0; k < grid.size(); ++k) EXPECT_EQ(point_folder(grid[k]), folders[k]);
-    const std::vector<std::string> expected = {"--run", "tonic", "--set", "20=30", "--set", "4=0.5", "--set", "7=2",
-                                               "--out", "fi/4=0.5,7=2", "--figure", "f", "--figure-style", "print"};
+    const std::vector<std::string> expected = {"--run",          "tonic", "--set", "20=30",        "--set",    "4=0.5",
+                                               "--set",          "7=2",   "--out", "fi/4=0.5,7=2", "--figure", "f",
+                                               "--figure-style", "print"};
     EXPECT_EQ(point_arguments(r, grid[3]), expected);
 }
 

@@ -13,8 +13,8 @@ int command_status(const std::string& command) {
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-program_result run_with_keys(const std::string& program, const std::filesystem::path& folder,
-                             const std::string& keys, const std::string& args, const std::string& env) {
+program_result run_with_keys(const std::string& program, const std::filesystem::path& folder, const std::string& keys,
+                             const std::string& args, const std::string& env) {
     write_file(folder / "script.keys", keys);
     const std::filesystem::path output = folder / "output.txt";
     program_result r;

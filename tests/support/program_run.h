@@ -14,8 +14,8 @@ struct program_result {
 // "script.keys" and passed with --keys), then the arguments args (a shell
 // text). env is put in front of the command ("PATH=/some/dir"). What the
 // program printed is also left in the folder as "output.txt".
-program_result run_with_keys(const std::string& program, const std::filesystem::path& folder,
-                             const std::string& keys, const std::string& args = "", const std::string& env = "");
+program_result run_with_keys(const std::string& program, const std::filesystem::path& folder, const std::string& keys,
+                             const std::string& args = "", const std::string& env = "");
 
 // Run a shell command; its exit status (-1 when it did not exit normally).
 int command_status(const std::string& command);

@@ -37,15 +37,24 @@ inline screen parse_capture(const std::string& text, int width) {
                 if (p.empty()) p.push_back(0);
                 for (std::size_t k = 0; k < p.size(); ++k) {
                     const int v = p[k];
-                    if (v == 0) fg = 7, bg = 0, bold = false;
-                    else if (v == 1) bold = true;
-                    else if (v == 22) bold = false;
-                    else if (v >= 30 && v <= 37) fg = v - 30;
-                    else if (v == 39) fg = 7;
-                    else if (v >= 40 && v <= 47) bg = v - 40;
-                    else if (v == 49) bg = 0;
-                    else if (v >= 90 && v <= 97) fg = v - 90 + 8;
-                    else if (v >= 100 && v <= 107) bg = v - 100 + 8;
+                    if (v == 0)
+                        fg = 7, bg = 0, bold = false;
+                    else if (v == 1)
+                        bold = true;
+                    else if (v == 22)
+                        bold = false;
+                    else if (v >= 30 && v <= 37)
+                        fg = v - 30;
+                    else if (v == 39)
+                        fg = 7;
+                    else if (v >= 40 && v <= 47)
+                        bg = v - 40;
+                    else if (v == 49)
+                        bg = 0;
+                    else if (v >= 90 && v <= 97)
+                        fg = v - 90 + 8;
+                    else if (v >= 100 && v <= 107)
+                        bg = v - 100 + 8;
                     else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
                         (v == 38 ? fg : bg) = p[k + 2];
                         k += 2;
@@ -56,9 +65,12 @@ inline screen parse_capture(const std::string& text, int width) {
             }
             std::size_t len = 1;
             const unsigned char b = static_cast<unsigned char>(line[i]);
-            if (b >= 0xF0) len = 4;
-            else if (b >= 0xE0) len = 3;
-            else if (b >= 0xC0) len = 2;
+            if (b >= 0xF0)
+                len = 4;
+            else if (b >= 0xE0)
+                len = 3;
+            else if (b >= 0xC0)
+                len = 2;
             if (x < row.size()) row[x] = {line.substr(i, len), bold && fg < 8 ? fg + 8 : fg, bg};
             ++x;
             i += len;

@@ -74,9 +74,8 @@ TEST(ArrayEditor, Layout) {
 }
 
 TEST(ArrayEditor, StoresEveryConfirmedCellWithClampingAndRounding) {
-    start_screen(
-        "\"xyz\" Enter Right \"40000\" Down \"-99999\" Down \"1.5\" Enter Right "
-        "\"123456\" Down \"1.5e-3\" F10");
+    start_screen("\"xyz\" Enter Right \"40000\" Down \"-99999\" Down \"1.5\" Enter Right "
+                 "\"123456\" Down \"1.5e-3\" F10");
     mixed_table t("T");
     const long alerts = alert_count();
     EXPECT_EQ(edit_array(t.ae), key_f10);
@@ -102,7 +101,10 @@ TEST(ArrayEditor, WideValuesNeverRunIntoTheNextColumn) {
         float value;
         const char* shown;
     } cases[] = {
-        {-0.0012345f, "-0.00123"}, {-3.4028e38f, "-3.40e38"}, {1.5e-38f, "1.50e-38"}, {-123.45f, "-123.45"},
+        {-0.0012345f, "-0.00123"},
+        {-3.4028e38f, "-3.40e38"},
+        {1.5e-38f, "1.50e-38"},
+        {-123.45f, "-123.45"},
     };
     for (const wide_case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -119,9 +121,8 @@ TEST(ArrayEditor, WideValuesNeverRunIntoTheNextColumn) {
 }
 
 TEST(ArrayEditor, NavigationWrapsAround) {
-    start_screen(
-        "Up \"1\" Enter Left \"2\" Enter Right Down \"3\" Enter Down Right Right \"6\" Enter "
-        "End Up \"4\" Enter Home Right \"5\" F10");
+    start_screen("Up \"1\" Enter Left \"2\" Enter Right Down \"3\" Enter Down Right Right \"6\" Enter "
+                 "End Up \"4\" Enter Home Right \"5\" F10");
     real_table t;
     EXPECT_EQ(edit_array(t.ae), key_f10);
     std::array<std::array<float, 3>, 4> expected{};
@@ -162,8 +163,7 @@ TEST(ArrayEditor, PlotWeightsCopyWithF9) {
     EXPECT_EQ(t.screen[0], 0.5f);
     EXPECT_EQ(t.texts[0], "a");
     EXPECT_EQ(cells(40, 5, 8), "2.5     ");
-    const std::string help =
-        "F10 to continue, Esc to abort, F9 to set plot wts equal to screen wts";
+    const std::string help = "F10 to continue, Esc to abort, F9 to set plot wts equal to screen wts";
     EXPECT_EQ(cells(center_pos(help), 1, static_cast<int>(help.size())), help);
 }
 

@@ -19,8 +19,7 @@ namespace {
 class FileChooser : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* f : {"a.vc", "b.vc", "readme.txt", "noext", "sub1/c.vc"})
-            test_support::write_file(f, "x");
+        for (const char* f : {"a.vc", "b.vc", "readme.txt", "noext", "sub1/c.vc"}) test_support::write_file(f, "x");
         fs::create_directory("empty");
         for (int i = 0; i < 20; ++i) {
             char name[32];
@@ -46,8 +45,7 @@ protected:
     // Run the chooser with the keys; the screen around it must come back.
     std::optional<std::vector<std::string>> run(filebox& fb, const std::string& keys) {
         start_screen(keys);
-        for (int y = 0; y < 25; ++y)
-            text_anymode(std::string(80, static_cast<char>('A' + y)), 0, y, y % 16, 1);
+        for (int y = 0; y < 25; ++y) text_anymode(std::string(80, static_cast<char>('A' + y)), 0, y, y % 16, 1);
         const std::string before = text_copy();
         auto result = new_file_name(fb);
         EXPECT_EQ(first_difference(text_copy(), before), "") << "screen under the box not restored";
@@ -148,8 +146,8 @@ TEST_F(FileChooser, DirectoriesDownAndUp) {
     fb.pathchange = 1;
     // Listing: \.., \empty, \many, \sub1, a.vc, b.vc, path. Into sub1, then up
     // again and take b.vc.
-    auto names = run(fb, "Down Down Down Enter " + shot(work.path() / "s.txt") +
-                             "Enter Down Down Down Down Down Enter");
+    auto names = run(fb,
+                     "Down Down Down Enter " + shot(work.path() / "s.txt") + "Enter Down Down Down Down Down Enter");
     ASSERT_TRUE(names);
     EXPECT_EQ(fb.path, cwd);
     EXPECT_EQ(fb.name, "b");
@@ -206,8 +204,7 @@ TEST_F(FileChooser, PagingOneColumnOfSix) {
     fb.columns = 14;
     fb.path = "many";
     auto names = run(fb, shot(work.path() / "p0.txt") + "Down Down Down Down Down Down " +
-                             shot(work.path() / "p1.txt") + "PgDn " + shot(work.path() / "p2.txt") +
-                             "End PgUp Enter");
+                             shot(work.path() / "p1.txt") + "PgDn " + shot(work.path() / "p2.txt") + "End PgUp Enter");
     ASSERT_TRUE(names);
     EXPECT_EQ(names->size(), 20u);
     EXPECT_EQ(fb.name, "f13");

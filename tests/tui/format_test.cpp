@@ -75,10 +75,18 @@ TEST(Sifdig, FileTextReadsBackFinite) {
         std::string expected;
     };
     const finite_case cases[] = {
-        {FLT_MAX, 4, "3.402e38"},  {-FLT_MAX, 4, "-3.402e38"}, {FLT_MAX, 5, "3.4028e38"},
-        {FLT_MAX, 1, "3e38"},      {3.4026e38f, 4, "3.402e38"}, {3.4014e38f, 4, "3.401e38"},
-        {INFINITY, 4, "3.402e38"}, {-INFINITY, 4, "-3.402e38"}, {NAN, 4, "0"},
-        {1.5f, 4, "1.5"},          {-0.0f, 4, "0"},             {1.4e-45f, 4, "1.401e-45"},
+        {FLT_MAX, 4, "3.402e38"},
+        {-FLT_MAX, 4, "-3.402e38"},
+        {FLT_MAX, 5, "3.4028e38"},
+        {FLT_MAX, 1, "3e38"},
+        {3.4026e38f, 4, "3.402e38"},
+        {3.4014e38f, 4, "3.401e38"},
+        {INFINITY, 4, "3.402e38"},
+        {-INFINITY, 4, "-3.402e38"},
+        {NAN, 4, "0"},
+        {1.5f, 4, "1.5"},
+        {-0.0f, 4, "0"},
+        {1.4e-45f, 4, "1.401e-45"},
     };
     for (const finite_case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -94,7 +102,7 @@ TEST(Sifdig, VariantsTrimAsDocumented) {
         std::string expected;
     };
     const trim_case cases[] = {
-        {3.14159f, "3.1416"}, {1.5f, "1.5"},           {100.0f, "100"},       {0.0f, "0"},
+        {3.14159f, "3.1416"}, {1.5f, "1.5"},           {100.0f, "100"},        {0.0f, "0"},
         {-0.0f, "0"},         {1e-5f, "0.00001"},      {1e-10f, "1.0000e-10"}, {123456.0f, "123460"},
         {-2.5f, "-2.5"},      {0.012345f, "0.012345"}, {1.5e20f, "1.5000e20"}, {10.0f, "10"},
     };
@@ -116,7 +124,8 @@ TEST(Magnitude, OrderOfTheValue) {
         float value;
         int expected;
     };
-    const mag_case cases[] = {{1000.0f, 3}, {3.0f, 0}, {4.0f, 1}, {0.5f, 0}, {0.25f, -1}, {0.001f, -3}, {-500.0f, 3}, {0.0f, 0}};
+    const mag_case cases[] = {{1000.0f, 3}, {3.0f, 0},    {4.0f, 1},    {0.5f, 0},
+                              {0.25f, -1},  {0.001f, -3}, {-500.0f, 3}, {0.0f, 0}};
     for (const mag_case& c : cases) EXPECT_EQ(tui::magnitude(c.value), c.expected) << "value " << c.value;
 }
 
@@ -139,20 +148,13 @@ struct units_case {
 TEST(Units, PrefixesAndRoundedValues) {
     const std::string mu(1, tui::micro_sign);
     const units_case cases[] = {
-        {"mV", 20.0f, 1, "20 mV", 20.0f},
-        {"V", 0.02f, 1, "20 mV", 0.02f},
-        {"msec", 250.0f, 1, "200 msec", 200.0f},
-        {"sec", 0.001f, 1, "1 msec", 0.001f},
-        {"nA", 0.0f, 3, "0.00 A", 0.0f},
-        {"uA", 5000.0f, 1, "5 mA", 5000.0f},
-        {"mV", -70.0f, 3, "-70.0 mV", 70.0f},
-        {"nA", 1500.0f, 2, "1.5 " + mu + "A", 1500.0f},
-        {"mV", 1234.0f, 2, "1.2 V", 1200.0f},
-        {"Hz", 2500.0f, 2, "2.5 kHz", 2500.0f},
-        {"%open", 0.5f, 1, "50%open", 0.5f},
-        {" ", 3.14159f, 3, "3.14", 3.14f},
-        {"ms", 4e-10f, 1, "400 fs", 4e-10f},
-        {"V", 3e12f, 1, "3 tV", 3e12f},
+        {"mV", 20.0f, 1, "20 mV", 20.0f},        {"V", 0.02f, 1, "20 mV", 0.02f},
+        {"msec", 250.0f, 1, "200 msec", 200.0f}, {"sec", 0.001f, 1, "1 msec", 0.001f},
+        {"nA", 0.0f, 3, "0.00 A", 0.0f},         {"uA", 5000.0f, 1, "5 mA", 5000.0f},
+        {"mV", -70.0f, 3, "-70.0 mV", 70.0f},    {"nA", 1500.0f, 2, "1.5 " + mu + "A", 1500.0f},
+        {"mV", 1234.0f, 2, "1.2 V", 1200.0f},    {"Hz", 2500.0f, 2, "2.5 kHz", 2500.0f},
+        {"%open", 0.5f, 1, "50%open", 0.5f},     {" ", 3.14159f, 3, "3.14", 3.14f},
+        {"ms", 4e-10f, 1, "400 fs", 4e-10f},     {"V", 3e12f, 1, "3 tV", 3e12f},
     };
     for (const units_case& c : cases) {
         float out = -999.0f;

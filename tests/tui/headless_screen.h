@@ -39,8 +39,7 @@ inline std::string text_copy() {
 // "" when the two screen copies agree, else the first cell that differs.
 inline std::string first_difference(const std::string& a, const std::string& b) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i])
-            return "cell (" + std::to_string(i / 2 % 80) + ", " + std::to_string(i / 160) + ")";
+        if (a[i] != b[i]) return "cell (" + std::to_string(i / 2 % 80) + ", " + std::to_string(i / 160) + ")";
     return a.size() == b.size() ? "" : "sizes differ";
 }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/exit_capture.h"
 #include "platform/graphics.h"
 #include "platform/video.h"
+#include "tests/support/exit_capture.h"
 
 namespace {
 

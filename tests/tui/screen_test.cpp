@@ -83,8 +83,7 @@ TEST(Screen, CenterPos) {
         std::size_t length;
         int column;
     } cases[] = {{0, 40}, {1, 39}, {2, 39}, {3, 38}, {79, 0}, {80, 0}, {120, 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(tui::center_pos(std::string(c.length, 'a')), c.column) << c.length;
+    for (const auto& c : cases) EXPECT_EQ(tui::center_pos(std::string(c.length, 'a')), c.column) << c.length;
     start_screen("");
     tui::center1("abc", 0, 15, 1);
     EXPECT_EQ(cells(37, 0, 5), " abc ");

@@ -62,7 +62,8 @@ TEST(Strings, StripSpaces) {
     struct strip_case {
         std::string in, out;
     };
-    const strip_case cases[] = {{"  12.5  ", "12.5"}, {"     ", ""}, {"", ""}, {"a b", "a b"}, {" x", "x"}, {"x ", "x"}};
+    const strip_case cases[] = {{"  12.5  ", "12.5"}, {"     ", ""}, {"", ""},
+                                {"a b", "a b"},       {" x", "x"},   {"x ", "x"}};
     for (const strip_case& c : cases) {
         std::string s = c.in;
         tui::strip_spaces(s);

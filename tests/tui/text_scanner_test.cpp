@@ -24,10 +24,10 @@ TEST(TextScanner, NumberTokens) {
         {"\t\v\f\r\n7", "7", 6},
         {"1e5,", "1e5", 3},
         {"1E-2x", "1E-2", 4},
-        {"1e", "1", 1},       // an exponent needs a digit ...
-        {"1e+ 2", "1", 1},    // ... after its sign
+        {"1e", "1", 1},     // an exponent needs a digit ...
+        {"1e+ 2", "1", 1},  // ... after its sign
         {"2.5e-x", "2.5", 3},
-        {"0x10", "0", 1},     // no hexadecimal
+        {"0x10", "0", 1},  // no hexadecimal
         {"12abc", "12", 2},
         // No number: the cursor stays where it was, blanks included.
         {"", "", 0},
@@ -38,7 +38,9 @@ TEST(TextScanner, NumberTokens) {
         {"inf", "", 0},
         {"nan", "", 0},
         {"scaling", "", 0},
-        {"\xA0" "5", "", 0},  // a no-break space is not white space
+        {"\xA0"
+         "5",
+         "", 0},  // a no-break space is not white space
     };
     for (const number_case& c : cases) {
         std::string text = c.text;

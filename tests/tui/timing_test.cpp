@@ -14,12 +14,11 @@ TEST(Timing, IntervalsAcrossMidnight) {
     } cases[] = {
         {0, 0, 0},
         {1000, 1250, 250},
-        {ms_per_day - 20, 30, 50},       // a delay started just before midnight
+        {ms_per_day - 20, 30, 50},  // a delay started just before midnight
         {ms_per_day - 10, ms_per_day - 10, 0},
-        {500, 400, ms_per_day - 100},    // a clock that went back reads as almost a day
+        {500, 400, ms_per_day - 100},  // a clock that went back reads as almost a day
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ms_between(c.start, c.now), c.elapsed) << c.start << " -> " << c.now;
+    for (const auto& c : cases) EXPECT_EQ(ms_between(c.start, c.now), c.elapsed) << c.start << " -> " << c.now;
 }
 
 TEST(Timing, DelayWaitsAndAlertRestoresSpeaker) {

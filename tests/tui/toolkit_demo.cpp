@@ -18,8 +18,7 @@ using namespace tui;
 
 namespace {
 
-std::array<std::string, 4> prompts{"Holding potential (mV) = ", "Comment: ", "Sweeps = ",
-                                   "Save = "};
+std::array<std::string, 4> prompts{"Holding potential (mV) = ", "Comment: ", "Sweeps = ", "Save = "};
 std::array<std::string, 4> values{"-60", "first try", "8", "NYN"};
 std::array<int, 4> modes{real_chars, any_printable, integer_chars, choices};
 std::array<int, 4> widths{7, 30, 3, 1};
@@ -28,11 +27,10 @@ const int form_keys[] = {5, key_f3, key_f5, key_f8, key_alt_f4, 'q'};
 void draw_menu() {
     cls(0, 0, 79, 24, back_global);
     center1("Toolkit demo", 0, 15, back_global);
-    center1("F3 file chooser  F5 graphics field  F8 table  Alt+F4 model editor  q quit", 24, 14,
-            back_global);
+    center1("F3 file chooser  F5 graphics field  F8 table  Alt+F4 model editor  q quit", 24, 14, back_global);
     for (std::size_t i = 0; i < values.size(); ++i)
-        read_string(prompts[i], values[i], 2, 3 + 2 * static_cast<int>(i), txtcolor, back_global,
-                    widths[i], modes[i] | display_only);
+        read_string(prompts[i], values[i], 2, 3 + 2 * static_cast<int>(i), txtcolor, back_global, widths[i],
+                    modes[i] | display_only);
 }
 
 void choose_file() {
@@ -48,8 +46,8 @@ void choose_file() {
     fb.tempchange = 1;
     fb.skeleton = "*.*";
     const auto names = new_file_name(fb);
-    std::string text = names ? "chosen: " + fb.name + (fb.ext.empty() ? "" : "." + fb.ext) +
-                                   ", marked " + std::to_string(fb.num_entries)
+    std::string text = names ? "chosen: " + fb.name + (fb.ext.empty() ? "" : "." + fb.ext) + ", marked " +
+                                   std::to_string(fb.num_entries)
                              : std::string("cancelled");
     text.resize(78, ' ');
     text_anymode(text, 1, 22, 14, back_global);
@@ -96,9 +94,8 @@ int main(int argc, char** argv) {
     draw_menu();
     int field = 0;
     for (;;) {
-        const int key = read_string(prompts[field], values[field], 2, 3 + 2 * field, txtcolor,
-                                    back_global, widths[field], modes[field] | xy_movement,
-                                    form_keys);
+        const int key = read_string(prompts[field], values[field], 2, 3 + 2 * field, txtcolor, back_global,
+                                    widths[field], modes[field] | xy_movement, form_keys);
         switch (key) {
         case key_esc:
         case 'q':

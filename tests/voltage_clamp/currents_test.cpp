@@ -28,7 +28,9 @@ real ref_permnorm(real V, real fdrt, real Ca_i, real Ca_o) {
     const real z = 2.0L * V / 1000.0L * fdrt;
     return 2.0L * z * 96480.0L * (Ca_i - Ca_o * std::exp(-z)) / -std::expm1(-z) / 1000.0L;
 }
-real ref_ECa(real fdrt) { return 1000.0L * std::log(static_cast<real>(0.003f) / static_cast<real>(1e-8f)) / (2.0L * fdrt); }
+real ref_ECa(real fdrt) {
+    return 1000.0L * std::log(static_cast<real>(0.003f) / static_cast<real>(1e-8f)) / (2.0L * fdrt);
+}
 
 vc::parameter_vector all_on() {
     vc::parameter_vector p{};
@@ -75,10 +77,12 @@ TEST(VoltageClampCurrents, VoltageClampSetAgreesWithAnIndependentEvaluation) {
                     g(17) * (V - 41),
                 };
                 const vc::vc_currents I = vc::compute_vc_currents(V, p, x, t, fdrt);
-                const float got[] = {I.INa, I.INap, I.IK, I.IK2, I.IA, I.IM, I.IC, I.IT, I.ITs, I.IL, I.IH, I.IKleak, I.INaleak};
+                const float got[] = {I.INa, I.INap, I.IK, I.IK2, I.IA,     I.IM,     I.IC,
+                                     I.IT,  I.ITs,  I.IL, I.IH,  I.IKleak, I.INaleak};
                 real total = 0, scale = 0;
                 for (int i = 0; i < 13; ++i) {
-                    EXPECT_TRUE(near_float(got[i], want[i], std::fabs(want[i]))) << "current " << i << " V " << V << " T " << T;
+                    EXPECT_TRUE(near_float(got[i], want[i], std::fabs(want[i])))
+                        << "current " << i << " V " << V << " T " << T;
                     total += want[i];
                     scale += std::fabs(want[i]);
                 }
@@ -88,11 +92,10 @@ TEST(VoltageClampCurrents, VoltageClampSetAgreesWithAnIndependentEvaluation) {
     }
 }
 
-
 TEST(VoltageClampCurrents, TotalIsSummedInItsOrderIn32Bits) {
     vc::vc_currents I;
     I.INa = 1e8f;
-    I.INap = 3.0f;   // lost against 1e8 in 32 bits
+    I.INap = 3.0f;  // lost against 1e8 in 32 bits
     I.IK = -1e8f;
     I.IT = 2.0f;
     I.INaleak = 0.25f;
@@ -103,7 +106,6 @@ TEST(VoltageClampCurrents, TotalIsSummedInItsOrderIn32Bits) {
     I.INap = -1e8f;   // ... and INap before it
     EXPECT_EQ(vc::total_current(I), 3.0f);
 }
-
 
 TEST(VoltageClampCurrents, OhmicCurrentsAreRoundedToThirtyTwoBitsOnlyOnce) {
     // With every gate open the gate factor is exactly 1, so each ohmic current
@@ -119,10 +121,10 @@ TEST(VoltageClampCurrents, OhmicCurrentsAreRoundedToThirtyTwoBitsOnlyOnce) {
         float vc::vc_currents::*current;
     };
     const ohmic_case cases[] = {
-        {"INa", 5, 41.0, &vc::vc_currents::INa},   {"INap", 6, 41.0, &vc::vc_currents::INap},
-        {"IK", 7, -87.0, &vc::vc_currents::IK},    {"IK2", 8, -87.0, &vc::vc_currents::IK2},
-        {"IC", 12, -87.0, &vc::vc_currents::IC},   {"IA", 13, -87.0, &vc::vc_currents::IA},
-        {"IM", 14, -87.0, &vc::vc_currents::IM},   {"IH", 15, -40.0, &vc::vc_currents::IH},
+        {"INa", 5, 41.0, &vc::vc_currents::INa},         {"INap", 6, 41.0, &vc::vc_currents::INap},
+        {"IK", 7, -87.0, &vc::vc_currents::IK},          {"IK2", 8, -87.0, &vc::vc_currents::IK2},
+        {"IC", 12, -87.0, &vc::vc_currents::IC},         {"IA", 13, -87.0, &vc::vc_currents::IA},
+        {"IM", 14, -87.0, &vc::vc_currents::IM},         {"IH", 15, -40.0, &vc::vc_currents::IH},
         {"IKleak", 16, -87.0, &vc::vc_currents::IKleak}, {"INaleak", 17, 41.0, &vc::vc_currents::INaleak},
     };
     for (const ohmic_case& c : cases) {
@@ -130,11 +132,11 @@ TEST(VoltageClampCurrents, OhmicCurrentsAreRoundedToThirtyTwoBitsOnlyOnce) {
             vc::parameter_vector p{};
             p[static_cast<std::size_t>(c.strength)] = 10.0f;
             const vc::vc_currents I = vc::compute_vc_currents(V, p, open, t, model::fdrt_of(23.5f));
-            EXPECT_EQ(I.*c.current, static_cast<float>(10.0 * (static_cast<double>(V) - c.E))) << c.name << " at V " << V;
+            EXPECT_EQ(I.*c.current, static_cast<float>(10.0 * (static_cast<double>(V) - c.E)))
+                << c.name << " at V " << V;
         }
     }
 }
-
 
 TEST(VoltageClampCurrents, StrengthZeroSwitchesACurrentAndItsGatesOff) {
     // A table of zeros makes every gate evaluation 0/0: a current whose gates
@@ -144,8 +146,8 @@ TEST(VoltageClampCurrents, StrengthZeroSwitchesACurrentAndItsGatesOff) {
     const gate_values sentinel = some_gates(0.5f);
     for (float V = -120.0f; V <= 60.0f; V += 15.0f) {
         gate_values x = sentinel, inf{}, tau{};
-        const vc::vc_currents I = vc::vc_steady_state_currents(
-            V == 0.0f ? 1e-5f : V, vc::parameter_vector{}, zeros, model::voltage_clamp_context(23.5f), fdrt, x, inf, tau);
+        const vc::vc_currents I = vc::vc_steady_state_currents(V == 0.0f ? 1e-5f : V, vc::parameter_vector{}, zeros,
+                                                               model::voltage_clamp_context(23.5f), fdrt, x, inf, tau);
         EXPECT_EQ(I.Itotal, 0.0f) << V;
         EXPECT_EQ(x, sentinel) << V;
     }
@@ -153,10 +155,10 @@ TEST(VoltageClampCurrents, StrengthZeroSwitchesACurrentAndItsGatesOff) {
     vc::parameter_vector p{};
     p[vc::param_index::g_Kleak] = 1.0f;
     gate_values x{}, inf{}, tau{};
-    EXPECT_EQ(vc::vc_steady_state_currents(-47.0f, p, zeros, model::voltage_clamp_context(23.5f), fdrt, x, inf, tau).Itotal,
-              40.0f);
+    EXPECT_EQ(
+        vc::vc_steady_state_currents(-47.0f, p, zeros, model::voltage_clamp_context(23.5f), fdrt, x, inf, tau).Itotal,
+        40.0f);
 }
-
 
 TEST(VoltageClampCurrents, SteadyStateSetEvaluatesOnlyTheGatesOfCurrentsThatAreOn) {
     const model::gate_table t = test_support::table_of(test_support::shipped_records());
@@ -166,8 +168,9 @@ TEST(VoltageClampCurrents, SteadyStateSetEvaluatesOnlyTheGatesOfCurrentsThatAreO
         int strength;
         std::vector<int> gates;
     };
-    const on_case cases[] = {{5, {1, 2}}, {6, {18}}, {7, {3}}, {8, {4, 5, 6, 7}}, {9, {12, 13}}, {10, {19, 20}},
-                             {11, {15}},  {12, {14}}, {13, {8, 9, 10, 11}}, {14, {17}}, {15, {16}}};
+    const on_case cases[] = {{5, {1, 2}},          {6, {18}},      {7, {3}},   {8, {4, 5, 6, 7}},
+                             {9, {12, 13}},        {10, {19, 20}}, {11, {15}}, {12, {14}},
+                             {13, {8, 9, 10, 11}}, {14, {17}},     {15, {16}}};
     for (const on_case& c : cases) {
         vc::parameter_vector p{};
         p[static_cast<std::size_t>(c.strength)] = 1.0f;
@@ -190,7 +193,6 @@ TEST(VoltageClampCurrents, SteadyStateSetEvaluatesOnlyTheGatesOfCurrentsThatAreO
     }
 }
 
-
 TEST(VoltageClampCurrents, LinearITUsesTheCalciumEquilibriumPotential) {
     const model::gate_table t = test_support::table_of(test_support::shipped_records());
     const float fdrt = model::fdrt_of(23.5f);
@@ -201,9 +203,9 @@ TEST(VoltageClampCurrents, LinearITUsesTheCalciumEquilibriumPotential) {
     const double ECa = model::ECa(fdrt, model::vc_Ca_i, model::vc_Ca_o);
     for (float V : {-80.0f, -20.0f, 30.0f}) {
         const double m12 = x[12], m13 = x[13];
-        EXPECT_FLOAT_EQ(vc::compute_vc_currents(V, p, x, t, fdrt).IT, static_cast<float>(0.5 * m12 * m12 * m13 * (V - ECa)));
+        EXPECT_FLOAT_EQ(vc::compute_vc_currents(V, p, x, t, fdrt).IT,
+                        static_cast<float>(0.5 * m12 * m12 * m13 * (V - ECa)));
     }
 }
-
 
 }  // namespace

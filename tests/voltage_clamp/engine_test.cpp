@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/currents.h"
-#include "voltage_clamp/currents.h"
 #include "model/gate_table.h"
+#include "voltage_clamp/currents.h"
 #include "voltage_clamp/engine.h"
 
 namespace vc = voltage_clamp;
@@ -313,9 +313,9 @@ TEST_F(Fixture, SamplesAtAConstantPotentialEqualTheModelsSteadyStateCurrents) {
         for (int i = 0; i < vc::max_params; ++i) params[i] = vc::parameters.array[i];
         model::gate_values x{}, inf{}, tau{};
         const float Vm = V == 0.0f ? 1e-5f : V;
-        const float expected =
-            vc::vc_steady_state_currents(Vm, params, model::vmodels, ctx, fdrt, x, inf, tau).Itotal;
-        for (std::size_t i = 0; i < r.samples; ++i) ASSERT_EQ(vc::run_data.I[i], expected) << "V " << V << " sample " << i;
+        const float expected = vc::vc_steady_state_currents(Vm, params, model::vmodels, ctx, fdrt, x, inf, tau).Itotal;
+        for (std::size_t i = 0; i < r.samples; ++i)
+            ASSERT_EQ(vc::run_data.I[i], expected) << "V " << V << " sample " << i;
     }
 }
 
@@ -336,8 +336,19 @@ TEST(EngineAgainstModel, EverySampleOfEverySetOfCurrents) {
         {"calcium currents", {{p_T, 0.5f}, {p_Ts, 0.3f}, {p_L, 0.2f}}, 0},
         {"IT linear", {{p_T, 0.5f}, {g_K, 1}}, -1},
         {"every current",
-         {{g_Na, 10}, {g_Nap, 0.2f}, {g_K, 3}, {g_K2, 1}, {p_T, 0.5f}, {p_Ts, 0.3f}, {p_L, 0.2f}, {g_C, 0.5f},
-          {g_A, 1}, {g_M, 0.3f}, {g_H, 0.3f}, {g_Kleak, 0.05f}, {g_Naleak, 0.02f}},
+         {{g_Na, 10},
+          {g_Nap, 0.2f},
+          {g_K, 3},
+          {g_K2, 1},
+          {p_T, 0.5f},
+          {p_Ts, 0.3f},
+          {p_L, 0.2f},
+          {g_C, 0.5f},
+          {g_A, 1},
+          {g_M, 0.3f},
+          {g_H, 0.3f},
+          {g_Kleak, 0.05f},
+          {g_Naleak, 0.02f}},
          0},
         {"leaks only", {{g_Kleak, 0.05f}}, 0},
     };
@@ -368,7 +379,8 @@ TEST(EngineAgainstModel, EverySampleOfEverySetOfCurrents) {
             float tme = 0;
             bool first = true, changed = true;
             for (std::size_t i = 0; i < r.samples; ++i) {
-                if (vc::advance_epochs(ep, stim, vc::parameters.protocol_size, j, vc::run_data.swp_dur, tme)) changed = true;
+                if (vc::advance_epochs(ep, stim, vc::parameters.protocol_size, j, vc::run_data.swp_dur, tme))
+                    changed = true;
                 const float Vm = ep.Vm == 0.0f ? 1e-5f : ep.Vm;
                 for (int k = 0; k < model::current_count; ++k) {
                     const auto id = static_cast<model::current_id>(k);

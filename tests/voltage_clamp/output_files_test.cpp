@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "voltage_clamp/output_files.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "voltage_clamp/output_files.h"
 
 namespace vc = voltage_clamp;
 namespace fs = std::filesystem;
@@ -27,9 +27,9 @@ TEST(SerialName, AdvancesTheLastThreeDigits) {
     struct Case {
         const char* token;
         const char* next;
-    } cases[] = {{"run001", "run002"}, {"run009", "run010"}, {"run999", "run000"}, {"abc", "001"},
-                 {"x12", "001"},       {"ab", "ab001"},      {"", "run001"},      {"run1a3", "run002"},
-                 {"longname123", "longname124"}};
+    } cases[] = {{"run001", "run002"}, {"run009", "run010"}, {"run999", "run000"},
+                 {"abc", "001"},       {"x12", "001"},       {"ab", "ab001"},
+                 {"", "run001"},       {"run1a3", "run002"}, {"longname123", "longname124"}};
     for (const Case& c : cases) EXPECT_EQ(vc::next_serial_name(c.token), c.next) << '"' << c.token << '"';
 }
 
@@ -43,9 +43,7 @@ TEST(TraceFileName, OneLetterPerSweepThenTwo) {
 }
 
 TEST_F(InTempDir, SerialFileAdvancesInPlaceAndIsCreatedWhenMissing) {
-    {
-        std::ofstream("zeltro.ser", std::ios::binary) << "run009\r\nkept";
-    }
+    { std::ofstream("zeltro.ser", std::ios::binary) << "run009\r\nkept"; }
     std::string note;
     EXPECT_EQ(vc::advance_serial_file(note), "run010.prn");
     EXPECT_EQ(note, "");
@@ -67,8 +65,8 @@ TEST_F(InTempDir, SerialTokenThatIsNotAPlainNameGivesTheDefaultName) {
         const char* token;
         const char* output;
     } cases[] = {
-        {"run009", "run010.prn"},       {"RUN99", "RU001.prn"},          {"../outside000", "vcout.prn"},
-        {"/tmp/abs001", "vcout.prn"},   {"a.b001", "vcout.prn"},          {"longname123", "vcout.prn"},
+        {"run009", "run010.prn"},     {"RUN99", "RU001.prn"},         {"../outside000", "vcout.prn"},
+        {"/tmp/abs001", "vcout.prn"}, {"a.b001", "vcout.prn"},        {"longname123", "vcout.prn"},
         {"sub\\run001", "vcout.prn"}, {"r\xc3\xa9s001", "vcout.prn"},
     };
     for (const token_case& c : cases) {

@@ -8,17 +8,16 @@ namespace vc = voltage_clamp;
 
 namespace {
 
-const char* sample_file =
-    "Sodium family\r\n"
-    "100.000000 steps per sweep\r\n"
-    "2.500000 full scale current (nA)\r\n"
-    "-0.001234 a small value\r\n"
-    "12345.678000 a big one\r\n"
-    "protocol\r\n"
-    "9\r\n"
-    "10.000000 \r\n0.000000 \r\n-80.000000 \r\n0.000000 \r\n"
-    "50.000000 \r\n5.000000 \r\n-60.000000 \r\n10.000000 \r\n"
-    "8.000000 \r\n";
+const char* sample_file = "Sodium family\r\n"
+                          "100.000000 steps per sweep\r\n"
+                          "2.500000 full scale current (nA)\r\n"
+                          "-0.001234 a small value\r\n"
+                          "12345.678000 a big one\r\n"
+                          "protocol\r\n"
+                          "9\r\n"
+                          "10.000000 \r\n0.000000 \r\n-80.000000 \r\n0.000000 \r\n"
+                          "50.000000 \r\n5.000000 \r\n-60.000000 \r\n10.000000 \r\n"
+                          "8.000000 \r\n";
 
 }  // namespace
 
@@ -134,8 +133,8 @@ TEST(ParameterFile, FiveSignificantDigits) {
     struct Case {
         float value;
         const char* text;
-    } cases[] = {{100.0f, "100"}, {0.001f, "0.001"}, {3.14159f, "3.1416"}, {123456.0f, "1.2346e+05"},
-                 {-80.0f, "-80"}, {0.0f, "0"}};
+    } cases[] = {{100.0f, "100"},           {0.001f, "0.001"}, {3.14159f, "3.1416"},
+                 {123456.0f, "1.2346e+05"}, {-80.0f, "-80"},   {0.0f, "0"}};
     for (const Case& c : cases) EXPECT_EQ(vc::gcvt5(c.value), c.text) << c.value;
     EXPECT_EQ(vc::round5(1e-3f), 0.001f);
     EXPECT_TRUE(std::isfinite(vc::round5(3.4e38f)));

@@ -100,10 +100,9 @@ TEST(ProtocolScreen, FieldMovesWrapOntoTheNextColumn) {
     struct Case {
         int from, key, size, to;
     } cases[] = {
-        {0, tui::key_up, 13, 7},     {12, tui::key_enter, 13, 5}, {12, tui::key_down, 13, 5},
-        {3, tui::key_right, 13, 4},  {0, tui::key_left, 13, 10},  {5, tui::key_home, 13, 0},
-        {5, tui::key_end, 13, 12},   {6, 'q', 13, 6},             {0, tui::key_up, 5, 2},
-        {4, tui::key_enter, 5, 2},   {8, tui::key_right, 9, 2},
+        {0, tui::key_up, 13, 7},    {12, tui::key_enter, 13, 5}, {12, tui::key_down, 13, 5}, {3, tui::key_right, 13, 4},
+        {0, tui::key_left, 13, 10}, {5, tui::key_home, 13, 0},   {5, tui::key_end, 13, 12},  {6, 'q', 13, 6},
+        {0, tui::key_up, 5, 2},     {4, tui::key_enter, 5, 2},   {8, tui::key_right, 9, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vc::protocol_field_move(c.from, c.key, c.size), c.to)

@@ -4,8 +4,8 @@
 // at every step, and the graphics layer drawing every line it is given.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <unistd.h>
+#include <cstdint>
 
 #include <filesystem>
 #include <string>
@@ -15,12 +15,12 @@
 #include "model/gate_table.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "tests/support/temp_folder.h"
 #include "voltage_clamp/engine.h"
 #include "voltage_clamp/gate_curves.h"
 #include "voltage_clamp/parameters.h"
 #include "voltage_clamp/protocol.h"
 #include "voltage_clamp/run_screen.h"
-#include "tests/support/temp_folder.h"
 
 namespace vc = voltage_clamp;
 namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 
 #include "platform/graphics.h"
 #include "platform/system.h"
-#include "voltage_clamp/parameters.h"
-#include "voltage_clamp/run_screen.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "voltage_clamp/parameters.h"
+#include "voltage_clamp/run_screen.h"
 
 namespace vc = voltage_clamp;
 namespace fs = std::filesystem;
@@ -60,7 +60,10 @@ TEST_F(RunScreen, PlotFileStartsWithTheScalingAndTheCalibrationBars) {
     EXPECT_TRUE(vc::close_plot_stream());
     std::string s = test_support::read_file("zeltro.plt");
     // Text mode: every line feed reaches the file as CR LF.
-    EXPECT_EQ(s.rfind("IN;SP1;DI1,0;\r\nSC0,639,349,0;\r\nPU575.10,139.60;PD575.10,174.50;PU;\r\nPU580.85,157.05;LB20 mV\x03", 0), 0u)
+    EXPECT_EQ(
+        s.rfind("IN;SP1;DI1,0;\r\nSC0,639,349,0;\r\nPU575.10,139.60;PD575.10,174.50;PU;\r\nPU580.85,157.05;LB20 mV\x03",
+                0),
+        0u)
         << s;
     EXPECT_NE(s.find("LB10 msec\x03"), std::string::npos) << s;
     EXPECT_NE(s.find("\r\nPU0.00,6.98;LBFamily\x03"), std::string::npos) << s;
@@ -102,7 +105,8 @@ TEST_F(RunScreen, PrinterModeTwoWrapsTheHpglInPcl) {
     if (!fs::exists("LPT1.prn")) GTEST_SKIP() << "the printer output went to a spooler";
     std::string s = test_support::read_file("LPT1.prn");
     EXPECT_EQ(s.rfind("\x1b&l1O\x1b%0BIN;", 0), 0u) << s;
-    EXPECT_EQ(s.substr(s.size() - 9), "LT;\x1b%0A\x1b" "E");
+    EXPECT_EQ(s.substr(s.size() - 9), "LT;\x1b%0A\x1b"
+                                      "E");
 }
 
 TEST_F(RunScreen, SweepTracesAsStaircaseAndPenDownRuns) {
@@ -214,9 +218,13 @@ TEST_F(RunScreen, StepsWithinAColumnLookAsDrawnOneByOne) {
         // The same drawn one segment after the other.
         vc::init_vc_graphics(100.0f, "", prefix);
         platform::leave_out_repeated_lines(false);
-        auto px = [](float time) { return platform::pixel_coord(time * vc::run_screen.timescale + vc::run_screen.toffset); };
+        auto px = [](float time) {
+            return platform::pixel_coord(time * vc::run_screen.timescale + vc::run_screen.toffset);
+        };
         auto vy = [](float Vm) { return platform::pixel_coord(vc::run_screen.voffset - Vm * vc::run_screen.vgain); };
-        auto iy = [](float current) { return platform::pixel_coord(vc::run_screen.ioffset - current * vc::run_screen.igain); };
+        auto iy = [](float current) {
+            return platform::pixel_coord(vc::run_screen.ioffset - current * vc::run_screen.igain);
+        };
         float t0 = 20.0f;
         point p0 = c.points[0];
         auto segment = [&](float t1, point p1) {

@@ -19,7 +19,8 @@ TEST(TidyTables, ATraceFileIsOneRowPerSampleInNanoamperes) {
     std::vector<csv_row> rows;
     std::string error;
     ASSERT_TRUE(trace_rows("run004C.prn", trace, rows, error)) << error;
-    const std::vector<csv_row> expected = {{"run004", "3", "0", "-0.0195", "-60"}, {"run004", "3", "0.005", "-2.65", "-50"}};
+    const std::vector<csv_row> expected = {{"run004", "3", "0", "-0.0195", "-60"},
+                                           {"run004", "3", "0.005", "-2.65", "-50"}};
     EXPECT_EQ(rows, expected);
 }
 
