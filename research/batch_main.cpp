@@ -109,7 +109,8 @@ int batch_main(const request& r, const program_batch& program) {
     std::vector<std::vector<std::string>> args;
     for (const auto& point : grid) args.push_back(point_arguments(r, point));
     bool interrupted = false;
-    const std::vector<point_outcome> outcomes = run_points(self, args, r.jobs, dir, interrupted);
+    const std::vector<point_outcome> outcomes = run_points(self, args, r.jobs, dir, interrupted,
+                                                           heaviest_first_order(args.size()));
     std::vector<point_record> points;
     for (std::size_t k = 0; k < grid.size(); ++k) {
         point_record p{grid[k], outcomes[k]};

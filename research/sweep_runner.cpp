@@ -112,8 +112,15 @@ std::string progress_line(std::size_t done, std::size_t failed, std::size_t runn
     return line;
 }
 
+std::vector<std::size_t> heaviest_first_order(std::size_t points) {
+    std::vector<std::size_t> order(points);
+    for (std::size_t k = 0; k < points; ++k) order[k] = points - 1 - k;
+    return order;
+}
+
 std::vector<point_outcome> run_points(const std::string& program, const std::vector<std::vector<std::string>>& args,
-                                      int jobs, const std::string& scratch_dir, bool& interrupted) {
+                                      int jobs, const std::string& scratch_dir, bool& interrupted,
+                                      const std::vector<std::size_t>& start_order) {
     interrupted = false;
     g_stop = 0;
     std::vector<point_outcome> outcomes(args.size());
@@ -154,14 +161,15 @@ std::vector<point_outcome> run_points(const std::string& program, const std::vec
     show();
     while (next < args.size() || !running.empty()) {
         while (!g_stop && next < args.size() && running.size() < static_cast<std::size_t>(jobs)) {
-            const std::string err = error_dir + "/.point-" + std::to_string(next + 1) + ".err";
-            const pid_t pid = launch(program, args[next], err);
+            const std::size_t index = start_order.size() == args.size() ? start_order[next] : next;
+            const std::string err = error_dir + "/.point-" + std::to_string(index + 1) + ".err";
+            const pid_t pid = launch(program, args[index], err);
             if (pid < 0) {
-                outcomes[next] = {point_outcome::state::failed, 127,
-                                  std::string("cannot start: ") + std::strerror(errno)};
+                outcomes[index] = {point_outcome::state::failed, 127,
+                                   std::string("cannot start: ") + std::strerror(errno)};
                 ++failed;
             } else {
-                running[pid] = {next, err, std::chrono::steady_clock::now()};
+                running[pid] = {index, err, std::chrono::steady_clock::now()};
             }
             ++next;
             show();

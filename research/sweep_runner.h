@@ -28,7 +28,14 @@ std::string own_executable();
 // `interrupted` is set. Progress goes to standard error. Each point's
 // standard error is kept in scratch_dir until it ends.
 std::vector<point_outcome> run_points(const std::string& program, const std::vector<std::vector<std::string>>& args,
-                                      int jobs, const std::string& scratch_dir, bool& interrupted);
+                                      int jobs, const std::string& scratch_dir, bool& interrupted,
+                                      const std::vector<std::size_t>& start_order = {});
+
+// The order in which a sweep starts its points: the last point of the grid
+// first. A sweep's far end is usually its heaviest (more stimulus, more
+// spikes, smaller solver steps; longer runs), and the points started last
+// decide when the sweep ends: short points there fill the cores evenly.
+std::vector<std::size_t> heaviest_first_order(std::size_t points);
 
 // The progress bar's line for `done` finished points of `total` (without the
 // carriage return), `left_s` the estimated seconds left, < 0 when unknown.

@@ -148,24 +148,26 @@ TEST_F(Batch, ClusterPathsListPointAndGnuParallel) {
 }
 
 TEST_F(Batch, CtrlCStopsTheRunningPointsAndKeepsTheFinishedOnes) {
-    // The first point is quick; the others would run for minutes.
-    ASSERT_EQ(sh("($ZELTRO --run nafamily --sweep 0=1400:90001400:30000000 -j 2 --out c > sweep.out 2> sweep.err & "
+    // A sweep starts its points from the grid's far end: the last point (the
+    // quick one) first, then the others, which would run for minutes.
+    ASSERT_EQ(sh("($ZELTRO --run nafamily --sweep 0=90001400:1400:-30000000 -j 2 --out c > sweep.out 2> sweep.err & "
                  "echo $! > pid; wait $!; echo $? > status) & true"),
               0);
-    // Wait (without a time limit of its own: ctest's applies) for the first point.
+    // Wait (without a time limit of its own: ctest's applies) for the quick point.
     while (!fs::exists(dir / "c/0=1400/measures.csv")) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(sh("kill -INT $(cat pid)"), 0);
     while (!fs::exists(dir / "status") || slurp(dir / "status").empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(slurp(dir / "status"), "130\n");
+    // The summary keeps the grid's order.
     const auto rows = lines_of(slurp(dir / "c/summary.csv"));
-    ASSERT_EQ(rows.size(), 1u + 11 + 3);
-    EXPECT_EQ(rows[1].rfind("1400,done,", 0), 0u) << rows[1];
-    EXPECT_EQ(rows[12].rfind("30001400,stopped,", 0), 0u) << rows[12];
-    // The third point started when the first ended, unless the signal came first.
-    const bool third_started = rows[13].rfind("60001400,stopped,", 0) == 0;
-    EXPECT_TRUE(third_started || rows[13].rfind("60001400,not run,", 0) == 0) << rows[13];
-    EXPECT_EQ(rows[14].rfind("90001400,not run,", 0), 0u) << rows[14];
+    ASSERT_EQ(rows.size(), 1u + 3 + 11);
+    EXPECT_EQ(rows[1].rfind("90001400,not run,", 0), 0u) << rows[1];
+    // The third point started when the quick one ended, unless the signal came first.
+    const bool third_started = rows[2].rfind("60001400,stopped,", 0) == 0;
+    EXPECT_TRUE(third_started || rows[2].rfind("60001400,not run,", 0) == 0) << rows[2];
+    EXPECT_EQ(rows[3].rfind("30001400,stopped,", 0), 0u) << rows[3];
+    for (std::size_t k = 4; k < rows.size(); ++k) EXPECT_EQ(rows[k].rfind("1400,done,", 0), 0u) << rows[k];
     EXPECT_NE(
         slurp(dir / "sweep.out")
             .find(third_started ? "1 done, 0 failed, 2 stopped, 1 not run" : "1 done, 0 failed, 1 stopped, 2 not run"),
