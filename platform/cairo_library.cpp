@@ -1,6 +1,8 @@
 // cairo through dlopen: the functions of cairo_library looked up by name.
 #include "platform/cairo_library.h"
 
+#include "platform/shared_library.h"
+
 #include <dlfcn.h>
 
 namespace platform {
@@ -14,18 +16,17 @@ const cairo_library* load_cairo_library(std::string& why) {
         why = failure;
         return nullptr;
     }
-    void* handle = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+    void* handle = open_shared_library("libcairo.so.2", "cairo", failure);
     if (!handle) {
-        const char* e = dlerror();
-        why = failure = std::string("cannot load cairo: ") + (e ? e : "libcairo.so.2 not found");
+        why = failure;
         return nullptr;
     }
     cairo_library l;
-#define PLATFORM_CAIRO_LOOKUP(name)                                             \
-    l.name = reinterpret_cast<decltype(l.name)>(dlsym(handle, "cairo_" #name)); \
-    if (!l.name) {                                                              \
-        why = failure = "cannot load cairo: the library has no cairo_" #name;   \
-        return nullptr;                                                         \
+#define PLATFORM_CAIRO_LOOKUP(name)                                                                        \
+    l.name = reinterpret_cast<decltype(l.name)>(library_symbol(handle, "cairo_" #name, "cairo", failure)); \
+    if (!l.name) {                                                                                         \
+        why = failure;                                                                                     \
+        return nullptr;                                                                                    \
     }
     PLATFORM_CAIRO_FUNCTIONS(PLATFORM_CAIRO_LOOKUP)
 #undef PLATFORM_CAIRO_LOOKUP

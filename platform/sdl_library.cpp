@@ -1,6 +1,8 @@
 // SDL2 through dlopen: the functions of sdl_library looked up by name.
 #include "platform/sdl_library.h"
 
+#include "platform/shared_library.h"
+
 #include <dlfcn.h>
 
 namespace platform {
@@ -14,20 +16,18 @@ const sdl_library* load_sdl_library(std::string& why) {
         why = failure;
         return nullptr;
     }
-    // The soname of SDL 2 on every distribution; RTLD_LOCAL keeps its
-    // symbols out of the program's own namespace.
-    void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    // The soname of SDL 2 on every distribution.
+    void* handle = open_shared_library("libSDL2-2.0.so.0", "SDL2", failure);
     if (!handle) {
-        const char* e = dlerror();
-        why = failure = std::string("cannot load SDL2: ") + (e ? e : "libSDL2-2.0.so.0 not found");
+        why = failure;
         return nullptr;
     }
     sdl_library l;
-#define PLATFORM_SDL_LOOKUP(name)                                             \
-    l.name = reinterpret_cast<decltype(l.name)>(dlsym(handle, "SDL_" #name)); \
-    if (!l.name) {                                                            \
-        why = failure = "cannot load SDL2: the library has no SDL_" #name;    \
-        return nullptr;                                                       \
+#define PLATFORM_SDL_LOOKUP(name)                                                                       \
+    l.name = reinterpret_cast<decltype(l.name)>(library_symbol(handle, "SDL_" #name, "SDL2", failure)); \
+    if (!l.name) {                                                                                      \
+        why = failure;                                                                                  \
+        return nullptr;                                                                                 \
     }
     PLATFORM_SDL_FUNCTIONS(PLATFORM_SDL_LOOKUP)
 #undef PLATFORM_SDL_LOOKUP

@@ -9,6 +9,7 @@
 
 #include "current_clamp/engine.h"
 #include "model/gate_table.h"
+#include "passive_membrane.h"
 
 namespace cc = current_clamp;
 namespace pi = current_clamp::param_index;
@@ -33,40 +34,14 @@ struct memory_sink final : cc::cvode_sink {
     int poll() override { return polls++ == key_at ? key : 0; }
 };
 
-// A passive membrane (leaks only) under a current step with edges at times
-// that no step of a regular grid meets.
+// The passive membrane with method 5, its step edges at times that no step
+// of a regular grid meets.
 cc::param_vector passive() {
-    cc::param_vector a{};
-    a[pi::duration] = 60;
+    cc::param_vector a = passive_membrane::cell(5);
     a[pi::stim_start] = 10.3f;
     a[pi::stim_end] = 29.7f;
-    a[pi::stim_amplitude] = 0.2f;  // nA
-    a[pi::g_Kleak] = 0.01f;        // uS
-    a[pi::g_Naleak] = 0.002f;
-    a[pi::initial_Vm] = -70;
-    a[pi::temperature] = 23.5f;
-    a[pi::store_dV] = 1000;
-    a[pi::max_store_dt] = 0.5f;
     a[pi::allowed_change] = 0.01f;
-    a[pi::method] = 5;
     return a;
-}
-
-// The exact potential of the passive membrane: piecewise exponential
-// relaxation toward the potential of zero current.
-double passive_exact(const cc::param_vector& a, double t) {
-    const double gK = a[pi::g_Kleak], gNa = a[pi::g_Naleak];
-    const double g = gK + gNa;
-    const double tau = 0.29 / g;
-    const double rest = (-105.0 * gK + 41.0 * gNa) / g;
-    const double step = rest + double(a[pi::stim_amplitude]) / g;
-    double V = a[pi::initial_Vm];
-    auto relax_to = [&](double target, double span) { V = target + (V - target) * std::exp(-span / tau); };
-    const double t1 = a[pi::stim_start], t2 = a[pi::stim_end];
-    relax_to(rest, std::min(t, t1));
-    if (t > t1) relax_to(step, std::min(t, t2) - t1);
-    if (t > t2) relax_to(rest, t - t2);
-    return V;
 }
 
 model::gate_table shipped_table() {
@@ -142,7 +117,7 @@ TEST(CvodeMethod, PassiveMembraneFollowsTheClosedFormAcrossTheStimulusEdges) {
         const double t = 0.5 * double(k);
         ASSERT_EQ(sink.times[k], t);
         ASSERT_EQ(sink.records[k][cc::field::t], float(t));
-        EXPECT_NEAR(sink.records[k][cc::field::Vm], passive_exact(a, t), 2e-5) << "t = " << t;
+        EXPECT_NEAR(sink.records[k][cc::field::Vm], passive_membrane::exact_Vm(a, t), 2e-5) << "t = " << t;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "model/gate_table.h"
 #include "model/kinetics.h"
+#include "passive_membrane.h"
 
 namespace cc = current_clamp;
 namespace pi = current_clamp::param_index;
@@ -28,40 +29,6 @@ struct memory_sink {
     int poll() { return polls++ == key_at ? key : 0; }
 };
 
-// Parameters of a passive membrane: leaks only, a current step.
-cc::param_vector passive(int method) {
-    cc::param_vector a{};
-    a[pi::duration] = 60;
-    a[pi::stim_start] = 10;
-    a[pi::stim_end] = 30;
-    a[pi::stim_amplitude] = 0.2f;  // nA
-    a[pi::g_Kleak] = 0.01f;        // uS
-    a[pi::g_Naleak] = 0.002f;
-    a[pi::initial_Vm] = -70;
-    a[pi::temperature] = 23.5f;
-    a[pi::store_dV] = 1000;
-    a[pi::max_store_dt] = 0.5f;
-    a[pi::allowed_change] = 1;
-    a[pi::method] = float(method);
-    return a;
-}
-
-// The exact potential of the passive membrane: piecewise exponential
-// relaxation toward the potential of zero current.
-double passive_exact(const cc::param_vector& a, double t) {
-    const double g = double(a[pi::g_Kleak]) + double(a[pi::g_Naleak]);
-    const double tau = 0.29 / g;
-    const double rest = (-105.0 * a[pi::g_Kleak] + 41.0 * a[pi::g_Naleak]) / g;
-    const double step = rest + double(a[pi::stim_amplitude]) / g;
-    double V = a[pi::initial_Vm];
-    auto relax_to = [&](double target, double span) { V = target + (V - target) * std::exp(-span / tau); };
-    const double t1 = a[pi::stim_start], t2 = a[pi::stim_end];
-    relax_to(rest, std::min(t, t1));
-    if (t > t1) relax_to(step, std::min(t, t2) - t1);
-    if (t > t2) relax_to(rest, t - t2);
-    return V;
-}
-
 // A gate table in which gate 16 (the IH form) has a time constant of 50 ms at
 // every potential and a Boltzmann steady state around -107 mV.
 model::gate_table constant_tau_table() {
@@ -78,7 +45,7 @@ model::gate_table shipped_table() {
 
 // A tonically firing cell on the shipped table.
 cc::param_vector firing_cell(int method) {
-    cc::param_vector a = passive(method);
+    cc::param_vector a = passive_membrane::cell(method);
     a[pi::duration] = 100;
     a[pi::stim_start] = 10;
     a[pi::stim_end] = 90;
@@ -103,7 +70,7 @@ TEST(Engine, PassiveMembraneFollowsTheClosedFormWithEveryMethod) {
     const model::gate_table table{};
     for (int method : {1, 2, 3}) {
         SCOPED_TRACE("method " + std::to_string(method));
-        cc::param_vector a = passive(method);
+        cc::param_vector a = passive_membrane::cell(method);
         memory_sink sink;
         cc::run_outcome out = cc::integrate(a, table, sink);
         EXPECT_EQ(out.end, cc::run_end::finished);
@@ -111,7 +78,7 @@ TEST(Engine, PassiveMembraneFollowsTheClosedFormWithEveryMethod) {
         double worst = 0;
         for (const cc::record& r : sink.records) {
             if (r[0] > a[pi::duration]) continue;  // the last step ends after the run
-            worst = std::max(worst, std::fabs(double(r[1]) - passive_exact(a, r[0])));
+            worst = std::max(worst, std::fabs(double(r[1]) - passive_membrane::exact_Vm(a, r[0])));
         }
         EXPECT_LT(worst, 0.05) << "mV";
     }
@@ -120,7 +87,7 @@ TEST(Engine, PassiveMembraneFollowsTheClosedFormWithEveryMethod) {
 TEST(Engine, EveryAcceptedEulerStepIsOneRelaxationStep) {
     // With entry 25 = 0 every accepted step is stored and the step never grows
     // from 0.005 ms; the stimulus is on from the start to past the end.
-    cc::param_vector a = passive(1);
+    cc::param_vector a = passive_membrane::cell(1);
     a[pi::max_store_dt] = 0;
     a[pi::duration] = 5;
     a[pi::stim_start] = 0;
@@ -269,7 +236,7 @@ TEST(Engine, KeysStopTheRun) {
                  {'x', cc::run_end::finished}};
     for (const row& c : cases) {
         SCOPED_TRACE(c.key);
-        cc::param_vector a = passive(1);
+        cc::param_vector a = passive_membrane::cell(1);
         memory_sink sink;
         sink.key_at = 100;
         sink.key = c.key;
@@ -293,7 +260,7 @@ TEST(Engine, DegenerateParametersEndTheRunInsteadOfHanging) {
     };
     for (const row& c : cases) {
         SCOPED_TRACE(c.what);
-        cc::param_vector a = passive(1);
+        cc::param_vector a = passive_membrane::cell(1);
         a[c.entry] = c.value;
         if (c.entry == pi::g_Kleak) a[pi::g_Naleak] = 0;
         memory_sink sink;
@@ -305,7 +272,7 @@ TEST(Engine, DegenerateParametersEndTheRunInsteadOfHanging) {
 
 TEST(Engine, ARunEndsWhenItHasStoredTooManyPoints) {
     // Entry 25 = 0: every accepted step is stored and the step never grows.
-    cc::param_vector a = passive(1);
+    cc::param_vector a = passive_membrane::cell(1);
     a[pi::max_store_dt] = 0;
     memory_sink sink;
     cc::run_outcome out = cc::integrate(a, model::gate_table{}, sink, 500);
@@ -318,7 +285,7 @@ TEST(Engine, ARunEndsWhenItHasStoredTooManyPoints) {
 TEST(Engine, MethodOutsideTheThreeKeepsThePotentialWhileTimeAdvances) {
     for (float method : {0.0f, 4.0f, 9.0f}) {
         SCOPED_TRACE(method);
-        cc::param_vector a = passive(1);
+        cc::param_vector a = passive_membrane::cell(1);
         a[pi::method] = method;
         memory_sink sink;
         cc::run_outcome out = cc::integrate(a, model::gate_table{}, sink);

@@ -1,0 +1,18 @@
+// Opening a shared library at run time, for the parts of the platform that
+// only some runs need (the window, figures), so that a headless start loads
+// none of them.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// dlopen(soname) with RTLD_LOCAL, which keeps the library's symbols out of the
+// program's own namespace. On failure: nullptr, and `why` says
+// "cannot load WHAT: " and the loader's reason.
+void* open_shared_library(const char* soname, const char* what, std::string& why);
+
+// The address of `symbol` in `handle`. On failure: nullptr, and `why` says
+// "cannot load WHAT: the library has no SYMBOL".
+void* library_symbol(void* handle, const char* symbol, const char* what, std::string& why);
+
+}  // namespace platform
