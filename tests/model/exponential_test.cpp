@@ -68,11 +68,38 @@ void add_around(std::vector<double>& xs, double x, int ulps) {
     for (double v = lo; v <= hi; v = std::nextafter(v, INFINITY)) xs.push_back(v);
 }
 
+// Arguments at which the library's FMA build and its other builds (the same
+// algorithm without fused operations) differ, with the value of each.
+struct differing_argument {
+    double x, fma_build, other_build;
+};
+constexpr differing_argument differing[] = {
+    {0x1.5fa6f80c01c5p+5, 0x1.558772abcacbdp+63, 0x1.558772abcacbcp+63},
+    {0x1.2502821bbeb9cp+5, 0x1.ca672d1c8c6b9p+52, 0x1.ca672d1c8c6bap+52},
+    {0x1.1bc8840870eep+1, 0x1.25c4c84574a59p+3, 0x1.25c4c84574a58p+3},
+    {-0x1.27b4907e68c7cp+5, 0x1.984848191e1e7p-54, 0x1.984848191e1e6p-54},
+};
+
+// How many of those arguments give the FMA build's value (4: the library is
+// that build) and how many the other builds'.
+struct library_build {
+    int fma_values = 0, other_values = 0;
+};
+library_build library_build_here() {
+    library_build b;
+    for (const differing_argument& d : differing) {
+        const double y = std::exp(d.x);
+        b.fma_values += bits_of(y) == bits_of(d.fma_build);
+        b.other_values += bits_of(y) == bits_of(d.other_build);
+    }
+    return b;
+}
+
 class ExponentialCopy : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!processor_has_fma()) GTEST_SKIP() << "no FMA and AVX2 here: the copy cannot run";
-        if (!model::exp_copy_in_use) GTEST_SKIP() << "the library's exponential here is not its FMA build";
+        if (library_build_here().fma_values != 4) GTEST_SKIP() << "the library's exponential here is not its FMA build";
     }
 };
 
@@ -81,10 +108,34 @@ class ExponentialCopy : public ::testing::Test {
 // underflow edges, infinities, NaNs.
 TEST_F(ExponentialCopy, SpecialValuesAndLimits) {
     std::vector<double> xs;
-    for (double x : std::initializer_list<double>{0.0, 5e-324, DBL_MIN, 0x1p-54, 0x1p-55, 0x1.fffffffffffffp-55, 0x1p-53, 1e-10, 0.5, 1.0,
-                     std::log(2.0), 2.0, 10.0, 511.99999999999994, 512.0, 708.39, 709.0, 709.782712893384,
-                     709.7827128933841, 745.1332191019411, 745.1332191019412, 746.0, 1023.9999999999999, 1024.0,
-                     1e300, DBL_MAX, double(INFINITY), double(NAN)}) {
+    for (double x : std::initializer_list<double>{0.0,
+                                                  5e-324,
+                                                  DBL_MIN,
+                                                  0x1p-54,
+                                                  0x1p-55,
+                                                  0x1.fffffffffffffp-55,
+                                                  0x1p-53,
+                                                  1e-10,
+                                                  0.5,
+                                                  1.0,
+                                                  std::log(2.0),
+                                                  2.0,
+                                                  10.0,
+                                                  511.99999999999994,
+                                                  512.0,
+                                                  708.39,
+                                                  709.0,
+                                                  709.782712893384,
+                                                  709.7827128933841,
+                                                  745.1332191019411,
+                                                  745.1332191019412,
+                                                  746.0,
+                                                  1023.9999999999999,
+                                                  1024.0,
+                                                  1e300,
+                                                  DBL_MAX,
+                                                  double(INFINITY),
+                                                  double(NAN)}) {
         xs.push_back(x);
         xs.push_back(-x);
     }
@@ -165,48 +216,27 @@ TEST_F(ExponentialCopy, TableIsTheLibrarysOwn) {
     EXPECT_TRUE(s.found);
 }
 
-// Arguments at which the library's FMA build and its other builds differ (the
-// same algorithm without fused operations): the start-up check must see
-// them, so that the copy is in use only with the library's FMA build (a
-// processor without FMA, or GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 for
-// instance, gives the other build). model_tests_other_library_build runs
-// this test with that setting.
-double unfused(double x) {
-    using namespace model::exp_copy;
-    const double kd_shifted = x * inv_ln2_n + shift;
-    const std::uint64_t ki = bits_of(kd_shifted);
-    const double kd = kd_shifted - shift;
-    const double r = x + kd * neg_ln2_hi_n + kd * neg_ln2_lo_n;
-    const double tail = of_bits(table[2 * (ki % 128)]);
-    const double scale = of_bits(table[2 * (ki % 128) + 1] + (ki << 45));
-    const double r2 = r * r;
-    return scale + scale * (tail + r + r2 * (c2 + r * c3) + r2 * r2 * (c4 + r * c5));
-}
-
+// The copy is in use exactly where the library's exponential is its FMA build
+// (the processor has FMA and AVX2, the library has not been told otherwise,
+// as with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2; model_tests_other_library_build
+// runs this test so), and model::exp is the library's in either case.
 TEST(ExponentialCopyChoice, InUseExactlyWhereTheLibraryUsesItsFmaBuild) {
-    if (!processor_has_fma()) {
-        EXPECT_FALSE(model::exp_copy_in_use);
-        return;
-    }
-    const double differing[] = {0x1.5fa6f80c01c5p+5, -0x1.27b4907e68c7cp+5, 0x1.1bc8840870eep+1};
-    int fma_build = 0, other_build = 0;
-    for (double x : differing) {
-        ASSERT_NE(bits_of(model::fma_exp(x)), bits_of(unfused(x))) << x;
-        fma_build += bits_of(std::exp(x)) == bits_of(model::fma_exp(x));
-        other_build += bits_of(std::exp(x)) == bits_of(unfused(x));
-    }
+    const library_build b = library_build_here();
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     SCOPED_TRACE(std::string("GLIBC_TUNABLES=") + (tunables ? tunables : ""));
-    if (fma_build == 3) {
+    if (!processor_has_fma()) {
+        EXPECT_FALSE(model::exp_copy_in_use);
+        EXPECT_EQ(b.other_values, 4);
+    } else if (b.fma_values == 4) {
         EXPECT_TRUE(model::exp_copy_in_use);
+        for (const differing_argument& d : differing) EXPECT_EQ(bits_of(model::fma_exp(d.x)), bits_of(d.fma_build));
     } else {
-        EXPECT_EQ(other_build, 3) << "the library's exponential is neither build";
+        EXPECT_EQ(b.other_values, 4) << "the library's exponential is neither build";
         EXPECT_FALSE(model::exp_copy_in_use);
     }
-    // Either way model::exp is the library's, in and out of the FMA build.
-    for (double x : differing) {
-        EXPECT_EQ(bits_of(model::exp(x)), bits_of(std::exp(x)));
-        EXPECT_EQ(bits_of(model::with_fastest_exp([x] { return model::exp(x); })), bits_of(std::exp(x)));
+    for (const differing_argument& d : differing) {
+        EXPECT_EQ(bits_of(model::exp(d.x)), bits_of(std::exp(d.x)));
+        EXPECT_EQ(bits_of(model::with_fastest_exp([x = d.x] { return model::exp(x); })), bits_of(std::exp(d.x)));
     }
 }
 
