@@ -40,7 +40,7 @@ struct held_column {
     int x = 0;
     int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
     int voltage_colour = 0, current_colour = 0;
-    std::vector<drawn_step> steps;  // a step equal to the one before is not kept: it changes nothing
+    std::vector<drawn_step> steps;
 };
 held_column held;
 int plot_mode_at_open = 0;
@@ -91,7 +91,8 @@ void hold(const drawn_step& step) {
     held.v_hi = std::max({held.v_hi, step.v0, step.v1});
     held.i_lo = std::min({held.i_lo, step.i0, step.i1});
     held.i_hi = std::max({held.i_hi, step.i0, step.i1});
-    if (held.steps.empty() || !(held.steps.back() == step)) held.steps.push_back(step);
+    // A step equal to the one before is kept too: draw_step leaves it out.
+    held.steps.push_back(step);
 }
 
 }  // namespace
