@@ -107,7 +107,7 @@ run_report run_simulation(param_vector& array, const std::string& comments, cons
         outcome = integrate_cvode(array, model::vmodels, cvode,
                                   cvode_tolerances_for(array[param_index::allowed_change]));
     } else {
-        outcome = integrate(array, model::vmodels, sink);
+        outcome = integrate_fastest(array, model::vmodels, sink);
     }
     bool close_failed = std::fclose(file) != 0;
     report.endtime = tui::sys_time();

@@ -7,6 +7,7 @@
 
 #include "current_clamp/engine_core.h"
 #include "current_clamp/parameters.h"
+#include "model/exponential.h"
 
 namespace current_clamp {
 
@@ -17,6 +18,14 @@ struct run_report {
     std::int32_t begintime = 0;  // ms since midnight
     std::int32_t endtime = 0;
 };
+
+// integrate as the program runs it: where the processor and the C library
+// allow, in a build compiled for the library's FMA exponential, which it then
+// evaluates inline (model::with_fastest_exp). The same results either way.
+template <class Sink>
+run_outcome integrate_fastest(const param_vector& a, const model::gate_table& table, Sink& sink) {
+    return model::with_fastest_exp([&] { return integrate(a, table, sink); });
+}
 
 // Reads vmodels.val (a missing file ends the program), calls
 // init_mirvan_graphics with replot_flag and then sets replot_flag to 0,

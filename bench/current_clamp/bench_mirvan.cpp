@@ -1,5 +1,6 @@
 // The current-clamp engine on one cell with each method:
-//  - BM_engine: the engine alone, points kept in memory, a cheap key test;
+//  - BM_engine: the engine alone as the program runs it (integrate_fastest),
+//    points kept in memory, a cheap key test;
 //  - BM_plain: a plain loop of the same algorithm, for comparison: every
 //    current written out in one function, the whole 24-element state copied,
 //    averaged and scanned, each gate through a call as evaluate_gate with the
@@ -112,7 +113,7 @@ void BM_engine(benchmark::State& state) {
     for (auto _ : state) {
         records.clear();
         memory_sink sink{&records};
-        cc::run_outcome out = cc::integrate(a, table, sink);
+        cc::run_outcome out = cc::integrate_fastest(a, table, sink);
         attempts = out.attempts;
         benchmark::DoNotOptimize(records.data());
     }
@@ -367,7 +368,7 @@ bool contenders_agree(benchmark::State& state, const cc::param_vector& a, const 
                       std::int64_t& attempts) {
     std::vector<cc::record> engine_records, plain_records;
     memory_sink sink{&engine_records};
-    const cc::run_outcome engine = cc::integrate(a, table, sink);
+    const cc::run_outcome engine = cc::integrate_fastest(a, table, sink);
     const plain_result plain = plain_loop(a, table, plain_records);
     attempts = engine.attempts;
     if (engine.end != cc::run_end::finished) {
@@ -419,7 +420,7 @@ void BM_ratio(benchmark::State& state) {
         records.clear();
         memory_sink sink{&records};
         stopwatch clock;
-        cc::integrate(a, table, sink);
+        cc::integrate_fastest(a, table, sink);
         benchmark::DoNotOptimize(records.data());
         return clock.ns();
     };

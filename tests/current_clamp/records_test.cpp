@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "current_clamp/engine.h"
 #include "current_clamp/engine_core.h"
 #include "current_clamp/parameters.h"
 #include "current_clamp/result_file.h"
@@ -59,8 +60,10 @@ TEST(CheckedInRecords, EachExampleWithEachMethodRepeatsBitForBit) {
                 const float g[] = {6, 0.05f, 2, 0.5f, 0.1f, 0.05f, 0.05f, 0.5f, 0.5f, 0.05f, 0.2f, 0.2f};
                 for (int i = 0; i < 12; ++i) a[cc::param_index::g_Na + i] = g[i];
             }
+            // As the program runs the engine (in its build for the library's
+            // FMA exponential where that is in use).
             memory_sink sink;
-            ASSERT_EQ(cc::integrate(a, table, sink).end, cc::run_end::finished);
+            ASSERT_EQ(cc::integrate_fastest(a, table, sink).end, cc::run_end::finished);
             const std::vector<cc::record> got = every_kth(sink.records);
 
             std::vector<cc::record> want;
