@@ -116,8 +116,8 @@ namespace exp_copy {
 
 // fast_range_exp in each lane of a vector of n = 4 (__m256d) or 2 (__m128d)
 // doubles: the same operations lane by lane, so each lane is the scalar value
-// bit for bit. The table entries are loaded lane by lane (a gather is slower
-// for 2 to 4 lanes on most processors).
+// bit for bit. The table entries are loaded lane by lane (measured faster
+// than a gather of 4 here).
 template <int n>
 struct lanes;
 
@@ -132,20 +132,18 @@ struct lanes<4> {
     [[gnu::target("avx2,fma")]] static __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
     [[gnu::target("avx2,fma")]] static __m256d load(const double* p) { return _mm256_loadu_pd(p); }
     [[gnu::target("avx2,fma")]] static void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
-    // The bits of each lane plus the bits of the table entries at 2 (k mod 128)
-    // (tail) and 2 (k mod 128) + 1 (scale, with k << 45 added).
+    // Each lane's table entries at 2 (k mod 128) (tail) and 2 (k mod 128) + 1
+    // (scale, with k << 45 added), k in the low bits of kd_shifted.
     [[gnu::target("avx2,fma")]] static void entries(__m256d kd_shifted, __m256d& tail, __m256d& scale) {
         alignas(32) std::uint64_t ki[4];
         _mm256_store_si256(reinterpret_cast<__m256i*>(ki), _mm256_castpd_si256(kd_shifted));
-        alignas(32) std::uint64_t t[4], s[4];
-        for (int j = 0; j < 4; ++j) {
-            const std::uint64_t i = 2 * (ki[j] % 128);
-            t[j] = table[i];
-            s[j] = table[i + 1];
-        }
-        tail = _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(t)));
-        const __m256i k45 = _mm256_slli_epi64(_mm256_castpd_si256(kd_shifted), 45);
-        scale = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(s)), k45));
+        const std::uint64_t i0 = 2 * (ki[0] % 128), i1 = 2 * (ki[1] % 128), i2 = 2 * (ki[2] % 128),
+                            i3 = 2 * (ki[3] % 128);
+        tail = _mm256_castsi256_pd(_mm256_set_epi64x(std::int64_t(table[i3]), std::int64_t(table[i2]),
+                                                     std::int64_t(table[i1]), std::int64_t(table[i0])));
+        const __m256i s = _mm256_set_epi64x(std::int64_t(table[i3 + 1]), std::int64_t(table[i2 + 1]),
+                                            std::int64_t(table[i1 + 1]), std::int64_t(table[i0 + 1]));
+        scale = _mm256_castsi256_pd(_mm256_add_epi64(s, _mm256_slli_epi64(_mm256_castpd_si256(kd_shifted), 45)));
     }
     // Whether every lane is in the fast range: 2^-54 <= |x| < 512 is exactly
     // an exponent field from small_top to large_top - 1 (NaN is neither).
@@ -171,15 +169,10 @@ struct lanes<2> {
     [[gnu::target("avx2,fma")]] static void entries(__m128d kd_shifted, __m128d& tail, __m128d& scale) {
         alignas(16) std::uint64_t ki[2];
         _mm_store_si128(reinterpret_cast<__m128i*>(ki), _mm_castpd_si128(kd_shifted));
-        alignas(16) std::uint64_t t[2], s[2];
-        for (int j = 0; j < 2; ++j) {
-            const std::uint64_t i = 2 * (ki[j] % 128);
-            t[j] = table[i];
-            s[j] = table[i + 1];
-        }
-        tail = _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
-        const __m128i k45 = _mm_slli_epi64(_mm_castpd_si128(kd_shifted), 45);
-        scale = _mm_castsi128_pd(_mm_add_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(s)), k45));
+        const std::uint64_t i0 = 2 * (ki[0] % 128), i1 = 2 * (ki[1] % 128);
+        tail = _mm_castsi128_pd(_mm_set_epi64x(std::int64_t(table[i1]), std::int64_t(table[i0])));
+        const __m128i s = _mm_set_epi64x(std::int64_t(table[i1 + 1]), std::int64_t(table[i0 + 1]));
+        scale = _mm_castsi128_pd(_mm_add_epi64(s, _mm_slli_epi64(_mm_castpd_si128(kd_shifted), 45)));
     }
     [[gnu::target("avx2,fma")]] static bool all_fast(__m128d x) {
         const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), x);

@@ -196,8 +196,9 @@ TEST_F(ExponentialCopy, RandomArguments) {
 // fast range and for lanes mixed with arguments outside it.
 template <std::size_t N>
 mismatch first_lane_mismatch(std::mt19937_64& random) {
-    const double outside[] = {0.0,    -0.0,   0x1p-54, -0x1p-55,    512.0,          -512.0,           600.0,
-                              -800.0, 1000.0, 5e-324,  double(NAN), double(INFINITY), -double(INFINITY)};
+    const double outside[] = {
+        0.0,    -0.0,        0x1p-54,          -0x1p-55,         512.0, -512.0, 600.0, -800.0, 1000.0,
+        5e-324, double(NAN), double(INFINITY), -double(INFINITY)};
     std::uniform_real_distribution<double> engine_range(-50.0, 50.0), fast_range(-511.0, 511.0);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(outside) - 1), lane(0, N - 1);
     std::vector<std::array<double, N>> xs(20000);
