@@ -98,12 +98,15 @@ int run_one_batch(const research::request& r) {
         return fault(program_name, error);
     }
     platform::closegraph();
-    std::vector<record> records;
-    if (!read_records(result_file_name, records, error)) {
+    // The measures are taken block by block: the run's records are never
+    // all in memory at once.
+    run_measurer measurer(array[stim_start], array[stim_end]);
+    if (!read_records(
+            result_file_name, [&](const record* r, std::size_t n) { measurer.add(r, n); }, error)) {
         out.discard();
         return fault(program_name, error);
     }
-    const run_measures m = measure_run(records, array[stim_start], array[stim_end]);
+    const run_measures m = measurer.result();
     if (!research::write_table(research::measures_file, measures_table(r, array, m), error)) {
         out.discard();
         return fault(program_name, error);
@@ -113,7 +116,7 @@ int run_one_batch(const research::request& r) {
     std::string files;
     for (const std::string& w : written) files += (files.empty() ? "" : " ") + w;
     std::printf("%s: %s: %zu points to %g ms, %d spikes; wrote into %s: %s\n", program_name, r.base.c_str(),
-                records.size(), static_cast<double>(array[duration]), m.spikes, out.dir().c_str(), files.c_str());
+                measurer.records(), static_cast<double>(array[duration]), m.spikes, out.dir().c_str(), files.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

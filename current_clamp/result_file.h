@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,15 @@ record decode_record(const unsigned char* bytes);
 // Append one record; false on a write error.
 bool write_record(std::FILE* f, const record& r);
 
-// The records of a whole file. false with a message naming the file when it
-// cannot be read or its size is not a multiple of 76 bytes.
+// The records of a whole file, handed to visit(first, count) in blocks of at
+// most record_block records as read_record_blocks reads them, so that memory
+// stays the same whatever the file's length. false with a message naming the
+// file when it cannot be read or its size is not a multiple of 76 bytes (a
+// file that cannot be opened or has such a size is not visited at all).
+bool read_records(const std::string& path, const std::function<void(const record*, std::size_t)>& visit,
+                  std::string& error);
+
+// The records of a whole file in one vector; empty on failure, as above.
 bool read_records(const std::string& path, std::vector<record>& out, std::string& error);
 
 // The whole records of a file: a short last record (a write cut off by a

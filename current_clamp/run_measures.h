@@ -20,9 +20,25 @@ struct run_measures {
     double Ca_i_peak = 0;                 // umol/l, main pool
 };
 
-// The crossing time is interpolated linearly between the stored points that
-// straddle the threshold. The stimulus window is [stim_start, stim_end]; a
-// window of no length has a rate of 0.
+// The measures taken record by record, so that a run's records need not all
+// be in memory at once. The crossing time is interpolated linearly between
+// the stored points that straddle the threshold. The stimulus window is
+// [stim_start, stim_end]; a window of no length has a rate of 0.
+class run_measurer {
+public:
+    run_measurer(double stim_start, double stim_end) : stim_start_(stim_start), stim_end_(stim_end) {}
+    void add(const record* records, std::size_t count);
+    run_measures result() const;
+    std::size_t records() const { return records_; }
+
+private:
+    double stim_start_, stim_end_;
+    run_measures m_;
+    int in_window_ = 0;
+    std::size_t records_ = 0;
+    float last_t_ = 0, last_V_ = 0;  // the record before the next one
+};
+
 run_measures measure_run(const std::vector<record>& records, double stim_start, double stim_end);
 
 }  // namespace current_clamp

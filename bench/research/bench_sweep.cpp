@@ -1,29 +1,50 @@
 // A sweep of 64 points on every core against the same 64 points one at a
-// time, side by side: the rounds alternate the two, and the counters give the
-// medians and the spread of the ratio
+// time, side by side: the rounds alternate the contenders, and the counters
+// give the medians and the spread (smallest, largest) of the ratio
 //
-//   parallel time / (serial time / cores)
+//   (all-cores time - start-up) / ((serial time - start-up) / cores)
 //
-// whose goal is at most 1.3 (plus the start-up of the sweep, which the
-// one-point sweep measures). Each point is MIRVAN's tonic example run for 3 s
-// of simulated time.
+// whose goal is at most 1.3. Each point is MIRVAN's tonic example run for
+// 3 s of simulated time, the stimulus stepped from 0.5 nA by 0.01 nA. The
+// start-up is the sweep's fixed cost: a one-point sweep less the same point
+// run by itself (--run), measured in the same round; both sweeps pay it once.
+//
+// Beside it, a control that only computes: 64 processes of a register-only
+// loop, their lengths rising 1 : 2 along the grid as the points' do, run by
+// the sweep's own runner in the sweep's order, one at a time and on every
+// core. Its ratio is what this machine gives a program that has no memory
+// traffic, no files and no start-up: the floor of the sweep's ratio here
+// (the last points leave cores idle, and cores may run slower when all are
+// busy). The CPU time of every contender (its processes' user + system time)
+// at all cores over one at a time shows how much slower each core ran.
+// other_cores is the number of cores other work on the machine kept busy
+// while the all-cores sweep ran.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numeric>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "research/sweep_runner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int points = 64;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
+// The control's longest task, in thousands of iterations (about 50 ms here).
+constexpr long control_kilo_iterations = 12000;
 
 struct folder {
     fs::path dir = fs::temp_directory_path() / ("bench_sweep_" + std::to_string(getpid()));
@@ -36,16 +57,113 @@ struct folder {
     ~folder() { fs::remove_all(dir); }
 };
 
-// Seconds of one sweep of n points at `jobs` at once.
-double sweep_seconds(const folder& f, int n, int jobs) {
-    const std::string out = "out-" + std::to_string(jobs) + "-" + std::to_string(n);
-    const std::string cmd = "cd '" + f.dir.string() + "' && rm -rf " + out + " && '" + MIRVAN_EXE +
-                            "' --run tonic --set 0=3000 --sweep 4=0.5:" + std::to_string(0.5 + 0.01 * (n - 1)) +
-                            ":0.01 -j " + std::to_string(jobs) + " --out " + out + " > /dev/null 2>&1";
+struct cost {
+    double wall = -1;  // s
+    double cpu = 0;    // s of user + system time of the processes
+};
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+double children_cpu() {
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return seconds(ru.ru_utime) + seconds(ru.ru_stime);
+}
+
+// Runs a command in `dir` with its output discarded; wall -1 when it failed.
+cost run_command(const fs::path& dir, const std::vector<std::string>& args) {
+    const double cpu0 = children_cpu();
     const auto t0 = std::chrono::steady_clock::now();
-    const int status = std::system(cmd.c_str());
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return status == 0 ? s : -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    cost c;
+    c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    c.cpu = children_cpu() - cpu0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) c.wall = -1;
+    return c;
+}
+
+std::string stimulus(int k) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 0.5 + 0.01 * k);
+    return text;
+}
+
+// A sweep of the first n points of the grid, `jobs` at once.
+cost sweep(const folder& f, int n, int jobs) {
+    const std::string out = "out-" + std::to_string(jobs) + "-" + std::to_string(n);
+    fs::remove_all(f.dir / out);
+    return run_command(f.dir, {MIRVAN_EXE, "--run", "tonic", "--set", "0=3000", "--sweep",
+                               "4=0.50:" + stimulus(n - 1) + ":0.01", "-j", std::to_string(jobs), "--out", out});
+}
+
+// The first point run by itself.
+cost first_point(const folder& f) {
+    fs::remove_all(f.dir / "out-point");
+    return run_command(f.dir,
+                       {MIRVAN_EXE, "--run", "tonic", "--set", "0=3000", "--set", "4=0.50", "--out", "out-point"});
+}
+
+// Task k of the control: its length rises 1 : 2 from the first to the last.
+long control_length(int k) { return control_kilo_iterations * (points - 1 + k) / (2 * (points - 1)); }
+
+cost control(const folder& f, const char* kind, int jobs) {
+    std::vector<std::vector<std::string>> args;
+    for (int k = 0; k < points; ++k) args.push_back({kind, std::to_string(control_length(k))});
+    // The runner's progress lines would mix with the report.
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    ::close(null);
+    bool interrupted = false;
+    const double cpu0 = children_cpu();
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto outcomes = research::run_points(COMPUTE_TASK_EXE, args, jobs, f.dir.string(), interrupted,
+                                               research::heaviest_first_order(args.size()));
+    cost c;
+    c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    c.cpu = children_cpu() - cpu0;
+    dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    for (const auto& o : outcomes)
+        if (o.status != research::point_outcome::state::done) c.wall = -1;
+    return c;
+}
+
+// The control's best schedule in its order on `cores` (lengths known): each
+// task on the core that frees first. Over the perfect share, sum / cores.
+double schedule_floor(int cores) {
+    std::vector<double> free_at(static_cast<std::size_t>(cores), 0.0);
+    double sum = 0;
+    for (int k = points - 1; k >= 0; --k) {
+        const double t = static_cast<double>(control_length(k));
+        *std::min_element(free_at.begin(), free_at.end()) += t;
+        sum += t;
+    }
+    return *std::max_element(free_at.begin(), free_at.end()) / (sum / cores);
+}
+
+// Seconds of all cores' busy time so far, from /proc/stat.
+double machine_busy_s() {
+    std::ifstream in("/proc/stat");
+    std::string cpu;
+    double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    in >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+    return (user + nice + system + irq + softirq + steal) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double median(std::vector<double> v) {
@@ -53,33 +171,70 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+void report(benchmark::State& state, const std::string& name, const std::vector<double>& v) {
+    state.counters[name + "_median"] = median(v);
+    state.counters[name + "_min"] = *std::min_element(v.begin(), v.end());
+    state.counters[name + "_max"] = *std::max_element(v.begin(), v.end());
+}
+
 void BM_sweep_all_cores_against_serial(benchmark::State& state) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = research::usable_cores();
     folder f;
-    std::vector<double> serial, parallel, ratio, startup;
+    std::vector<double> serial, parallel, startup, ratio, cpu_ratio, others;
+    std::vector<double> latency_ratio, latency_cpu, throughput_ratio, throughput_cpu;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
-            const double s = sweep_seconds(f, points, 1);
-            const double p = sweep_seconds(f, points, cores);
-            const double one = sweep_seconds(f, 1, cores);
-            if (s <= 0 || p <= 0 || one <= 0) {
-                state.SkipWithError("a sweep failed");
-                return;
+            cost s, p, one, alone, ls, lp, ts, tp;
+            double other_busy = 0;
+            std::vector<std::function<void()>> contenders = {
+                [&] { s = sweep(f, points, 1); },
+                [&] {
+                    const double busy0 = machine_busy_s();
+                    p = sweep(f, points, cores);
+                    other_busy = machine_busy_s() - busy0 - p.cpu;
+                },
+                [&] { one = sweep(f, 1, cores); },
+                [&] { alone = first_point(f); },
+                [&] { ls = control(f, "latency", 1); },
+                [&] { lp = control(f, "latency", cores); },
+                [&] { ts = control(f, "throughput", 1); },
+                [&] { tp = control(f, "throughput", cores); },
+            };
+            // Every round in another order: each contender meets the others'
+            // after-effects and the machine's moods alike.
+            if (r % 2) std::reverse(contenders.begin(), contenders.end());
+            std::rotate(contenders.begin(), contenders.begin() + (r / 2) % contenders.size(), contenders.end());
+            for (auto& run : contenders) run();
+            for (const cost* c : {&s, &p, &one, &alone, &ls, &lp, &ts, &tp}) {
+                if (c->wall <= 0) {
+                    state.SkipWithError("a sweep or a control task failed");
+                    return;
+                }
             }
-            serial.push_back(s);
-            parallel.push_back(p);
-            // The start-up: a one-point sweep less the time of one point.
-            startup.push_back(std::max(0.0, one - s / points));
-            ratio.push_back((p - startup.back()) / (s / cores));
+            serial.push_back(s.wall);
+            parallel.push_back(p.wall);
+            startup.push_back(std::max(0.0, one.wall - alone.wall));
+            ratio.push_back((p.wall - startup.back()) / ((s.wall - startup.back()) / cores));
+            cpu_ratio.push_back(p.cpu / s.cpu);
+            others.push_back(std::max(0.0, other_busy / p.wall));
+            latency_ratio.push_back(lp.wall / (ls.wall / cores));
+            latency_cpu.push_back(lp.cpu / ls.cpu);
+            throughput_ratio.push_back(tp.wall / (ts.wall / cores));
+            throughput_cpu.push_back(tp.cpu / ts.cpu);
         }
     }
     state.counters["cores"] = cores;
     state.counters["serial_s"] = median(serial);
     state.counters["parallel_s"] = median(parallel);
     state.counters["startup_s"] = median(startup);
-    state.counters["ratio_median"] = median(ratio);
-    state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
-    state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+    report(state, "ratio", ratio);
+    report(state, "cpu_all_over_one", cpu_ratio);
+    report(state, "other_cores", others);
+    report(state, "control_latency_ratio", latency_ratio);
+    report(state, "control_latency_cpu", latency_cpu);
+    report(state, "control_throughput_ratio", throughput_ratio);
+    report(state, "control_throughput_cpu", throughput_cpu);
+    state.counters["control_schedule_floor"] = schedule_floor(cores);
 }
 
 }  // namespace

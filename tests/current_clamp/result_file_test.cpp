@@ -71,6 +71,15 @@ TEST(ResultFile, SizeNotAMultipleOf76IsRefused) {
     EXPECT_NE(error.find("79"), std::string::npos) << error;
     EXPECT_NE(error.find("76"), std::string::npos) << error;
     EXPECT_FALSE(cc::read_records(testing::TempDir() + "/does_not_exist.arr", back, error));
+    // Read block by block, neither file is visited at all.
+    for (const std::string& p : {path, testing::TempDir() + "/does_not_exist.arr"}) {
+        error.clear();
+        bool visited = false;
+        EXPECT_FALSE(cc::read_records(
+            p, [&](const cc::record*, std::size_t) { visited = true; }, error));
+        EXPECT_FALSE(visited) << p;
+        EXPECT_NE(error.find(p), std::string::npos) << error;
+    }
 }
 
 TEST(ResultFile, BlocksAreBoundedAndHoldEveryWholeRecordInOrder) {
@@ -108,5 +117,17 @@ TEST(ResultFile, BlocksAreBoundedAndHoldEveryWholeRecordInOrder) {
         }
         std::fclose(f);
         EXPECT_EQ(cc::read_whole_records(path).size(), c.records);
+        // The checked reader takes the same blocks, and only whole files.
+        std::size_t seen = 0;
+        std::string error;
+        const bool whole = cc::read_records(
+            path,
+            [&](const cc::record* r, std::size_t n) {
+                ASSERT_LE(n, cc::record_block);
+                for (std::size_t i = 0; i < n; ++i, ++seen) ASSERT_EQ(r[i][7], -float(seen));
+            },
+            error);
+        EXPECT_EQ(whole, c.tail_bytes == 0) << error;
+        EXPECT_EQ(seen, whole ? c.records : 0);
     }
 }

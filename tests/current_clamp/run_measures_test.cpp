@@ -79,3 +79,29 @@ TEST(RunMeasures, PeakCalciumAndAnEmptyRun) {
 }
 
 }  // namespace
+
+// Measures taken block by block, cut anywhere (a spike's crossing between
+// two blocks included), equal the measures of the whole run.
+TEST(RunMeasures, BlocksCutAnywhereGiveTheWholeRunsMeasures) {
+    const auto rs = trace({{0, -70}, {10, -5}, {11, 15}, {12, -60}, {30, -2}, {31, 25}, {32, -70}, {40, -71}});
+    const run_measures whole = measure_run(rs, 5, 35);
+    const std::vector<std::vector<std::size_t>> cuts = {{1}, {2}, {1, 2, 3}, {5}, {6, 7}, {1, 2, 3, 4, 5, 6, 7}};
+    for (const auto& at : cuts) {
+        SCOPED_TRACE(::testing::PrintToString(at));
+        run_measurer measurer(5, 35);
+        std::size_t from = 0;
+        for (std::size_t to : at) {
+            measurer.add(rs.data() + from, to - from);
+            from = to;
+        }
+        measurer.add(rs.data() + from, rs.size() - from);
+        const run_measures m = measurer.result();
+        EXPECT_EQ(measurer.records(), rs.size());
+        EXPECT_EQ(m.spikes, whole.spikes);
+        EXPECT_EQ(m.first_latency, whole.first_latency);
+        EXPECT_EQ(m.mean_rate, whole.mean_rate);
+        EXPECT_EQ(m.Vm_min, whole.Vm_min);
+        EXPECT_EQ(m.Vm_max, whole.Vm_max);
+    }
+    EXPECT_EQ(whole.spikes, 2);
+}
