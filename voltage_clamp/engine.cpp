@@ -1,6 +1,8 @@
 #include "voltage_clamp/engine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "model/currents.h"
@@ -96,6 +98,48 @@ template <model::current_id... C>
     return sum;
 }
 
+// One step: the gates advanced, Itotal in the order of total_current; with a
+// current off, the sum of all thirteen holds a +0 and so is +0 where it is
+// zero.
+[[gnu::always_inline]] inline float step_total(step_values& s, float IKleak, float INaleak) {
+    float Itotal = advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id, model::IM_id,
+                                model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s);
+    Itotal += IKleak;
+    Itotal += INaleak;
+    if (active_count < std::size(evaluation_order) && Itotal == 0.0f) Itotal = 0.0f;
+    return Itotal;
+}
+
+// The peak of the chosen epoch so far: the sample beyond the one before in
+// the chosen direction (polarity -1 inward, +1 outward), starting from 0.
+struct peak_search {
+    float Imin = 0, Vmin = 0, timemin = 0, timemin1 = 0;
+    [[gnu::always_inline]] void take(float Itotal, float Vm, float tme, float epoch_start, float polarity) {
+        if (Itotal * polarity > Imin * polarity) {
+            Imin = Itotal;
+            Vmin = Vm;
+            timemin1 = tme;
+            timemin = tme - epoch_start;
+        }
+    }
+};
+
+// The most steps computed before their samples are handed to the hooks.
+constexpr std::size_t block_length = 256;
+
+// Samples V[0..n), I[0..n), the first at time tme, to the hooks as the
+// engine hands out each sample: n when the sweep goes on, k < n when poll
+// asked to end it after sample k.
+std::size_t hand_out(const sweep_hooks& hooks, const float* V, const float* I, std::size_t n, float tme, float deltat) {
+    if (hooks.samples) return hooks.samples(V, I, n, tme, deltat, hooks.poll);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (hooks.sample) hooks.sample(V[k], I[k], tme);
+        if (hooks.poll && hooks.poll() != 0) return k;
+        tme = tme + deltat;
+    }
+    return n;
+}
+
 }  // namespace
 
 std::string run_refusal(const protocol_vector& stim) {
@@ -152,6 +196,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     const int selected_gate = tui::whole(parameters.array[curve_gate]);
     const float marker1_time = parameters.array[marker1], marker2_time = parameters.array[marker2];
     const float peak_epoch_number = parameters.array[peak_epoch], polarity = parameters.array[peak_polarity];
+    const float deltat = run_data.deltat;
     float* const V1_out = run_data.V1.data();
     float* const I_out = run_data.I.data();
 
@@ -159,15 +204,22 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     start_epochs(ep, stim, parameters.protocol_size, j, run_data.swp_dur);
     int deltaV = -1;
     bool lm1 = false, lm2 = false;
-    float Imin = 0;
+    peak_search peak;
 
     // Steps i = 0 .. N, N + 1 samples (sample_count is the integer part of
     // N + 1). tme is the running 32-bit sum of deltat, so it may end a
     // rounding above or below swp_dur; counting steps instead of comparing
     // tme with swp_dur keeps the end sample whichever way the sum rounds.
+    //
+    // The steps are taken in blocks: a block starts at a step where the
+    // epoch may change or a marker is due and runs on while neither is, up
+    // to block_length steps. Its samples are computed first, in a loop that
+    // calls nothing, and then handed to the hooks in order, as each would
+    // have been at its own step.
     float tme = 0.0f;
     float Vm = 0.0f;
-    for (std::size_t i = 0; i < sample_count; ++i) {
+    std::size_t i = 0;
+    while (i < sample_count) {
         if (tme > ep.latency && advance_epochs(ep, stim, parameters.protocol_size, j, run_data.swp_dur, tme))
             deltaV = 1;
 
@@ -184,7 +236,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
                     run_data.mpower = static_cast<float>(model::activation_exponent(c.id));
                 for (int n = 0; n < c.gates.count; ++n) {
                     const int gate = c.gates.gate[n];
-                    s.decay[gate] = std::exp(-static_cast<double>(run_data.deltat) / static_cast<double>(s.tau[gate]));
+                    s.decay[gate] = std::exp(-static_cast<double>(deltat) / static_cast<double>(s.tau[gate]));
                     if (gate == selected_gate && j < max_sweeps) {
                         run_data.vv[j] = Vm;
                         run_data.infv[j] = s.inf[gate];
@@ -206,15 +258,13 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             deltaV = 0;
         }
 
-        // Itotal in the order of total_current; with a current off, the sum
-        // of all thirteen holds a +0 and so is +0 where it is zero.
-        float Itotal =
-            advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id, model::IM_id,
-                         model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s);
-        Itotal += IKleak;
-        Itotal += INaleak;
-        if (active_count < std::size(evaluation_order) && Itotal == 0.0f) Itotal = 0.0f;
+        const std::size_t first = i;
+        const float first_tme = tme;
+        const peak_search peak_before = peak;
+        const bool in_peak_epoch = static_cast<float>(ep.epoch + 1) == peak_epoch_number;
 
+        // The block's first step, where a marker may be due.
+        float Itotal = step_total(s, IKleak, INaleak);
         if (!lm1 && marker1_time > 0.0f && tme >= marker1_time) {
             lm1 = true;
             if (hooks.marker) hooks.marker(Itotal, Vm, tme);
@@ -223,24 +273,42 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             lm2 = true;
             if (hooks.marker) hooks.marker(Itotal, Vm, tme);
         }
-        if (static_cast<float>(ep.epoch + 1) == peak_epoch_number && Itotal * polarity > Imin * polarity) {
-            Imin = Itotal;
-            r.Imin = Itotal;
-            r.Vmin = Vm;
-            r.timemin1 = tme;
-            r.timemin = tme - ep.previous_latency;
+        // The steps that follow: no marker is due before next_marker.
+        float next_marker = std::numeric_limits<float>::infinity();
+        if (!lm1 && marker1_time > 0.0f) next_marker = marker1_time;
+        if (!lm2 && marker2_time > 0.0f && marker2_time < next_marker) next_marker = marker2_time;
+        const std::size_t last = std::min(sample_count, first + block_length);
+        for (;;) {
+            if (in_peak_epoch) peak.take(Itotal, Vm, tme, ep.previous_latency, polarity);
+            V1_out[i] = Vm;
+            I_out[i] = Itotal;
+            ++i;
+            tme = tme + deltat;
+            if (i == last || tme > ep.latency || tme >= next_marker) break;
+            Itotal = step_total(s, IKleak, INaleak);
         }
 
-        V1_out[i] = Vm;
-        I_out[i] = Itotal;
-        r.samples = i + 1;
-        if (hooks.sample) hooks.sample(Vm, Itotal, tme);
-        if (hooks.poll && hooks.poll() != 0) {
+        // The block's samples to the hooks.
+        const std::size_t last_taken = hand_out(hooks, V1_out + first, I_out + first, i - first, first_tme, deltat);
+        if (last_taken < i - first) {
+            // The sweep ends after that sample: the peak of the samples up
+            // to that one only.
+            i = first + last_taken + 1;
+            peak = peak_before;
+            if (in_peak_epoch) {
+                float t = first_tme;
+                for (std::size_t k = first; k < i; ++k, t = t + deltat)
+                    peak.take(I_out[k], Vm, t, ep.previous_latency, polarity);
+            }
             r.ended_early = true;
             break;
         }
-        tme = tme + run_data.deltat;
     }
+    r.samples = i;
+    r.Imin = peak.Imin;
+    r.Vmin = peak.Vmin;
+    r.timemin = peak.timemin;
+    r.timemin1 = peak.timemin1;
     return r;
 }
 

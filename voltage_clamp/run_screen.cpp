@@ -382,4 +382,14 @@ void show_run_fault(const std::string& message) {
     tui::text_anymode(message.substr(0, 79), 0, row, colour(param_index::current_colour), 0);
 }
 
+std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, float tme, float deltat,
+                                 int (*poll)()) {
+    for (std::size_t k = 0; k < n; ++k) {
+        cont_vc_plot(V[k], I[k], tme);
+        if (poll && poll() != 0) return k;
+        tme = tme + deltat;
+    }
+    return n;
+}
+
 }  // namespace voltage_clamp
