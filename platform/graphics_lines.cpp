@@ -21,12 +21,11 @@ inline void store_solid(std::uint8_t* at, long long count, long long major_strid
                         long long step, long long d, std::uint8_t value) {
     for (long long i = 0; i < count; ++i) {
         *at = value;
-        at += major_stride;
         r += step;
-        if (r >= d) {
-            r -= d;
-            at += minor_stride;
-        }
+        // The carry without a branch: where it falls depends on the slope.
+        const long long carry = r >= d ? 1 : 0;
+        r -= carry * d;
+        at += major_stride + carry * minor_stride;
     }
 }
 
@@ -142,8 +141,7 @@ struct drawn_line {
     int colour;
     std::uint16_t pattern;
     int thickness;
-    long long left, top, right, bottom;  // every pixel the line can touch
-    std::uint64_t writes_after;          // pixel_writes once it was drawn
+    std::uint64_t writes_after;  // pixel_writes once it was drawn
 };
 constexpr unsigned remembered_lines = 4;  // a power of two: the index wraps; four digests below
 drawn_line g_lines[remembered_lines];
@@ -159,19 +157,17 @@ bool g_leave_out_repeats = true;
 
 drawn_line described(long long x1, long long y1, long long x2, long long y2) {
     const attributes& a = attr();
-    const long long margin = a.thickness == THICK_WIDTH ? 1 : 0;
-    return {x1,
-            y1,
-            x2,
-            y2,
-            a.colour & 15,
-            a.line_pattern,
-            a.thickness,
-            std::min(x1, x2) - margin,
-            std::min(y1, y2) - margin,
-            std::max(x1, x2) + margin,
-            std::max(y1, y2) + margin,
-            0};
+    return {x1, y1, x2, y2, a.colour & 15, a.line_pattern, a.thickness, 0};
+}
+
+// Every pixel the line can touch lies in this box.
+struct box {
+    long long left, top, right, bottom;
+};
+box bounds(const drawn_line& l) {
+    const long long margin = l.thickness == THICK_WIDTH ? 1 : 0;
+    return {std::min(l.x1, l.x2) - margin, std::min(l.y1, l.y2) - margin, std::max(l.x1, l.x2) + margin,
+            std::max(l.y1, l.y2) + margin};
 }
 
 std::uint64_t digest(const drawn_line& l) {
@@ -185,7 +181,8 @@ bool same_line(const drawn_line& a, const drawn_line& b) {
            a.pattern == b.pattern && a.thickness == b.thickness;
 }
 
-bool apart(const drawn_line& a, const drawn_line& b) {
+bool apart(const drawn_line& first, const drawn_line& second) {
+    const box a = bounds(first), b = bounds(second);
     return a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
 }
 
@@ -209,7 +206,7 @@ bool repeats_unchanged(const drawn_line& l, std::uint64_t key) {
 
 // Draws the line unless it is a repeat that changes nothing; false when it
 // was left out (and so is not recorded either).
-bool draw_line(long long x1, long long y1, long long x2, long long y2) {
+[[gnu::always_inline]] inline bool draw_line(long long x1, long long y1, long long x2, long long y2) {
     if (!g_leave_out_repeats || attr().write_mode != COPY_PUT) {
         styled_line(x1, y1, x2, y2);
         return true;
@@ -242,6 +239,15 @@ void leave_out_repeated_lines(bool on) { gfx::g_leave_out_repeats = on; }
 
 void line(int x1, int y1, int x2, int y2) {
     if (gfx::draw_line(x1, y1, x2, y2)) display_list::add_line(x1, y1, x2, y2);
+    core::drawn();
+}
+
+void line_pair(int colour1, int x1, int y1, int x2, int y2, int colour2, int x3, int y3, int x4, int y4) {
+    gfx::attr().colour = colour1 & 15;  // as setcolor
+    if (gfx::draw_line(x1, y1, x2, y2)) display_list::add_line(x1, y1, x2, y2);
+    core::drawn();
+    gfx::attr().colour = colour2 & 15;
+    if (gfx::draw_line(x3, y3, x4, y4)) display_list::add_line(x3, y3, x4, y4);
     core::drawn();
 }
 

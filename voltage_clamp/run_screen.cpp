@@ -35,11 +35,23 @@ std::uint64_t writes_after_last_step = ~std::uint64_t{0};
 // colour) each run drawn as one line gives the pixels the steps give, in any
 // order; where they meet the steps are drawn one by one as they came.
 struct held_column {
+    struct point {
+        int v, i;
+        bool operator==(const point&) const = default;
+    };
     bool open = false;
     int x = 0;
     int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
     int voltage_colour = 0, current_colour = 0;
-    std::vector<drawn_step> steps;
+    // The steps' points in order, all at x: step k goes from point k to
+    // point k + 1. A step equal to the one before is kept too: draw_step
+    // leaves it out. The first `count` are in use; the vector only grows.
+    std::vector<point> points;
+    std::size_t count = 0;
+    void add(point p) {
+        if (count == points.size()) points.resize(2 * count + 64);
+        points[count++] = p;
+    }
 };
 held_column held;
 int plot_mode_at_open = 0;
@@ -65,33 +77,37 @@ void write_label(float x, float y, const std::string& text) { plot::hpgl_label_a
 // every pixel as it is, where they overlap too.
 void draw_step(const drawn_step& step) {
     if (step == last_step && platform::screen_writes() == writes_after_last_step) return;
-    platform::setcolor(step.voltage_colour);
-    platform::line(step.x0, step.v0, step.x1, step.v1);
-    platform::setcolor(step.current_colour);
-    platform::line(step.x0, step.i0, step.x1, step.i1);
+    platform::line_pair(step.voltage_colour, step.x0, step.v0, step.x1, step.v1, step.current_colour, step.x0, step.i0,
+                        step.x1, step.i1);
     last_step = step;
     writes_after_last_step = platform::screen_writes();
 }
 
-void hold(const drawn_step& step) {
-    if (held.open &&
-        (held.x != step.x0 || held.voltage_colour != step.voltage_colour || held.current_colour != step.current_colour))
-        flush_vc_plot();
-    if (!held.open) {
-        held.open = true;
-        held.x = step.x0;
-        held.v_lo = held.v_hi = step.v0;
-        held.i_lo = held.i_hi = step.i0;
-        held.voltage_colour = step.voltage_colour;
-        held.current_colour = step.current_colour;
-        held.steps.clear();
+// Holds a step that stays in its pixel column; inline: a run holds most of
+// its steps, and each continues the one before.
+[[gnu::always_inline]] inline void hold(const drawn_step& step) {
+    if (held.open && held.x == step.x0 && held.voltage_colour == step.voltage_colour &&
+        held.current_colour == step.current_colour &&
+        held.points[held.count - 1] == held_column::point{step.v0, step.i0}) {
+        held.v_lo = std::min(held.v_lo, step.v1);
+        held.v_hi = std::max(held.v_hi, step.v1);
+        held.i_lo = std::min(held.i_lo, step.i1);
+        held.i_hi = std::max(held.i_hi, step.i1);
+        held.add({step.v1, step.i1});
+        return;
     }
-    held.v_lo = std::min({held.v_lo, step.v0, step.v1});
-    held.v_hi = std::max({held.v_hi, step.v0, step.v1});
-    held.i_lo = std::min({held.i_lo, step.i0, step.i1});
-    held.i_hi = std::max({held.i_hi, step.i0, step.i1});
-    // A step equal to the one before is kept too: draw_step leaves it out.
-    held.steps.push_back(step);
+    flush_vc_plot();
+    held.open = true;
+    held.x = step.x0;
+    held.v_lo = std::min(step.v0, step.v1);
+    held.v_hi = std::max(step.v0, step.v1);
+    held.i_lo = std::min(step.i0, step.i1);
+    held.i_hi = std::max(step.i0, step.i1);
+    held.voltage_colour = step.voltage_colour;
+    held.current_colour = step.current_colour;
+    held.count = 0;
+    held.add({step.v0, step.i0});
+    held.add({step.v1, step.i1});
 }
 
 }  // namespace
@@ -100,12 +116,15 @@ void flush_vc_plot() {
     if (!held.open) return;
     held.open = false;
     const bool apart = held.v_hi < held.i_lo || held.i_hi < held.v_lo || held.voltage_colour == held.current_colour;
-    if (apart)
+    if (apart) {
         draw_step(
             {held.x, held.v_lo, held.i_lo, held.x, held.v_hi, held.i_hi, held.voltage_colour, held.current_colour});
-    else
-        for (const drawn_step& step : held.steps) draw_step(step);
-    held.steps.clear();
+    } else {
+        for (std::size_t k = 0; k + 1 < held.count; ++k) {
+            const held_column::point from = held.points[k], to = held.points[k + 1];
+            draw_step({held.x, from.v, from.i, held.x, to.v, to.i, held.voltage_colour, held.current_colour});
+        }
+    }
 }
 
 void setbkcolorqw(int color) {
@@ -261,7 +280,7 @@ trace_style current_trace_style() {
 
 // cont_vc_plot's work for one sample; inline, so that a block of samples
 // keeps the style in registers.
-inline void plot_sample(const trace_style& style, float Vm, float Itotal, float tme) {
+[[gnu::always_inline]] inline void plot_sample(const trace_style& style, float Vm, float Itotal, float tme) {
     const float x = tme * style.timescale + style.toffset;
     const float v = style.voffset - Vm * style.vgain;
     const float i = style.ioffset - Itotal * style.igain;
