@@ -17,8 +17,7 @@ run_screen_state run_screen;
 
 namespace {
 
-float xgraph0 = 0, vgraph0 = 0, igraph0 = 0;
-int last_x_pixel = 0, last_v_pixel = 0, last_i_pixel = 0;  // the same in pixels
+int last_x_pixel = 0, last_v_pixel = 0, last_i_pixel = 0;  // the last point in pixels
 
 // The two segments cont_vc_plot drew last, in screen pixels, and the
 // screen's write count right after them.
@@ -40,7 +39,7 @@ struct held_column {
     int x = 0;
     int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
     int voltage_colour = 0, current_colour = 0;
-    std::vector<drawn_step> steps;  // a step equal to the one before is not kept: it changes nothing
+    std::vector<drawn_step> steps;
 };
 held_column held;
 int plot_mode_at_open = 0;
@@ -91,7 +90,8 @@ void hold(const drawn_step& step) {
     held.v_hi = std::max({held.v_hi, step.v0, step.v1});
     held.i_lo = std::min({held.i_lo, step.i0, step.i1});
     held.i_hi = std::max({held.i_hi, step.i0, step.i1});
-    if (held.steps.empty() || !(held.steps.back() == step)) held.steps.push_back(step);
+    // A step equal to the one before is kept too: draw_step leaves it out.
+    held.steps.push_back(step);
 }
 
 }  // namespace
@@ -239,24 +239,40 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
     platform::setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
 }
 
-void cont_vc_plot(float Vm, float Itotal, float tme) {
-    float x = tme * run_screen.timescale + run_screen.toffset;
-    float v = run_screen.voffset - Vm * run_screen.vgain;
-    float i = run_screen.ioffset - Itotal * run_screen.igain;
+namespace {
+
+// The screen mapping and the two trace colours, which stay the same through
+// a sweep: a block of samples reads them once.
+struct trace_style {
+    float timescale, toffset, vgain, voffset, igain, ioffset;
+    int voltage_colour, current_colour;
+};
+
+trace_style current_trace_style() {
+    return {run_screen.timescale,
+            run_screen.toffset,
+            run_screen.vgain,
+            run_screen.voffset,
+            run_screen.igain,
+            run_screen.ioffset,
+            colour(param_index::voltage_colour),
+            colour(param_index::current_colour)};
+}
+
+// cont_vc_plot's work for one sample; inline, so that a block of samples
+// keeps the style in registers.
+inline void plot_sample(const trace_style& style, float Vm, float Itotal, float tme) {
+    const float x = tme * style.timescale + style.toffset;
+    const float v = style.voffset - Vm * style.vgain;
+    const float i = style.ioffset - Itotal * style.igain;
     // The last point in pixels, converted once.
     const int x_pixel = pc(x), v_pixel = pc(v), i_pixel = pc(i);
     if (run_screen.flag2 == 0) {
         run_screen.flag2 = 1;
         flush_vc_plot();
     } else {
-        const drawn_step step{last_x_pixel,
-                              last_v_pixel,
-                              last_i_pixel,
-                              x_pixel,
-                              v_pixel,
-                              i_pixel,
-                              colour(param_index::voltage_colour),
-                              colour(param_index::current_colour)};
+        const drawn_step step{last_x_pixel, last_v_pixel, last_i_pixel,         x_pixel,
+                              v_pixel,      i_pixel,      style.voltage_colour, style.current_colour};
         // Many steps fall within one pixel column.
         if (step.x0 == step.x1) {
             hold(step);
@@ -265,13 +281,14 @@ void cont_vc_plot(float Vm, float Itotal, float tme) {
             draw_step(step);
         }
     }
-    xgraph0 = x;
-    vgraph0 = v;
-    igraph0 = i;
     last_x_pixel = x_pixel;
     last_v_pixel = v_pixel;
     last_i_pixel = i_pixel;
 }
+
+}  // namespace
+
+void cont_vc_plot(float Vm, float Itotal, float tme) { plot_sample(current_trace_style(), Vm, Itotal, tme); }
 
 void meas(const std::string& unit1, float val1, const std::string& unit2, float val2, const std::string& unit3,
           float val3, int sd, std::string& out) {
@@ -384,8 +401,10 @@ void show_run_fault(const std::string& message) {
 
 std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, float tme, float deltat,
                                  int (*poll)()) {
+    // Nothing a key test does changes the mapping or the colours.
+    const trace_style style = current_trace_style();
     for (std::size_t k = 0; k < n; ++k) {
-        cont_vc_plot(V[k], I[k], tme);
+        plot_sample(style, V[k], I[k], tme);
         if (poll && poll() != 0) return k;
         tme = tme + deltat;
     }
