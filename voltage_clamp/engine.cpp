@@ -6,6 +6,7 @@
 #include <new>
 
 #include "model/currents.h"
+#include "model/exponential.h"
 #include "model/gate_table.h"
 #include "tui/format.h"
 #include "tui/leave.h"
@@ -65,12 +66,20 @@ void resolve_currents() {
 }
 
 // What a step needs of the values that change only with the potential.
+// A sweep keeps them in a variable of its own that nothing else sees, so
+// that its step loop may hold them in registers.
 struct step_values {
-    model::gate_values x{}, inf{}, tau{};
+    model::gate_values x{};                         // the gates
+    std::array<double, model::table_rows> inf{};    // steady state per gate (a 32-bit value)
     std::array<double, model::table_rows> decay{};  // exp(-deltat / tau) per gate
     // Driving force of each current at Vm (mV): V - E in double for the
     // ohmic ones, the 32-bit calcium terms for IT, ITs and IL.
     std::array<double, model::current_count> drive{};
+    // The run's currents: switched on, strength (a 32-bit value), the IA and
+    // IK2 shares.
+    std::array<bool, model::current_count> on{};
+    std::array<double, model::current_count> strength{};
+    model::current_shares shares{1.0f, 1.0f};
 };
 
 // One step of current C: its gates relaxed exactly over deltat at the
@@ -82,9 +91,9 @@ template <model::current_id C>
 #pragma GCC unroll 4
     for (int n = 0; n < g.count; ++n) {
         const int gate = g.gate[n];
-        s.x[gate] = static_cast<float>(s.inf[gate] - (static_cast<double>(s.inf[gate]) - s.x[gate]) * s.decay[gate]);
+        s.x[gate] = static_cast<float>(s.inf[gate] - (s.inf[gate] - s.x[gate]) * s.decay[gate]);
     }
-    return static_cast<float>(strength_of[C] * model::gate_factor(C, s.x, shares) * s.drive[C]);
+    return static_cast<float>(s.strength[C] * model::gate_factor(C, s.x, s.shares) * s.drive[C]);
 }
 
 // The currents that are on, advanced one step and added in the order of
@@ -94,7 +103,7 @@ template <model::current_id C>
 template <model::current_id... C>
 [[gnu::always_inline]] inline float advanced_sum(step_values& s) {
     float sum = -0.0f;
-    ((on[C] ? void(sum += advanced_current<C>(s)) : void()), ...);
+    ((s.on[C] ? void(sum += advanced_current<C>(s)) : void()), ...);
     return sum;
 }
 
@@ -185,12 +194,20 @@ void prepare_run(const protocol_vector& stim) {
 
 std::size_t samples_per_sweep() { return sample_count; }
 
-sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
+namespace {
+
+// run_sweep's work; inline so that the build that run_sweep picks holds all
+// of it.
+[[gnu::always_inline]] inline sweep_result sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
     using namespace param_index;
     sweep_result r;
     if (j < max_sweeps) run_data.tauv[j] = run_data.infv[j] = run_data.vv[j] = 0.0f;
 
     step_values s;
+    s.on = on;
+    for (int c = 0; c < model::current_count; ++c) s.strength[c] = strength_of[c];
+    s.shares = shares;
+    model::gate_values inf{}, tau{};
     float IKleak = 0, INaleak = 0;  // nA
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
     const int selected_gate = tui::whole(parameters.array[curve_gate]);
@@ -231,18 +248,19 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             if (Vm == 0.0f) Vm = 1e-5f;  // the constant-field term is 0/0 at 0 mV
             for (std::size_t k = 0; k < active_count; ++k) {
                 const active_current& c = active[k];
-                model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, s.inf, s.tau);
+                model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, inf, tau);
                 if (has_activation_exponent(c.id))
                     run_data.mpower = static_cast<float>(model::activation_exponent(c.id));
                 for (int n = 0; n < c.gates.count; ++n) {
                     const int gate = c.gates.gate[n];
-                    s.decay[gate] = std::exp(-static_cast<double>(deltat) / static_cast<double>(s.tau[gate]));
+                    s.inf[gate] = inf[gate];
+                    s.decay[gate] = model::exp(-static_cast<double>(deltat) / static_cast<double>(tau[gate]));
                     if (gate == selected_gate && j < max_sweeps) {
                         run_data.vv[j] = Vm;
-                        run_data.infv[j] = s.inf[gate];
-                        run_data.tauv[j] = s.tau[gate];
+                        run_data.infv[j] = inf[gate];
+                        run_data.tauv[j] = tau[gate];
                     }
-                    if (deltaV == -1) s.x[gate] = s.inf[gate];
+                    if (deltaV == -1) s.x[gate] = inf[gate];
                 }
                 if (c.id == model::IT_id)
                     s.drive[c.id] = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
@@ -310,6 +328,14 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     r.timemin = peak.timemin;
     r.timemin1 = peak.timemin1;
     return r;
+}
+
+}  // namespace
+
+sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
+    // Where the processor has them, the step loop compiled for its wider
+    // instructions: the same operations, the same results.
+    return model::with_fastest_exp([&] { return sweep(stim, j, hooks); });
 }
 
 bool peak_reported(const sweep_result& r) {
