@@ -80,6 +80,9 @@ struct step_values {
     std::array<bool, model::current_count> on{};
     std::array<double, model::current_count> strength{};
     model::current_shares shares{1.0f, 1.0f};
+    // Added to every sum: +0 when a current is off (the sum of all thirteen
+    // then holds a +0, which makes a zero sum +0), else -0 (adds nothing).
+    float zero = 0.0f;
 };
 
 // One step of current C: its gates relaxed exactly over deltat at the
@@ -107,16 +110,13 @@ template <model::current_id... C>
     return sum;
 }
 
-// One step: the gates advanced, Itotal in the order of total_current; with a
-// current off, the sum of all thirteen holds a +0 and so is +0 where it is
-// zero.
+// One step: the gates advanced, Itotal in the order of total_current.
 [[gnu::always_inline]] inline float step_total(step_values& s, float IKleak, float INaleak) {
     float Itotal = advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id, model::IM_id,
                                 model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s);
     Itotal += IKleak;
     Itotal += INaleak;
-    if (active_count < std::size(evaluation_order) && Itotal == 0.0f) Itotal = 0.0f;
-    return Itotal;
+    return Itotal + s.zero;
 }
 
 // The peak of the chosen epoch so far: the sample beyond the one before in
@@ -141,6 +141,7 @@ constexpr std::size_t block_length = 256;
 // asked to end it after sample k.
 std::size_t hand_out(const sweep_hooks& hooks, const float* V, const float* I, std::size_t n, float tme, float deltat) {
     if (hooks.samples) return hooks.samples(V, I, n, tme, deltat, hooks.poll);
+    if (!hooks.sample && !hooks.poll) return n;
     for (std::size_t k = 0; k < n; ++k) {
         if (hooks.sample) hooks.sample(V[k], I[k], tme);
         if (hooks.poll && hooks.poll() != 0) return k;
@@ -207,6 +208,7 @@ namespace {
     s.on = on;
     for (int c = 0; c < model::current_count; ++c) s.strength[c] = strength_of[c];
     s.shares = shares;
+    s.zero = active_count < std::size(evaluation_order) ? 0.0f : -0.0f;
     model::gate_values inf{}, tau{};
     float IKleak = 0, INaleak = 0;  // nA
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
@@ -291,10 +293,12 @@ namespace {
             lm2 = true;
             if (hooks.marker) hooks.marker(Itotal, Vm, tme);
         }
-        // The steps that follow: no marker is due before next_marker.
-        float next_marker = std::numeric_limits<float>::infinity();
-        if (!lm1 && marker1_time > 0.0f) next_marker = marker1_time;
-        if (!lm2 && marker2_time > 0.0f && marker2_time < next_marker) next_marker = marker2_time;
+        // The steps that follow, while no epoch change (tme > ep.latency) and
+        // no marker (tme >= its time, i.e. tme > the float below it) is due:
+        // up to stop_time.
+        float stop_time = ep.latency;
+        for (const float m : {lm1 ? 0.0f : marker1_time, lm2 ? 0.0f : marker2_time})
+            if (m > 0.0f) stop_time = std::min(stop_time, std::nextafter(m, -std::numeric_limits<float>::infinity()));
         const std::size_t last = std::min(sample_count, first + block_length);
         for (;;) {
             if (in_peak_epoch) peak.take(Itotal, Vm, tme, ep.previous_latency, polarity);
@@ -302,7 +306,7 @@ namespace {
             I_out[i] = Itotal;
             ++i;
             tme = tme + deltat;
-            if (i == last || tme > ep.latency || tme >= next_marker) break;
+            if (i == last || tme > stop_time) break;
             Itotal = step_total(s, IKleak, INaleak);
         }
 
