@@ -71,7 +71,8 @@ void lanes_pass(const std::vector<double>& xs, std::vector<double>& ys, bool cha
         double t = 0;
         for (std::size_t i = 0; i + 4 <= n; i += 4) {
             const double d = chained ? t - t : 0.0;
-            const std::array<double, 4> r = model::exp_lanes(std::array<double, 4>{x[i] + d, x[i + 1] + d, x[i + 2] + d, x[i + 3] + d});
+            const std::array<double, 4> r = model::exp_lanes(
+                std::array<double, 4>{x[i] + d, x[i + 1] + d, x[i + 2] + d, x[i + 3] + d});
             std::copy(r.begin(), r.end(), y + i);
             t = r[3];
         }
