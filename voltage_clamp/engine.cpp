@@ -6,6 +6,7 @@
 #include <new>
 
 #include "model/currents.h"
+#include "model/exponential.h"
 #include "model/gate_table.h"
 #include "tui/format.h"
 #include "tui/leave.h"
@@ -65,12 +66,23 @@ void resolve_currents() {
 }
 
 // What a step needs of the values that change only with the potential.
+// A sweep keeps them in a variable of its own that nothing else sees, so
+// that its step loop may hold them in registers.
 struct step_values {
-    model::gate_values x{}, inf{}, tau{};
+    model::gate_values x{};                         // the gates
+    std::array<double, model::table_rows> inf{};    // steady state per gate (a 32-bit value)
     std::array<double, model::table_rows> decay{};  // exp(-deltat / tau) per gate
     // Driving force of each current at Vm (mV): V - E in double for the
     // ohmic ones, the 32-bit calcium terms for IT, ITs and IL.
     std::array<double, model::current_count> drive{};
+    // The run's currents: switched on, strength (a 32-bit value), the IA and
+    // IK2 shares.
+    std::array<bool, model::current_count> on{};
+    std::array<double, model::current_count> strength{};
+    model::current_shares shares{1.0f, 1.0f};
+    // Added to every sum: +0 when a current is off (the sum of all thirteen
+    // then holds a +0, which makes a zero sum +0), else -0 (adds nothing).
+    float zero = 0.0f;
 };
 
 // One step of current C: its gates relaxed exactly over deltat at the
@@ -82,9 +94,9 @@ template <model::current_id C>
 #pragma GCC unroll 4
     for (int n = 0; n < g.count; ++n) {
         const int gate = g.gate[n];
-        s.x[gate] = static_cast<float>(s.inf[gate] - (static_cast<double>(s.inf[gate]) - s.x[gate]) * s.decay[gate]);
+        s.x[gate] = static_cast<float>(s.inf[gate] - (s.inf[gate] - s.x[gate]) * s.decay[gate]);
     }
-    return static_cast<float>(strength_of[C] * model::gate_factor(C, s.x, shares) * s.drive[C]);
+    return static_cast<float>(s.strength[C] * model::gate_factor(C, s.x, s.shares) * s.drive[C]);
 }
 
 // The currents that are on, advanced one step and added in the order of
@@ -94,20 +106,17 @@ template <model::current_id C>
 template <model::current_id... C>
 [[gnu::always_inline]] inline float advanced_sum(step_values& s) {
     float sum = -0.0f;
-    ((on[C] ? void(sum += advanced_current<C>(s)) : void()), ...);
+    ((s.on[C] ? void(sum += advanced_current<C>(s)) : void()), ...);
     return sum;
 }
 
-// One step: the gates advanced, Itotal in the order of total_current; with a
-// current off, the sum of all thirteen holds a +0 and so is +0 where it is
-// zero.
+// One step: the gates advanced, Itotal in the order of total_current.
 [[gnu::always_inline]] inline float step_total(step_values& s, float IKleak, float INaleak) {
     float Itotal = advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id, model::IM_id,
                                 model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s);
     Itotal += IKleak;
     Itotal += INaleak;
-    if (active_count < std::size(evaluation_order) && Itotal == 0.0f) Itotal = 0.0f;
-    return Itotal;
+    return Itotal + s.zero;
 }
 
 // The peak of the chosen epoch so far: the sample beyond the one before in
@@ -132,6 +141,7 @@ constexpr std::size_t block_length = 256;
 // asked to end it after sample k.
 std::size_t hand_out(const sweep_hooks& hooks, const float* V, const float* I, std::size_t n, float tme, float deltat) {
     if (hooks.samples) return hooks.samples(V, I, n, tme, deltat, hooks.poll);
+    if (!hooks.sample && !hooks.poll) return n;
     for (std::size_t k = 0; k < n; ++k) {
         if (hooks.sample) hooks.sample(V[k], I[k], tme);
         if (hooks.poll && hooks.poll() != 0) return k;
@@ -185,12 +195,21 @@ void prepare_run(const protocol_vector& stim) {
 
 std::size_t samples_per_sweep() { return sample_count; }
 
-sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
+namespace {
+
+// run_sweep's work; inline so that the build that run_sweep picks holds all
+// of it.
+[[gnu::always_inline]] inline sweep_result sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
     using namespace param_index;
     sweep_result r;
     if (j < max_sweeps) run_data.tauv[j] = run_data.infv[j] = run_data.vv[j] = 0.0f;
 
     step_values s;
+    s.on = on;
+    for (int c = 0; c < model::current_count; ++c) s.strength[c] = strength_of[c];
+    s.shares = shares;
+    s.zero = active_count < std::size(evaluation_order) ? 0.0f : -0.0f;
+    model::gate_values inf{}, tau{};
     float IKleak = 0, INaleak = 0;  // nA
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
     const int selected_gate = tui::whole(parameters.array[curve_gate]);
@@ -231,18 +250,19 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             if (Vm == 0.0f) Vm = 1e-5f;  // the constant-field term is 0/0 at 0 mV
             for (std::size_t k = 0; k < active_count; ++k) {
                 const active_current& c = active[k];
-                model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, s.inf, s.tau);
+                model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, inf, tau);
                 if (has_activation_exponent(c.id))
                     run_data.mpower = static_cast<float>(model::activation_exponent(c.id));
                 for (int n = 0; n < c.gates.count; ++n) {
                     const int gate = c.gates.gate[n];
-                    s.decay[gate] = std::exp(-static_cast<double>(deltat) / static_cast<double>(s.tau[gate]));
+                    s.inf[gate] = inf[gate];
+                    s.decay[gate] = model::exp(-static_cast<double>(deltat) / static_cast<double>(tau[gate]));
                     if (gate == selected_gate && j < max_sweeps) {
                         run_data.vv[j] = Vm;
-                        run_data.infv[j] = s.inf[gate];
-                        run_data.tauv[j] = s.tau[gate];
+                        run_data.infv[j] = inf[gate];
+                        run_data.tauv[j] = tau[gate];
                     }
-                    if (deltaV == -1) s.x[gate] = s.inf[gate];
+                    if (deltaV == -1) s.x[gate] = inf[gate];
                 }
                 if (c.id == model::IT_id)
                     s.drive[c.id] = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
@@ -273,10 +293,12 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             lm2 = true;
             if (hooks.marker) hooks.marker(Itotal, Vm, tme);
         }
-        // The steps that follow: no marker is due before next_marker.
-        float next_marker = std::numeric_limits<float>::infinity();
-        if (!lm1 && marker1_time > 0.0f) next_marker = marker1_time;
-        if (!lm2 && marker2_time > 0.0f && marker2_time < next_marker) next_marker = marker2_time;
+        // The steps that follow, while no epoch change (tme > ep.latency) and
+        // no marker (tme >= its time, i.e. tme > the float below it) is due:
+        // up to stop_time.
+        float stop_time = ep.latency;
+        for (const float m : {lm1 ? 0.0f : marker1_time, lm2 ? 0.0f : marker2_time})
+            if (m > 0.0f) stop_time = std::min(stop_time, std::nextafter(m, -std::numeric_limits<float>::infinity()));
         const std::size_t last = std::min(sample_count, first + block_length);
         for (;;) {
             if (in_peak_epoch) peak.take(Itotal, Vm, tme, ep.previous_latency, polarity);
@@ -284,7 +306,7 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             I_out[i] = Itotal;
             ++i;
             tme = tme + deltat;
-            if (i == last || tme > ep.latency || tme >= next_marker) break;
+            if (i == last || tme > stop_time) break;
             Itotal = step_total(s, IKleak, INaleak);
         }
 
@@ -310,6 +332,14 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     r.timemin = peak.timemin;
     r.timemin1 = peak.timemin1;
     return r;
+}
+
+}  // namespace
+
+sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
+    // Where the processor has them, the step loop compiled for its wider
+    // instructions: the same operations, the same results.
+    return model::with_fastest_exp([&] { return sweep(stim, j, hooks); });
 }
 
 bool peak_reported(const sweep_result& r) {

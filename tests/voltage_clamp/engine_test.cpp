@@ -385,6 +385,21 @@ TEST_F(Fixture, HooksSeeEverySampleInTurnWhereverThePollEndsTheSweep) {
         }
 }
 
+// Below both reversal potentials and with nothing switched on, every term
+// of the sum is -0 (0 times a negative driving force); the sum of all
+// thirteen currents holds the +0 of a current that is off, so it is +0.
+TEST_F(Fixture, ASumOfNothingButZerosIsPositiveZero) {
+    stim = {10, 0, -100, 0, 1};
+    vc::parameters.protocol_size = 5;
+    vc::prepare_run(stim);
+    const vc::sweep_result r = vc::run_sweep(stim, 0, {});
+    vc::parameter_vector params{};
+    for (int i = 0; i < vc::max_params; ++i) params[i] = vc::parameters.array[i];
+    const float expected = vc::compute_vc_currents(-100.0f, params, {}, model::vmodels, 0.04f).Itotal;
+    ASSERT_FALSE(std::signbit(expected));
+    for (std::size_t i = 0; i < r.samples; ++i) ASSERT_FALSE(std::signbit(vc::run_data.I[i])) << i;
+}
+
 TEST_F(Fixture, RunsThatCannotBeComputedAreRefused) {
     two_epochs(5.0f, -80.0f, 15.0f, -40.0f, 0.0f, 1);
     struct Case {
