@@ -274,11 +274,12 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
             latency_cpu.push_back(lp.cpu / ls.cpu);
             throughput_ratio.push_back(tp.wall / (ts.wall / cores));
             throughput_cpu.push_back(tp.cpu / ts.cpu);
-            std::fprintf(stderr,
-                         "round %d: serial %.3f s, all cores %.3f s, start-up %.3f s, ratio %.3f, CPU all/one %.3f; "
-                         "control ratio latency %.3f, throughput %.3f; other work on %.1f cores\n",
-                         r + 1, s.wall, p.wall, startup.back(), ratio.back(), cpu_ratio.back(), latency_ratio.back(),
-                         throughput_ratio.back(), others.back());
+            std::fprintf(
+                stderr,
+                "round %d: serial %.3f s, all cores %.3f s, start-up %.3f s, ratio %.3f, CPU all/one %.3f; "
+                "control ratio latency %.3f, throughput %.3f, CPU all/one %.3f, %.3f; other work on %.1f cores\n",
+                r + 1, s.wall, p.wall, startup.back(), ratio.back(), cpu_ratio.back(), latency_ratio.back(),
+                throughput_ratio.back(), latency_cpu.back(), throughput_cpu.back(), others.back());
         }
     }
     state.counters["cores"] = cores;
