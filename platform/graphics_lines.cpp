@@ -32,6 +32,14 @@ inline void store_solid(std::uint8_t* at, long long count, long long major_strid
 // The whole of a solid copied line between two points on the screen, as
 // raster() draws it.
 void solid_on_screen(long long x1, long long y1, long long x2, long long y2, int colour) {
+    const auto value = static_cast<std::uint8_t>(colour & 15);
+    if (x1 == x2) {
+        // A vertical run (every held column of a run's trace): the same
+        // pixels, top to bottom.
+        std::uint8_t* at = pixels() + std::min(y1, y2) * graphics_width + x1;
+        for (long long n = std::llabs(y2 - y1); n >= 0; --n, at += graphics_width) *at = value;
+        return;
+    }
     const long long adx = std::llabs(x2 - x1), ady = std::llabs(y2 - y1);
     const long long sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
     const bool x_major = adx >= ady;
@@ -39,7 +47,7 @@ void solid_on_screen(long long x1, long long y1, long long x2, long long y2, int
     const long long major_stride = x_major ? sx : sy * graphics_width;
     const long long minor_stride = x_major ? sy * graphics_width : sx;
     store_solid(pixels() + y1 * graphics_width + x1, amaj + 1, major_stride, minor_stride, amaj, 2 * amin,
-                2 * std::max(amaj, 1LL), static_cast<std::uint8_t>(colour & 15));
+                2 * std::max(amaj, 1LL), value);
 }
 
 // Pixels i = 0 .. n of the line from (x1, y1) to (x2, y2), n the length of
@@ -189,10 +197,7 @@ bool apart(const drawn_line& first, const drawn_line& second) {
 // Would drawing l change no pixel? Most lines repeat none of the last few,
 // so the newest copy of l is looked for first, by its ends and style; only
 // then are the lines drawn after it checked.
-bool repeats_unchanged(const drawn_line& l, std::uint64_t key) {
-    // Equal lines have equal digests; a slot not yet used is not looked at
-    // below.
-    if (g_digests[0] != key && g_digests[1] != key && g_digests[2] != key && g_digests[3] != key) return false;
+[[gnu::noinline]] bool repeats_unchanged(const drawn_line& l) {
     unsigned later = 0;
     while (later < g_remembered && !same_line(remembered(later), l)) ++later;
     if (later == g_remembered) return false;
@@ -213,7 +218,11 @@ bool repeats_unchanged(const drawn_line& l, std::uint64_t key) {
     }
     drawn_line l = described(x1, y1, x2, y2);
     const std::uint64_t key = digest(l);
-    if (repeats_unchanged(l, key)) return false;
+    // Equal lines have equal digests, so a line whose digest none of the
+    // remembered ones has repeats none (a slot not yet used is not looked
+    // at by repeats_unchanged).
+    const bool maybe_repeat = g_digests[0] == key || g_digests[1] == key || g_digests[2] == key || g_digests[3] == key;
+    if (maybe_repeat && repeats_unchanged(l)) return false;
     const attributes& a = attr();
     if (a.thickness != THICK_WIDTH && a.line_pattern == 0xFFFF && on_screen(x1, y1) && on_screen(x2, y2)) {
         // The line a run's traces are made of: styled_line's count and
