@@ -21,9 +21,14 @@
 // runs a computation in a build of it compiled for FMA when the copy is in
 // use, so that the copy is inlined there.
 #pragma once
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if MODEL_EXP_COPY
+#include <immintrin.h>
+#endif
 
 #if MODEL_DIRECT_EXP
 // The library's exponential under its own name (a compatibility symbol, so
@@ -107,6 +112,125 @@ inline bool in_fast_range(std::uint32_t top) { return top - small_top < large_to
     return library_exp(x);
 }
 
+namespace exp_copy {
+
+// fast_range_exp in each lane of a vector of n = 4 (__m256d) or 2 (__m128d)
+// doubles: the same operations lane by lane, so each lane is the scalar value
+// bit for bit. The table entries are loaded lane by lane (measured faster
+// than a gather of 4 here).
+template <int n>
+struct lanes;
+
+template <>
+struct lanes<4> {
+    using V = __m256d;
+    static constexpr int n = 4;
+    [[gnu::target("avx2,fma")]] static __m256d set1(double v) { return _mm256_set1_pd(v); }
+    [[gnu::target("avx2,fma")]] static __m256d fma(__m256d a, __m256d b, __m256d c) { return _mm256_fmadd_pd(a, b, c); }
+    [[gnu::target("avx2,fma")]] static __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+    [[gnu::target("avx2,fma")]] static __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
+    [[gnu::target("avx2,fma")]] static __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+    [[gnu::target("avx2,fma")]] static __m256d load(const double* p) { return _mm256_loadu_pd(p); }
+    [[gnu::target("avx2,fma")]] static void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
+    // Each lane's table entries at 2 (k mod 128) (tail) and 2 (k mod 128) + 1
+    // (scale, with k << 45 added), k in the low bits of kd_shifted.
+    [[gnu::target("avx2,fma")]] static void entries(__m256d kd_shifted, __m256d& tail, __m256d& scale) {
+        alignas(32) std::uint64_t ki[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ki), _mm256_castpd_si256(kd_shifted));
+        const std::uint64_t i0 = 2 * (ki[0] % 128), i1 = 2 * (ki[1] % 128), i2 = 2 * (ki[2] % 128),
+                            i3 = 2 * (ki[3] % 128);
+        tail = _mm256_castsi256_pd(_mm256_set_epi64x(std::int64_t(table[i3]), std::int64_t(table[i2]),
+                                                     std::int64_t(table[i1]), std::int64_t(table[i0])));
+        const __m256i s = _mm256_set_epi64x(std::int64_t(table[i3 + 1]), std::int64_t(table[i2 + 1]),
+                                            std::int64_t(table[i1 + 1]), std::int64_t(table[i0 + 1]));
+        scale = _mm256_castsi256_pd(_mm256_add_epi64(s, _mm256_slli_epi64(_mm256_castpd_si256(kd_shifted), 45)));
+    }
+    // Whether every lane is in the fast range: 2^-54 <= |x| < 512 is exactly
+    // an exponent field from small_top to large_top - 1 (NaN is neither).
+    [[gnu::target("avx2,fma")]] static bool all_fast(__m256d x) {
+        const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+        const __m256d in = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(0x1p-54), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(a, _mm256_set1_pd(512.0), _CMP_LT_OQ));
+        return _mm256_movemask_pd(in) == 0xf;
+    }
+};
+
+template <>
+struct lanes<2> {
+    using V = __m128d;
+    static constexpr int n = 2;
+    [[gnu::target("avx2,fma")]] static __m128d set1(double v) { return _mm_set1_pd(v); }
+    [[gnu::target("avx2,fma")]] static __m128d fma(__m128d a, __m128d b, __m128d c) { return _mm_fmadd_pd(a, b, c); }
+    [[gnu::target("avx2,fma")]] static __m128d add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+    [[gnu::target("avx2,fma")]] static __m128d sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+    [[gnu::target("avx2,fma")]] static __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+    [[gnu::target("avx2,fma")]] static __m128d load(const double* p) { return _mm_loadu_pd(p); }
+    [[gnu::target("avx2,fma")]] static void store(double* p, __m128d v) { _mm_storeu_pd(p, v); }
+    [[gnu::target("avx2,fma")]] static void entries(__m128d kd_shifted, __m128d& tail, __m128d& scale) {
+        alignas(16) std::uint64_t ki[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ki), _mm_castpd_si128(kd_shifted));
+        const std::uint64_t i0 = 2 * (ki[0] % 128), i1 = 2 * (ki[1] % 128);
+        tail = _mm_castsi128_pd(_mm_set_epi64x(std::int64_t(table[i1]), std::int64_t(table[i0])));
+        const __m128i s = _mm_set_epi64x(std::int64_t(table[i1 + 1]), std::int64_t(table[i0 + 1]));
+        scale = _mm_castsi128_pd(_mm_add_epi64(s, _mm_slli_epi64(_mm_castpd_si128(kd_shifted), 45)));
+    }
+    [[gnu::target("avx2,fma")]] static bool all_fast(__m128d x) {
+        const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+        const __m128d in = _mm_and_pd(_mm_cmp_pd(a, _mm_set1_pd(0x1p-54), _CMP_GE_OQ),
+                                      _mm_cmp_pd(a, _mm_set1_pd(512.0), _CMP_LT_OQ));
+        return _mm_movemask_pd(in) == 0x3;
+    }
+};
+
+// fast_range_exp lane by lane, the operations of the scalar one in its order.
+template <int n>
+[[gnu::target("avx2,fma")]] inline typename lanes<n>::V fast_range_exp_lanes(typename lanes<n>::V x) {
+    using L = lanes<n>;
+    using V = typename L::V;
+    const V kd_shifted = L::fma(x, L::set1(inv_ln2_n), L::set1(shift));
+    const V kd = L::sub(kd_shifted, L::set1(shift));
+    const V r = L::fma(kd, L::set1(neg_ln2_lo_n), L::fma(kd, L::set1(neg_ln2_hi_n), x));
+    V tail, scale;
+    L::entries(kd_shifted, tail, scale);
+    const V r2 = L::mul(r, r);
+    const V p = L::fma(L::mul(r2, r2), L::fma(r, L::set1(c5), L::set1(c4)),
+                       L::fma(L::fma(r, L::set1(c3), L::set1(c2)), r2, L::add(tail, r)));
+    return L::fma(scale, p, scale);
+}
+
+// y[i] = fma_exp(x[i]) for one vector's lanes at x: inline when every lane is
+// in the fast range, else lane by lane.
+template <int n>
+[[gnu::target("avx2,fma")]] inline void fma_exp_vector(const double* x, double* y);
+
+}  // namespace exp_copy
+
+template <int n>
+[[gnu::target("avx2,fma")]] inline void exp_copy::fma_exp_vector(const double* x, double* y) {
+    using L = lanes<n>;
+    const typename L::V v = L::load(x);
+    if (L::all_fast(v)) [[likely]] {
+        L::store(y, fast_range_exp_lanes<n>(v));
+        return;
+    }
+    for (int j = 0; j < L::n; ++j) y[j] = fma_exp(x[j]);
+}
+
+// fma_exp of N arguments at once, in vectors of 4 and 2 lanes (and one
+// alone), each lane bit for bit fma_exp.
+template <std::size_t N>
+[[gnu::target("avx2,fma")]] inline std::array<double, N> fma_exp_lanes(const std::array<double, N>& x) {
+    std::array<double, N> y;
+    std::size_t i = 0;
+    for (; i + 4 <= N; i += 4) exp_copy::fma_exp_vector<4>(&x[i], &y[i]);
+    if (i + 2 <= N) {
+        exp_copy::fma_exp_vector<2>(&x[i], &y[i]);
+        i += 2;
+    }
+    if (i < N) y[i] = fma_exp(x[i]);
+    return y;
+}
+
 // Whether the library's exponential here is the one fma_exp copies (set
 // once at start; false until then, which is always safe).
 extern const bool exp_copy_in_use;
@@ -124,6 +248,20 @@ inline double exp(double x) {
     if (exp_copy_in_use) return fma_exp(x);
 #endif
     return library_exp(x);
+}
+
+// model::exp of N independent arguments, each result bit for bit the one
+// model::exp gives alone. Where the copy is in use, code compiled for FMA
+// (run through with_fastest_exp) evaluates them as vectors of 4 and 2 lanes
+// inline; elsewhere it is one call after another.
+template <std::size_t N>
+inline std::array<double, N> exp_lanes(const std::array<double, N>& x) {
+#if MODEL_EXP_COPY
+    if (exp_copy_in_use) return fma_exp_lanes(x);
+#endif
+    std::array<double, N> y;
+    for (std::size_t i = 0; i < N; ++i) y[i] = library_exp(x[i]);
+    return y;
 }
 
 // f(), in the build that evaluates model::exp fastest here: where the copy is

@@ -43,6 +43,10 @@ void present_now();
 // Let the front-end collect its input events (at most every few
 // milliseconds) and present a frame when one is due. Key tests do this.
 void service_frontend();
+// The key tests answered inline (quiet_key_tests) are counted as calls of
+// service_frontend again; called when the answer might change (a key is
+// pushed, the front-end changes) and by service_frontend itself.
+void hand_back_quiet_key_tests();
 
 // Called by the drawing operations: every so many calls it does what a key
 // test does for the front-end, so that a long drawing without key tests is

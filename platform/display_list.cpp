@@ -3,6 +3,9 @@
 #include "platform/display_list.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "platform/graphics_internal.h"
@@ -110,6 +113,28 @@ void push(const draw_op& op) {
 // the polyline it continues.
 constexpr std::size_t merge_window = 8;
 
+// An operation's kind and line style are its first eight bytes: a
+// continuing line compares them in one go, the fill value masked off (a line
+// does not use it).
+struct style_bytes {
+    std::uint8_t kind, colour, fill, line_style, thickness, mode;
+    std::uint16_t line_pattern;
+};
+static_assert(offsetof(draw_op, kind) == offsetof(style_bytes, kind) &&
+              offsetof(draw_op, colour) == offsetof(style_bytes, colour) &&
+              offsetof(draw_op, fill) == offsetof(style_bytes, fill) &&
+              offsetof(draw_op, line_style) == offsetof(style_bytes, line_style) &&
+              offsetof(draw_op, thickness) == offsetof(style_bytes, thickness) &&
+              offsetof(draw_op, mode) == offsetof(style_bytes, mode) &&
+              offsetof(draw_op, line_pattern) == offsetof(style_bytes, line_pattern) && sizeof(style_bytes) == 8);
+constexpr std::uint64_t style_mask = std::bit_cast<std::uint64_t>(style_bytes{0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFFFF});
+
+std::uint64_t style_word(const draw_op& op) {
+    std::uint64_t word;
+    std::memcpy(&word, &op, sizeof word);
+    return word & style_mask;
+}
+
 void add_path(draw_op& op, const int* points, int n) {
     op.first = static_cast<std::uint32_t>(g_paths.size());
     op.count = static_cast<std::uint32_t>(n);
@@ -172,17 +197,14 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
     // line per step and nearly every one continues a trace.
     const gfx::attributes& style = gfx::attr();
     if (static_cast<std::uint8_t>(style.write_mode) == COPY_PUT) {
-        const auto colour = static_cast<std::uint8_t>(style.colour & 15);
-        const auto line_style = static_cast<std::uint8_t>(style.line_style);
-        const auto thickness = static_cast<std::uint8_t>(style.thickness);
-        const std::uint16_t line_pattern = style.line_pattern;
+        const std::uint64_t wanted = std::bit_cast<std::uint64_t>(
+            style_bytes{static_cast<std::uint8_t>(draw_kind::polyline), static_cast<std::uint8_t>(style.colour & 15), 0,
+                        static_cast<std::uint8_t>(style.line_style), static_cast<std::uint8_t>(style.thickness),
+                        static_cast<std::uint8_t>(COPY_PUT), style.line_pattern});
         const std::size_t stop = g_ops.size() > merge_window ? g_ops.size() - merge_window : 0;
         for (std::size_t k = g_ops.size(); k-- > stop;) {
             draw_op& prior = g_ops[k];
-            if (prior.kind != draw_kind::polyline || prior.mode != COPY_PUT || prior.colour != colour ||
-                prior.line_style != line_style || prior.line_pattern != line_pattern || prior.thickness != thickness ||
-                prior.count < 2)
-                continue;
+            if (style_word(prior) != wanted || prior.count < 2) continue;
             std::vector<draw_point>& path = g_paths[prior.first];
             if (path.back().x != a.x || path.back().y != a.y) continue;
             if (!room(1, 0)) return;

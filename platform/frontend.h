@@ -40,6 +40,9 @@ public:
     // key script counts these (its @poll delays are measured in tests); the
     // others need not know.
     virtual void key_tested() {}
+    // Whether key_tested does anything now. While it does not, and no typed
+    // key waits, the core answers key tests without calling it.
+    virtual bool counts_key_tests() const { return false; }
 
     // A short message for the user that must not change the picture (the
     // files an F12 figure went to): the window's title, the terminal's

@@ -114,6 +114,10 @@ void setwritemode(int mode);
 void setfillstyle(int pattern, int colour);
 
 void line(int x1, int y1, int x2, int y2);  // both end points drawn
+// Two lines, each in its own colour: what setcolor(colour1), line(x1, y1,
+// x2, y2), setcolor(colour2), line(x3, y3, x4, y4) draw and record, in one
+// call (a run draws such a pair per step, a segment of each trace).
+void line_pair(int colour1, int x1, int y1, int x2, int y2, int colour2, int x3, int y3, int x4, int y4);
 void moveto(int x, int y);
 void lineto(int x, int y);
 // line() and lineto() leave out a copy-mode line that would change no pixel

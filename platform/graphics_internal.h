@@ -22,7 +22,9 @@ struct attributes {
     long long x = 0, y = 0;  // current position
 };
 
-attributes& attr();
+// The current attributes. Inline: every line reads them several times.
+inline attributes g_attributes;
+inline attributes& attr() { return g_attributes; }
 void set_result(int code);
 
 // The screen's pixel values, row by row.

@@ -14,6 +14,42 @@ namespace gfx {
 
 namespace {
 
+// `count` pixels of a solid copied line that stays on the screen, from `at`
+// on: the major coordinate steps by one each pixel, the minor one when the
+// remainder r, advanced by `step`, reaches d.
+inline void store_solid(std::uint8_t* at, long long count, long long major_stride, long long minor_stride, long long r,
+                        long long step, long long d, std::uint8_t value) {
+    for (long long i = 0; i < count; ++i) {
+        *at = value;
+        r += step;
+        // The carry without a branch: where it falls depends on the slope.
+        const long long carry = r >= d ? 1 : 0;
+        r -= carry * d;
+        at += major_stride + carry * minor_stride;
+    }
+}
+
+// The whole of a solid copied line between two points on the screen, as
+// raster() draws it.
+void solid_on_screen(long long x1, long long y1, long long x2, long long y2, int colour) {
+    const auto value = static_cast<std::uint8_t>(colour & 15);
+    if (x1 == x2) {
+        // A vertical run (every held column of a run's trace): the same
+        // pixels, top to bottom.
+        std::uint8_t* at = pixels() + std::min(y1, y2) * graphics_width + x1;
+        for (long long n = std::llabs(y2 - y1); n >= 0; --n, at += graphics_width) *at = value;
+        return;
+    }
+    const long long adx = std::llabs(x2 - x1), ady = std::llabs(y2 - y1);
+    const long long sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+    const bool x_major = adx >= ady;
+    const long long amaj = x_major ? adx : ady, amin = x_major ? ady : adx;
+    const long long major_stride = x_major ? sx : sy * graphics_width;
+    const long long minor_stride = x_major ? sy * graphics_width : sx;
+    store_solid(pixels() + y1 * graphics_width + x1, amaj + 1, major_stride, minor_stride, amaj, 2 * amin,
+                2 * std::max(amaj, 1LL), value);
+}
+
 // Pixels i = 0 .. n of the line from (x1, y1) to (x2, y2), n the length of
 // the major axis: the major coordinate steps by one, the minor one is the
 // exact line rounded to the nearest pixel. Only the steps whose major
@@ -59,20 +95,10 @@ void raster(long long x1, long long y1, long long x2, long long y2, bool skip_fi
     // pixels are stored without the pattern and clipping tests (a run's
     // trace segments are short, and drawn by the thousand).
     if (a.line_pattern == 0xFFFF && a.write_mode == COPY_PUT && on_screen(x1, y1) && on_screen(x2, y2)) {
-        const auto value = static_cast<std::uint8_t>(a.colour & 15);
-        std::uint8_t* const screen = pixels();
         const long long major_stride = x_major ? smajor : smajor * graphics_width;
         const long long minor_stride = x_major ? sminor * graphics_width : sminor;
-        long long at = y1 * graphics_width + x1 + lo * major_stride + q * minor_stride;
-        for (long long i = lo; i <= hi; ++i) {
-            screen[at] = value;
-            at += major_stride;
-            r += step;
-            if (r >= d) {
-                r -= d;
-                at += minor_stride;
-            }
-        }
+        store_solid(pixels() + y1 * graphics_width + x1 + lo * major_stride + q * minor_stride, hi - lo + 1,
+                    major_stride, minor_stride, r, step, d, static_cast<std::uint8_t>(a.colour & 15));
         return;
     }
     for (long long i = lo; i <= hi; ++i) {
@@ -123,11 +149,13 @@ struct drawn_line {
     int colour;
     std::uint16_t pattern;
     int thickness;
-    long long left, top, right, bottom;  // every pixel the line can touch
-    std::uint64_t writes_after;          // pixel_writes once it was drawn
+    std::uint64_t writes_after;  // pixel_writes once it was drawn
 };
-constexpr unsigned remembered_lines = 4;  // a power of two: the index wraps
+constexpr unsigned remembered_lines = 4;  // a power of two: the index wraps; four digests below
 drawn_line g_lines[remembered_lines];
+// A digest of each remembered line's ends and colour, side by side: most
+// lines repeat none of the last few, and four compares of these say so.
+std::uint64_t g_digests[remembered_lines];
 unsigned g_newest = 0;  // index of the newest line
 unsigned g_remembered = 0;
 
@@ -137,19 +165,23 @@ bool g_leave_out_repeats = true;
 
 drawn_line described(long long x1, long long y1, long long x2, long long y2) {
     const attributes& a = attr();
-    const long long margin = a.thickness == THICK_WIDTH ? 1 : 0;
-    return {x1,
-            y1,
-            x2,
-            y2,
-            a.colour & 15,
-            a.line_pattern,
-            a.thickness,
-            std::min(x1, x2) - margin,
-            std::min(y1, y2) - margin,
-            std::max(x1, x2) + margin,
-            std::max(y1, y2) + margin,
-            0};
+    return {x1, y1, x2, y2, a.colour & 15, a.line_pattern, a.thickness, 0};
+}
+
+// Every pixel the line can touch lies in this box.
+struct box {
+    long long left, top, right, bottom;
+};
+box bounds(const drawn_line& l) {
+    const long long margin = l.thickness == THICK_WIDTH ? 1 : 0;
+    return {std::min(l.x1, l.x2) - margin, std::min(l.y1, l.y2) - margin, std::max(l.x1, l.x2) + margin,
+            std::max(l.y1, l.y2) + margin};
+}
+
+std::uint64_t digest(const drawn_line& l) {
+    return static_cast<std::uint64_t>(l.x1) ^ (static_cast<std::uint64_t>(l.y1) << 16) ^
+           (static_cast<std::uint64_t>(l.x2) << 32) ^ (static_cast<std::uint64_t>(l.y2) << 48) ^
+           (static_cast<std::uint64_t>(l.colour) << 60);
 }
 
 bool same_line(const drawn_line& a, const drawn_line& b) {
@@ -157,14 +189,15 @@ bool same_line(const drawn_line& a, const drawn_line& b) {
            a.pattern == b.pattern && a.thickness == b.thickness;
 }
 
-bool apart(const drawn_line& a, const drawn_line& b) {
+bool apart(const drawn_line& first, const drawn_line& second) {
+    const box a = bounds(first), b = bounds(second);
     return a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
 }
 
 // Would drawing l change no pixel? Most lines repeat none of the last few,
 // so the newest copy of l is looked for first, by its ends and style; only
 // then are the lines drawn after it checked.
-bool repeats_unchanged(const drawn_line& l) {
+[[gnu::noinline]] bool repeats_unchanged(const drawn_line& l) {
     unsigned later = 0;
     while (later < g_remembered && !same_line(remembered(later), l)) ++later;
     if (later == g_remembered) return false;
@@ -178,17 +211,31 @@ bool repeats_unchanged(const drawn_line& l) {
 
 // Draws the line unless it is a repeat that changes nothing; false when it
 // was left out (and so is not recorded either).
-bool draw_line(long long x1, long long y1, long long x2, long long y2) {
+[[gnu::always_inline]] inline bool draw_line(long long x1, long long y1, long long x2, long long y2) {
     if (!g_leave_out_repeats || attr().write_mode != COPY_PUT) {
         styled_line(x1, y1, x2, y2);
         return true;
     }
     drawn_line l = described(x1, y1, x2, y2);
-    if (repeats_unchanged(l)) return false;
-    styled_line(x1, y1, x2, y2);
+    const std::uint64_t key = digest(l);
+    // Equal lines have equal digests, so a line whose digest none of the
+    // remembered ones has repeats none (a slot not yet used is not looked
+    // at by repeats_unchanged).
+    const bool maybe_repeat = g_digests[0] == key || g_digests[1] == key || g_digests[2] == key || g_digests[3] == key;
+    if (maybe_repeat && repeats_unchanged(l)) return false;
+    const attributes& a = attr();
+    if (a.thickness != THICK_WIDTH && a.line_pattern == 0xFFFF && on_screen(x1, y1) && on_screen(x2, y2)) {
+        // The line a run's traces are made of: styled_line's count and
+        // raster's pixels without their set-up.
+        ++pixel_writes;
+        solid_on_screen(x1, y1, x2, y2, a.colour);
+    } else {
+        styled_line(x1, y1, x2, y2);
+    }
     l.writes_after = pixel_writes;
     g_newest = (g_newest + 1) % remembered_lines;
     g_lines[g_newest] = l;
+    g_digests[g_newest] = key;
     if (g_remembered < remembered_lines) ++g_remembered;
     return true;
 }
@@ -201,6 +248,15 @@ void leave_out_repeated_lines(bool on) { gfx::g_leave_out_repeats = on; }
 
 void line(int x1, int y1, int x2, int y2) {
     if (gfx::draw_line(x1, y1, x2, y2)) display_list::add_line(x1, y1, x2, y2);
+    core::drawn();
+}
+
+void line_pair(int colour1, int x1, int y1, int x2, int y2, int colour2, int x3, int y3, int x4, int y4) {
+    gfx::attr().colour = colour1 & 15;  // as setcolor
+    if (gfx::draw_line(x1, y1, x2, y2)) display_list::add_line(x1, y1, x2, y2);
+    core::drawn();
+    gfx::attr().colour = colour2 & 15;
+    if (gfx::draw_line(x3, y3, x4, y4)) display_list::add_line(x3, y3, x4, y4);
     core::drawn();
 }
 

@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 std::uint8_t g_palette[16];
-gfx::attributes g_attr;
+gfx::attributes& g_attr = gfx::g_attributes;
 int g_result = grOk;
 bool g_open = false;
 int g_mode_before = mode_colour_text;
@@ -43,7 +43,6 @@ void reset_palette() {
 }  // namespace core
 
 namespace gfx {
-attributes& attr() { return g_attr; }
 void set_result(int code) { g_result = code; }
 
 void span(long long x1, long long x2, long long y, int colour) {

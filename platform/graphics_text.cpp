@@ -17,6 +17,21 @@ namespace {
 // bottom end (where it begins before rotation) at y = bottom.
 void glyph(std::uint8_t code, long long left, long long top_or_bottom, int s, bool vertical, int colour) {
     const std::uint8_t* rows = font_8x8[code];
+    if (s == 1 && !vertical && gfx::on_screen(left, top_or_bottom) && gfx::on_screen(left + 7, top_or_bottom + 7)) {
+        // A glyph of the usual size wholly on the screen: its pixels stored
+        // row by row, counted as plot() counts them.
+        std::uint8_t* row = gfx::pixels() + top_or_bottom * graphics_width + left;
+        const auto value = static_cast<std::uint8_t>(colour & 15);
+        for (int r = 0; r < 8; ++r, row += graphics_width) {
+            const unsigned bits = rows[r];
+            for (int c = 0; c < 8; ++c) {
+                if (!(bits & (0x80u >> c))) continue;
+                row[c] = value;
+                ++gfx::pixel_writes;
+            }
+        }
+        return;
+    }
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) {
             if (!(rows[r] & (0x80 >> c))) continue;

@@ -29,8 +29,9 @@ public:
     // at the head of the script and queues its key when the count is used up.
     // Mostly there is no @poll at the head: that is told here, in the header.
     void key_tested() override {
-        if (next_ < items_.size() && items_[next_].kind == script_item::poll) count_poll();
+        if (counts_key_tests()) count_poll();
     }
+    bool counts_key_tests() const override { return next_ < items_.size() && items_[next_].kind == script_item::poll; }
 
 private:
     void save(const script_item& item);

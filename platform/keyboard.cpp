@@ -59,7 +59,13 @@ std::chrono::nanoseconds pump_clock() {
 
 namespace core {
 
+void hand_back_quiet_key_tests() {
+    calls_to_next_read += quiet_key_tests;
+    quiet_key_tests = 0;
+}
+
 void service_frontend() {
+    hand_back_quiet_key_tests();
     frontend* fe = active_frontend();
     if (!fe) return;
     if (calls_to_next_read > 0) {
@@ -82,15 +88,26 @@ void service_frontend() {
 
 }  // namespace core
 
-bool key_waiting() {
-    if (g_keys.empty()) {
-        if (frontend* fe = core::active_frontend()) fe->key_tested();
+namespace core {
+
+bool key_waiting_in_full() {
+    frontend* fe = active_frontend();
+    if (g_keys.empty() && fe) fe->key_tested();
+    service_frontend();
+    // The tests up to the next clock read do nothing but count down to it
+    // while no typed key waits and the front-end does not count tests: they
+    // are answered inline (key_waiting) until something changes that.
+    if (fe && g_typed == 0 && !(g_keys.empty() && fe->counts_key_tests())) {
+        quiet_key_tests = calls_to_next_read;
+        calls_to_next_read = 0;
     }
-    core::service_frontend();
     return g_typed > 0;
 }
 
+}  // namespace core
+
 int read_key() {
+    core::hand_back_quiet_key_tests();
     if (g_keys.empty()) {
         frontend* fe = core::active_frontend();
         if (fe == nullptr) {
@@ -111,6 +128,7 @@ int read_key() {
 }
 
 void flush_keys() {
+    core::hand_back_quiet_key_tests();
     // Collect what the front-end holds first, so that type-ahead is dropped too.
     if (frontend* fe = core::active_frontend()) fe->pump(false);
     std::erase_if(g_keys, [](const queued_key& k) { return !k.pasted; });
@@ -118,11 +136,15 @@ void flush_keys() {
 }
 
 void push_key(int code) {
+    core::hand_back_quiet_key_tests();
     if (core::take_figure_key(code)) return;
     g_keys.push_back({code, false});
     ++g_typed;
 }
 
-void push_pasted_key(int code) { g_keys.push_back({code, true}); }
+void push_pasted_key(int code) {
+    core::hand_back_quiet_key_tests();
+    g_keys.push_back({code, true});
+}
 
 }  // namespace platform

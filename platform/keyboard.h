@@ -8,9 +8,26 @@
 
 namespace platform {
 
-// Is a key waiting (not counting pasted characters)? Cheap: looks at the in-memory queue; the front-end pumps
-// its events at most every few milliseconds of wall time.
-bool key_waiting();
+namespace core {
+// Key tests already known to find no key and to need nothing but counting
+// towards the front-end's next pump (see key_waiting): the test before them
+// found the queue without typed keys and a front-end that does not count
+// tests. Anything that could change that answer first hands them back.
+inline unsigned quiet_key_tests = 0;
+bool key_waiting_in_full();
+}  // namespace core
+
+// Is a key waiting (not counting pasted characters)? Cheap: looks at the
+// in-memory queue; the front-end pumps its events at most every few
+// milliseconds of wall time. Inline: a run tests after every step, and most
+// tests only count.
+inline bool key_waiting() {
+    if (core::quiet_key_tests != 0) {
+        --core::quiet_key_tests;
+        return false;
+    }
+    return core::key_waiting_in_full();
+}
 // Wait for a key and return its code. Presents the screen first.
 int read_key();
 // Empty the type-ahead.

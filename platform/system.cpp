@@ -119,6 +119,7 @@ void present_now() {
 }  // namespace core
 
 void set_frontend(std::unique_ptr<frontend> fe) {
+    core::hand_back_quiet_key_tests();  // they were counted for the front-end that goes
     if (g_frontend) {
         g_frontend->shutdown();
         delete g_frontend;
@@ -139,6 +140,7 @@ void present_if_due() {
 }
 
 void end_display() {
+    core::hand_back_quiet_key_tests();
     frontend* fe = g_frontend;
     if (!fe) return;
     g_frontend = nullptr;

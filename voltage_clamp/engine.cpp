@@ -1,9 +1,12 @@
 #include "voltage_clamp/engine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "model/currents.h"
+#include "model/exponential.h"
 #include "model/gate_table.h"
 #include "tui/format.h"
 #include "tui/leave.h"
@@ -63,12 +66,23 @@ void resolve_currents() {
 }
 
 // What a step needs of the values that change only with the potential.
+// A sweep keeps them in a variable of its own that nothing else sees, so
+// that its step loop may hold them in registers.
 struct step_values {
-    model::gate_values x{}, inf{}, tau{};
+    model::gate_values x{};                         // the gates
+    std::array<double, model::table_rows> inf{};    // steady state per gate (a 32-bit value)
     std::array<double, model::table_rows> decay{};  // exp(-deltat / tau) per gate
     // Driving force of each current at Vm (mV): V - E in double for the
     // ohmic ones, the 32-bit calcium terms for IT, ITs and IL.
     std::array<double, model::current_count> drive{};
+    // The run's currents: switched on, strength (a 32-bit value), the IA and
+    // IK2 shares.
+    std::array<bool, model::current_count> on{};
+    std::array<double, model::current_count> strength{};
+    model::current_shares shares{1.0f, 1.0f};
+    // Added to every sum: +0 when a current is off (the sum of all thirteen
+    // then holds a +0, which makes a zero sum +0), else -0 (adds nothing).
+    float zero = 0.0f;
 };
 
 // One step of current C: its gates relaxed exactly over deltat at the
@@ -80,9 +94,9 @@ template <model::current_id C>
 #pragma GCC unroll 4
     for (int n = 0; n < g.count; ++n) {
         const int gate = g.gate[n];
-        s.x[gate] = static_cast<float>(s.inf[gate] - (static_cast<double>(s.inf[gate]) - s.x[gate]) * s.decay[gate]);
+        s.x[gate] = static_cast<float>(s.inf[gate] - (s.inf[gate] - s.x[gate]) * s.decay[gate]);
     }
-    return static_cast<float>(strength_of[C] * model::gate_factor(C, s.x, shares) * s.drive[C]);
+    return static_cast<float>(s.strength[C] * model::gate_factor(C, s.x, s.shares) * s.drive[C]);
 }
 
 // The currents that are on, advanced one step and added in the order of
@@ -92,8 +106,48 @@ template <model::current_id C>
 template <model::current_id... C>
 [[gnu::always_inline]] inline float advanced_sum(step_values& s) {
     float sum = -0.0f;
-    ((on[C] ? void(sum += advanced_current<C>(s)) : void()), ...);
+    ((s.on[C] ? void(sum += advanced_current<C>(s)) : void()), ...);
     return sum;
+}
+
+// One step: the gates advanced, Itotal in the order of total_current.
+[[gnu::always_inline]] inline float step_total(step_values& s, float IKleak, float INaleak) {
+    float Itotal = advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id, model::IM_id,
+                                model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s);
+    Itotal += IKleak;
+    Itotal += INaleak;
+    return Itotal + s.zero;
+}
+
+// The peak of the chosen epoch so far: the sample beyond the one before in
+// the chosen direction (polarity -1 inward, +1 outward), starting from 0.
+struct peak_search {
+    float Imin = 0, Vmin = 0, timemin = 0, timemin1 = 0;
+    [[gnu::always_inline]] void take(float Itotal, float Vm, float tme, float epoch_start, float polarity) {
+        if (Itotal * polarity > Imin * polarity) {
+            Imin = Itotal;
+            Vmin = Vm;
+            timemin1 = tme;
+            timemin = tme - epoch_start;
+        }
+    }
+};
+
+// The most steps computed before their samples are handed to the hooks.
+constexpr std::size_t block_length = 256;
+
+// Samples V[0..n), I[0..n), the first at time tme, to the hooks as the
+// engine hands out each sample: n when the sweep goes on, k < n when poll
+// asked to end it after sample k.
+std::size_t hand_out(const sweep_hooks& hooks, const float* V, const float* I, std::size_t n, float tme, float deltat) {
+    if (hooks.samples) return hooks.samples(V, I, n, tme, deltat, hooks.poll);
+    if (!hooks.sample && !hooks.poll) return n;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (hooks.sample) hooks.sample(V[k], I[k], tme);
+        if (hooks.poll && hooks.poll() != 0) return k;
+        tme = tme + deltat;
+    }
+    return n;
 }
 
 }  // namespace
@@ -141,17 +195,27 @@ void prepare_run(const protocol_vector& stim) {
 
 std::size_t samples_per_sweep() { return sample_count; }
 
-sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
+namespace {
+
+// run_sweep's work; inline so that the build that run_sweep picks holds all
+// of it.
+[[gnu::always_inline]] inline sweep_result sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
     using namespace param_index;
     sweep_result r;
     if (j < max_sweeps) run_data.tauv[j] = run_data.infv[j] = run_data.vv[j] = 0.0f;
 
     step_values s;
+    s.on = on;
+    for (int c = 0; c < model::current_count; ++c) s.strength[c] = strength_of[c];
+    s.shares = shares;
+    s.zero = active_count < std::size(evaluation_order) ? 0.0f : -0.0f;
+    model::gate_values inf{}, tau{};
     float IKleak = 0, INaleak = 0;  // nA
     const float ECa = model::ECa(fdrt, Ca_i, Ca_o);
     const int selected_gate = tui::whole(parameters.array[curve_gate]);
     const float marker1_time = parameters.array[marker1], marker2_time = parameters.array[marker2];
     const float peak_epoch_number = parameters.array[peak_epoch], polarity = parameters.array[peak_polarity];
+    const float deltat = run_data.deltat;
     float* const V1_out = run_data.V1.data();
     float* const I_out = run_data.I.data();
 
@@ -159,15 +223,22 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     start_epochs(ep, stim, parameters.protocol_size, j, run_data.swp_dur);
     int deltaV = -1;
     bool lm1 = false, lm2 = false;
-    float Imin = 0;
+    peak_search peak;
 
     // Steps i = 0 .. N, N + 1 samples (sample_count is the integer part of
     // N + 1). tme is the running 32-bit sum of deltat, so it may end a
     // rounding above or below swp_dur; counting steps instead of comparing
     // tme with swp_dur keeps the end sample whichever way the sum rounds.
+    //
+    // The steps are taken in blocks: a block starts at a step where the
+    // epoch may change or a marker is due and runs on while neither is, up
+    // to block_length steps. Its samples are computed first, in a loop that
+    // calls nothing, and then handed to the hooks in order, as each would
+    // have been at its own step.
     float tme = 0.0f;
     float Vm = 0.0f;
-    for (std::size_t i = 0; i < sample_count; ++i) {
+    std::size_t i = 0;
+    while (i < sample_count) {
         if (tme > ep.latency && advance_epochs(ep, stim, parameters.protocol_size, j, run_data.swp_dur, tme))
             deltaV = 1;
 
@@ -179,18 +250,19 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             if (Vm == 0.0f) Vm = 1e-5f;  // the constant-field term is 0/0 at 0 mV
             for (std::size_t k = 0; k < active_count; ++k) {
                 const active_current& c = active[k];
-                model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, s.inf, s.tau);
+                model::evaluate_current_gates(c.id, Vm, model::vmodels, ctx, inf, tau);
                 if (has_activation_exponent(c.id))
                     run_data.mpower = static_cast<float>(model::activation_exponent(c.id));
                 for (int n = 0; n < c.gates.count; ++n) {
                     const int gate = c.gates.gate[n];
-                    s.decay[gate] = std::exp(-static_cast<double>(run_data.deltat) / static_cast<double>(s.tau[gate]));
+                    s.inf[gate] = inf[gate];
+                    s.decay[gate] = model::exp(-static_cast<double>(deltat) / static_cast<double>(tau[gate]));
                     if (gate == selected_gate && j < max_sweeps) {
                         run_data.vv[j] = Vm;
-                        run_data.infv[j] = s.inf[gate];
-                        run_data.tauv[j] = s.tau[gate];
+                        run_data.infv[j] = inf[gate];
+                        run_data.tauv[j] = tau[gate];
                     }
-                    if (deltaV == -1) s.x[gate] = s.inf[gate];
+                    if (deltaV == -1) s.x[gate] = inf[gate];
                 }
                 if (c.id == model::IT_id)
                     s.drive[c.id] = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
@@ -206,15 +278,13 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             deltaV = 0;
         }
 
-        // Itotal in the order of total_current; with a current off, the sum
-        // of all thirteen holds a +0 and so is +0 where it is zero.
-        float Itotal =
-            advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id, model::IM_id,
-                         model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s);
-        Itotal += IKleak;
-        Itotal += INaleak;
-        if (active_count < std::size(evaluation_order) && Itotal == 0.0f) Itotal = 0.0f;
+        const std::size_t first = i;
+        const float first_tme = tme;
+        const peak_search peak_before = peak;
+        const bool in_peak_epoch = static_cast<float>(ep.epoch + 1) == peak_epoch_number;
 
+        // The block's first step, where a marker may be due.
+        float Itotal = step_total(s, IKleak, INaleak);
         if (!lm1 && marker1_time > 0.0f && tme >= marker1_time) {
             lm1 = true;
             if (hooks.marker) hooks.marker(Itotal, Vm, tme);
@@ -223,25 +293,53 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
             lm2 = true;
             if (hooks.marker) hooks.marker(Itotal, Vm, tme);
         }
-        if (static_cast<float>(ep.epoch + 1) == peak_epoch_number && Itotal * polarity > Imin * polarity) {
-            Imin = Itotal;
-            r.Imin = Itotal;
-            r.Vmin = Vm;
-            r.timemin1 = tme;
-            r.timemin = tme - ep.previous_latency;
+        // The steps that follow, while no epoch change (tme > ep.latency) and
+        // no marker (tme >= its time, i.e. tme > the float below it) is due:
+        // up to stop_time.
+        float stop_time = ep.latency;
+        for (const float m : {lm1 ? 0.0f : marker1_time, lm2 ? 0.0f : marker2_time})
+            if (m > 0.0f) stop_time = std::min(stop_time, std::nextafter(m, -std::numeric_limits<float>::infinity()));
+        const std::size_t last = std::min(sample_count, first + block_length);
+        for (;;) {
+            if (in_peak_epoch) peak.take(Itotal, Vm, tme, ep.previous_latency, polarity);
+            V1_out[i] = Vm;
+            I_out[i] = Itotal;
+            ++i;
+            tme = tme + deltat;
+            if (i == last || tme > stop_time) break;
+            Itotal = step_total(s, IKleak, INaleak);
         }
 
-        V1_out[i] = Vm;
-        I_out[i] = Itotal;
-        r.samples = i + 1;
-        if (hooks.sample) hooks.sample(Vm, Itotal, tme);
-        if (hooks.poll && hooks.poll() != 0) {
+        // The block's samples to the hooks.
+        const std::size_t last_taken = hand_out(hooks, V1_out + first, I_out + first, i - first, first_tme, deltat);
+        if (last_taken < i - first) {
+            // The sweep ends after that sample: the peak of the samples up
+            // to that one only.
+            i = first + last_taken + 1;
+            peak = peak_before;
+            if (in_peak_epoch) {
+                float t = first_tme;
+                for (std::size_t k = first; k < i; ++k, t = t + deltat)
+                    peak.take(I_out[k], Vm, t, ep.previous_latency, polarity);
+            }
             r.ended_early = true;
             break;
         }
-        tme = tme + run_data.deltat;
     }
+    r.samples = i;
+    r.Imin = peak.Imin;
+    r.Vmin = peak.Vmin;
+    r.timemin = peak.timemin;
+    r.timemin1 = peak.timemin1;
     return r;
+}
+
+}  // namespace
+
+sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
+    // Where the processor has them, the step loop compiled for its wider
+    // instructions: the same operations, the same results.
+    return model::with_fastest_exp([&] { return sweep(stim, j, hooks); });
 }
 
 bool peak_reported(const sweep_result& r) {

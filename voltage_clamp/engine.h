@@ -47,6 +47,13 @@ struct sweep_hooks {
     void (*marker)(float Itotal, float Vm, float tme) = nullptr;
     // Called after every step: 0 go on, non-zero end the sweep at once.
     int (*poll)() = nullptr;
+    // When set, takes the place of sample for consecutive samples: V[k],
+    // I[k] for k = 0 .. n - 1, the first at time tme, each further one
+    // deltat later (the running sum tme + deltat); poll (when not nullptr)
+    // to be called after each sample. Returns n when the sweep goes on, or
+    // k < n when poll asked to end it after sample k.
+    std::size_t (*samples)(const float* V, const float* I, std::size_t n, float tme, float deltat,
+                           int (*poll)()) = nullptr;
 };
 
 struct sweep_result {

@@ -186,6 +186,7 @@ bool run() {
 
     sweep_hooks hooks;
     hooks.sample = cont_vc_plot;
+    hooks.samples = cont_vc_plot_samples;
     hooks.marker = g_batch ? batch_marker : meas2;
     hooks.poll = g_batch ? nullptr : run_key;
     const int sweeps = sweeps_to_run(stim, parameters.protocol_size);

@@ -17,8 +17,7 @@ run_screen_state run_screen;
 
 namespace {
 
-float xgraph0 = 0, vgraph0 = 0, igraph0 = 0;
-int last_x_pixel = 0, last_v_pixel = 0, last_i_pixel = 0;  // the same in pixels
+int last_x_pixel = 0, last_v_pixel = 0, last_i_pixel = 0;  // the last point in pixels
 
 // The two segments cont_vc_plot drew last, in screen pixels, and the
 // screen's write count right after them.
@@ -36,11 +35,22 @@ std::uint64_t writes_after_last_step = ~std::uint64_t{0};
 // colour) each run drawn as one line gives the pixels the steps give, in any
 // order; where they meet the steps are drawn one by one as they came.
 struct held_column {
+    struct point {
+        int v, i;
+        bool operator==(const point&) const = default;
+    };
     bool open = false;
     int x = 0;
-    int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
     int voltage_colour = 0, current_colour = 0;
-    std::vector<drawn_step> steps;  // a step equal to the one before is not kept: it changes nothing
+    // The steps' points in order, all at x: step k goes from point k to
+    // point k + 1. A step equal to the one before is kept too: draw_step
+    // leaves it out. The first `count` are in use; the vector only grows.
+    std::vector<point> points;
+    std::size_t count = 0;
+    void add(point p) {
+        if (count == points.size()) points.resize(2 * count + 64);
+        points[count++] = p;
+    }
 };
 held_column held;
 int plot_mode_at_open = 0;
@@ -66,32 +76,29 @@ void write_label(float x, float y, const std::string& text) { plot::hpgl_label_a
 // every pixel as it is, where they overlap too.
 void draw_step(const drawn_step& step) {
     if (step == last_step && platform::screen_writes() == writes_after_last_step) return;
-    platform::setcolor(step.voltage_colour);
-    platform::line(step.x0, step.v0, step.x1, step.v1);
-    platform::setcolor(step.current_colour);
-    platform::line(step.x0, step.i0, step.x1, step.i1);
+    platform::line_pair(step.voltage_colour, step.x0, step.v0, step.x1, step.v1, step.current_colour, step.x0, step.i0,
+                        step.x1, step.i1);
     last_step = step;
     writes_after_last_step = platform::screen_writes();
 }
 
-void hold(const drawn_step& step) {
-    if (held.open &&
-        (held.x != step.x0 || held.voltage_colour != step.voltage_colour || held.current_colour != step.current_colour))
-        flush_vc_plot();
-    if (!held.open) {
-        held.open = true;
-        held.x = step.x0;
-        held.v_lo = held.v_hi = step.v0;
-        held.i_lo = held.i_hi = step.i0;
-        held.voltage_colour = step.voltage_colour;
-        held.current_colour = step.current_colour;
-        held.steps.clear();
+// Holds a step that stays in its pixel column; inline: a run holds most of
+// its steps, and each continues the one before.
+[[gnu::always_inline]] inline void hold(const drawn_step& step) {
+    if (held.open && held.x == step.x0 && held.voltage_colour == step.voltage_colour &&
+        held.current_colour == step.current_colour &&
+        held.points[held.count - 1] == held_column::point{step.v0, step.i0}) {
+        held.add({step.v1, step.i1});
+        return;
     }
-    held.v_lo = std::min({held.v_lo, step.v0, step.v1});
-    held.v_hi = std::max({held.v_hi, step.v0, step.v1});
-    held.i_lo = std::min({held.i_lo, step.i0, step.i1});
-    held.i_hi = std::max({held.i_hi, step.i0, step.i1});
-    if (held.steps.empty() || !(held.steps.back() == step)) held.steps.push_back(step);
+    flush_vc_plot();
+    held.open = true;
+    held.x = step.x0;
+    held.voltage_colour = step.voltage_colour;
+    held.current_colour = step.current_colour;
+    held.count = 0;
+    held.add({step.v0, step.i0});
+    held.add({step.v1, step.i1});
 }
 
 }  // namespace
@@ -99,13 +106,24 @@ void hold(const drawn_step& step) {
 void flush_vc_plot() {
     if (!held.open) return;
     held.open = false;
-    const bool apart = held.v_hi < held.i_lo || held.i_hi < held.v_lo || held.voltage_colour == held.current_colour;
-    if (apart)
-        draw_step(
-            {held.x, held.v_lo, held.i_lo, held.x, held.v_hi, held.i_hi, held.voltage_colour, held.current_colour});
-    else
-        for (const drawn_step& step : held.steps) draw_step(step);
-    held.steps.clear();
+    // Each trace's run of pixels: from its lowest to its highest point, found
+    // here rather than at every step.
+    int v_lo = held.points[0].v, v_hi = v_lo, i_lo = held.points[0].i, i_hi = i_lo;
+    for (std::size_t k = 1; k < held.count; ++k) {
+        v_lo = std::min(v_lo, held.points[k].v);
+        v_hi = std::max(v_hi, held.points[k].v);
+        i_lo = std::min(i_lo, held.points[k].i);
+        i_hi = std::max(i_hi, held.points[k].i);
+    }
+    const bool apart = v_hi < i_lo || i_hi < v_lo || held.voltage_colour == held.current_colour;
+    if (apart) {
+        draw_step({held.x, v_lo, i_lo, held.x, v_hi, i_hi, held.voltage_colour, held.current_colour});
+    } else {
+        for (std::size_t k = 0; k + 1 < held.count; ++k) {
+            const held_column::point from = held.points[k], to = held.points[k + 1];
+            draw_step({held.x, from.v, from.i, held.x, to.v, to.i, held.voltage_colour, held.current_colour});
+        }
+    }
 }
 
 void setbkcolorqw(int color) {
@@ -239,24 +257,46 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
     platform::setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
 }
 
-void cont_vc_plot(float Vm, float Itotal, float tme) {
-    float x = tme * run_screen.timescale + run_screen.toffset;
-    float v = run_screen.voffset - Vm * run_screen.vgain;
-    float i = run_screen.ioffset - Itotal * run_screen.igain;
+namespace {
+
+// The screen mapping and the two trace colours, which stay the same through
+// a sweep: a block of samples reads them once.
+struct trace_style {
+    float timescale, toffset, vgain, voffset, igain, ioffset;
+    int voltage_colour, current_colour;
+};
+
+trace_style current_trace_style() {
+    return {run_screen.timescale,
+            run_screen.toffset,
+            run_screen.vgain,
+            run_screen.voffset,
+            run_screen.igain,
+            run_screen.ioffset,
+            colour(param_index::voltage_colour),
+            colour(param_index::current_colour)};
+}
+
+// cont_vc_plot's work for one sample; inline, so that a block of samples
+// keeps the style in registers.
+[[gnu::always_inline]] inline void plot_sample(const trace_style& style, float Vm, float Itotal, float tme) {
+    const float x = tme * style.timescale + style.toffset;
+    const float v = style.voffset - Vm * style.vgain;
+    const float i = style.ioffset - Itotal * style.igain;
     // The last point in pixels, converted once.
     const int x_pixel = pc(x), v_pixel = pc(v), i_pixel = pc(i);
-    if (run_screen.flag2 == 0) {
+    if (x_pixel == last_x_pixel && held.open && held.x == x_pixel && run_screen.flag2 != 0 &&
+        held.voltage_colour == style.voltage_colour && held.current_colour == style.current_colour) {
+        // A step that continues the held column, the usual case: an open
+        // column always ends at the last point (only this function moves
+        // the last point, and it holds the step or closes the column).
+        held.add({v_pixel, i_pixel});
+    } else if (run_screen.flag2 == 0) {
         run_screen.flag2 = 1;
         flush_vc_plot();
     } else {
-        const drawn_step step{last_x_pixel,
-                              last_v_pixel,
-                              last_i_pixel,
-                              x_pixel,
-                              v_pixel,
-                              i_pixel,
-                              colour(param_index::voltage_colour),
-                              colour(param_index::current_colour)};
+        const drawn_step step{last_x_pixel, last_v_pixel, last_i_pixel,         x_pixel,
+                              v_pixel,      i_pixel,      style.voltage_colour, style.current_colour};
         // Many steps fall within one pixel column.
         if (step.x0 == step.x1) {
             hold(step);
@@ -265,13 +305,14 @@ void cont_vc_plot(float Vm, float Itotal, float tme) {
             draw_step(step);
         }
     }
-    xgraph0 = x;
-    vgraph0 = v;
-    igraph0 = i;
     last_x_pixel = x_pixel;
     last_v_pixel = v_pixel;
     last_i_pixel = i_pixel;
 }
+
+}  // namespace
+
+void cont_vc_plot(float Vm, float Itotal, float tme) { plot_sample(current_trace_style(), Vm, Itotal, tme); }
 
 void meas(const std::string& unit1, float val1, const std::string& unit2, float val2, const std::string& unit3,
           float val3, int sd, std::string& out) {
@@ -380,6 +421,18 @@ void show_run_fault(const std::string& message) {
                     faults_shown++;
     if (row > 22) return;
     tui::text_anymode(message.substr(0, 79), 0, row, colour(param_index::current_colour), 0);
+}
+
+std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, float tme, float deltat,
+                                 int (*poll)()) {
+    // Nothing a key test does changes the mapping or the colours.
+    const trace_style style = current_trace_style();
+    for (std::size_t k = 0; k < n; ++k) {
+        plot_sample(style, V[k], I[k], tme);
+        if (poll && poll() != 0) return k;
+        tme = tme + deltat;
+    }
+    return n;
 }
 
 }  // namespace voltage_clamp

@@ -69,4 +69,10 @@ void close_run_outputs();
 // the run start, in the text colour of the run.
 void show_run_fault(const std::string& message);
 
+// cont_vc_plot for n consecutive samples, the first at time tme, each
+// further one deltat later; poll (when not nullptr) after each. Returns n,
+// or k < n when poll asked to end the sweep after sample k (the engine's
+// block hook).
+std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, float tme, float deltat, int (*poll)());
+
 }  // namespace voltage_clamp

@@ -17,10 +17,19 @@
 // (the last points leave cores idle, and cores may run slower when all are
 // busy). The CPU time of every contender (its processes' user + system time)
 // at all cores over one at a time shows how much slower each core ran.
+//
+// The second benchmark runs one copy of a task pinned to a core, then one copy
+// pinned to every core at once, for the controls' kinds of work, a loop over
+// 4 MB, and one point of the sweep: each copy's CPU time at all cores over the
+// time alone says how much slower a core runs that kind of work when all are
+// busy.
+//
 // other_cores is the number of cores other work on the machine kept busy
-// while the all-cores sweep ran.
+// while the all-cores sweep ran: a round where other work held cores does not
+// measure the program. Every round's figures also go to standard error.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,8 +52,9 @@ namespace {
 
 constexpr int points = 64;
 constexpr int rounds = 5;
-// The control's longest task, in thousands of iterations (about 50 ms here).
-constexpr long control_kilo_iterations = 12000;
+// The control's longest task of each kind, in thousands of iterations (about
+// 65 ms here, as long as the sweep's longest points).
+long control_kilo_iterations(const char* kind) { return std::string(kind) == "latency" ? 30000 : 9000; }
 
 struct folder {
     fs::path dir = fs::temp_directory_path() / ("bench_sweep_" + std::to_string(getpid()));
@@ -118,11 +128,13 @@ cost first_point(const folder& f) {
 }
 
 // Task k of the control: its length rises 1 : 2 from the first to the last.
-long control_length(int k) { return control_kilo_iterations * (points - 1 + k) / (2 * (points - 1)); }
+long control_length(const char* kind, int k) {
+    return control_kilo_iterations(kind) * (points - 1 + k) / (2 * (points - 1));
+}
 
 cost control(const folder& f, const char* kind, int jobs) {
     std::vector<std::vector<std::string>> args;
-    for (int k = 0; k < points; ++k) args.push_back({kind, std::to_string(control_length(k))});
+    for (int k = 0; k < points; ++k) args.push_back({kind, std::to_string(control_length(kind, k))});
     // The runner's progress lines would mix with the report.
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
@@ -150,7 +162,7 @@ double schedule_floor(int cores) {
     std::vector<double> free_at(static_cast<std::size_t>(cores), 0.0);
     double sum = 0;
     for (int k = points - 1; k >= 0; --k) {
-        const double t = static_cast<double>(control_length(k));
+        const double t = static_cast<double>(control_length("latency", k));
         *std::min_element(free_at.begin(), free_at.end()) += t;
         sum += t;
     }
@@ -164,6 +176,47 @@ double machine_busy_s() {
     double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
     in >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
     return (user + nice + system + irq + softirq + steal) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Copies of a command in folders of their own, copy k pinned to core
+// first_core + k, all at once; the CPU time of each.
+std::vector<double> pinned_copies(const folder& f, const std::vector<std::string>& args, int copies, int first_core,
+                                  int cores) {
+    std::vector<pid_t> pids;
+    for (int k = 0; k < copies; ++k) {
+        const fs::path dir = f.dir / ("copy-" + std::to_string(k));
+        if (!fs::exists(dir)) {
+            fs::create_directories(dir);
+            for (const auto& e : fs::directory_iterator(f.dir))
+                if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+        }
+        fs::remove_all(dir / "out");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET((first_core + k) % cores, &set);
+            sched_setaffinity(0, sizeof set, &set);
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            const int null = ::open("/dev/null", O_RDWR);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    std::vector<double> cpu;
+    for (pid_t pid : pids) {
+        int status = 0;
+        rusage ru{};
+        wait4(pid, &status, 0, &ru);
+        cpu.push_back(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds(ru.ru_utime) + seconds(ru.ru_stime) : -1);
+    }
+    return cpu;
 }
 
 double median(std::vector<double> v) {
@@ -221,6 +274,12 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
             latency_cpu.push_back(lp.cpu / ls.cpu);
             throughput_ratio.push_back(tp.wall / (ts.wall / cores));
             throughput_cpu.push_back(tp.cpu / ts.cpu);
+            std::fprintf(
+                stderr,
+                "round %d: serial %.3f s, all cores %.3f s, start-up %.3f s, ratio %.3f, CPU all/one %.3f; "
+                "control ratio latency %.3f, throughput %.3f, CPU all/one %.3f, %.3f; other work on %.1f cores\n",
+                r + 1, s.wall, p.wall, startup.back(), ratio.back(), cpu_ratio.back(), latency_ratio.back(),
+                throughput_ratio.back(), latency_cpu.back(), throughput_cpu.back(), others.back());
         }
     }
     state.counters["cores"] = cores;
@@ -237,7 +296,47 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
     state.counters["control_schedule_floor"] = schedule_floor(cores);
 }
 
+void BM_copies_alone_and_on_every_core(benchmark::State& state) {
+    const int cores = research::usable_cores();
+    folder f;
+    struct work {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<double> slowdown{};
+    } works[] = {
+        {"latency", {COMPUTE_TASK_EXE, "latency", "100000"}},
+        {"throughput", {COMPUTE_TASK_EXE, "throughput", "30000"}},
+        {"memory_4MB", {COMPUTE_TASK_EXE, "memory", "4", "1700"}},
+        {"point", {MIRVAN_EXE, "--run", "tonic", "--set", "0=3000", "--set", "4=0.80", "--out", "out"}},
+    };
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            for (work& w : works) {
+                // Alone on another core each round, then on every core.
+                std::vector<double> alone, all;
+                auto run_alone = [&] { alone = pinned_copies(f, w.args, 1, r, cores); };
+                auto run_all = [&] { all = pinned_copies(f, w.args, cores, 0, cores); };
+                if (r % 2) {
+                    run_all();
+                    run_alone();
+                } else {
+                    run_alone();
+                    run_all();
+                }
+                if (*std::min_element(alone.begin(), alone.end()) <= 0 ||
+                    *std::min_element(all.begin(), all.end()) <= 0) {
+                    state.SkipWithError("a copy failed");
+                    return;
+                }
+                w.slowdown.push_back(median(all) / alone[0]);
+            }
+        }
+    }
+    for (const work& w : works) report(state, std::string(w.name) + "_cpu_all_over_alone", w.slowdown);
+}
+
 }  // namespace
 
+BENCHMARK(BM_copies_alone_and_on_every_core)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_sweep_all_cores_against_serial)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();

@@ -173,6 +173,7 @@ void program_run() {
     vc::init_vc_graphics(vc::run_data.swp_dur, "benchmark", prefix);
     vc::sweep_hooks hooks;
     hooks.sample = vc::cont_vc_plot;
+    hooks.samples = vc::cont_vc_plot_samples;
     hooks.marker = vc::meas2;
     hooks.poll = key_test;
     for (int j = 0; j < sweeps; ++j) {

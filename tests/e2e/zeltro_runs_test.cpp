@@ -145,6 +145,22 @@ TEST_F(Zeltro, KeyNEndsTheSweepEarly) {
     EXPECT_EQ(lines(file("run001B.prn")).size(), 3u + 31u);
 }
 
+// A key during a sweep is seen at the test after the sample it follows,
+// wherever that sample lies: the first test is after the first sample, so
+// "@poll P" ends the sweep after P + 1 samples. The points lie around the
+// sample of a marker (4.5 ms, sample 270), the epoch change (past 5 ms,
+// sample 301) and early, late and at the last sample (1000 steps).
+TEST_F(Zeltro, KeyNEndsTheSweepAfterTheSampleItFollows) {
+    write("param.vc", parameter_file("skip", leak({{0, 900}, {25, 1}, {27, 4.5f}}), family(2)));
+    for (int polls : {0, 1, 100, 255, 256, 257, 268, 269, 270, 299, 300, 301, 302, 511, 512, 898, 899}) {
+        SCOPED_TRACE("@poll " + std::to_string(polls));
+        write("zeltro.ser", "run000");
+        ASSERT_EQ(run("F10 @poll " + std::to_string(polls) + " N Enter Esc"), 0) << output;
+        EXPECT_EQ(lines(file("run001A.prn")).size(), 3u + polls + 1u);
+        EXPECT_EQ(lines(file("run001B.prn")).size(), 3u + 901u);
+    }
+}
+
 TEST_F(Zeltro, QuitStatuses) {
     write("param.vc", parameter_file("quit", leak({{25, 1}}), family(2)));
     write("zeltro.ser", "run000");

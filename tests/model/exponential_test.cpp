@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if MODEL_EXP_COPY
@@ -188,6 +189,50 @@ TEST_F(ExponentialCopy, RandomArguments) {
     const mismatch m = first_mismatch(xs);
     EXPECT_FALSE(m.found) << "any bits" << std::hexfloat << ": x = " << m.x << ": " << m.got << " instead of "
                           << m.want;
+}
+
+// N arguments at a time: each lane of exp_lanes (in the FMA build and called
+// alone) is the scalar copy's and the library's value, for lanes all in the
+// fast range and for lanes mixed with arguments outside it.
+template <std::size_t N>
+mismatch first_lane_mismatch(std::mt19937_64& random) {
+    const double outside[] = {
+        0.0,    -0.0,        0x1p-54,          -0x1p-55,         512.0, -512.0, 600.0, -800.0, 1000.0,
+        5e-324, double(NAN), double(INFINITY), -double(INFINITY)};
+    std::uniform_real_distribution<double> engine_range(-50.0, 50.0), fast_range(-511.0, 511.0);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(outside) - 1), lane(0, N - 1);
+    std::vector<std::array<double, N>> xs(20000);
+    for (std::size_t n = 0; n < xs.size(); ++n) {
+        for (double& x : xs[n]) x = n % 2 ? engine_range(random) : fast_range(random);
+        if (n % 5 == 0) xs[n][lane(random)] = outside[pick(random)];
+    }
+    std::vector<std::array<double, N>> inlined(xs.size());
+    model::with_fastest_exp([&] {
+        for (std::size_t n = 0; n < xs.size(); ++n) inlined[n] = model::exp_lanes(xs[n]);
+    });
+    for (std::size_t n = 0; n < xs.size(); ++n) {
+        const std::array<double, N> alone = model::fma_exp_lanes(xs[n]);
+        for (std::size_t i = 0; i < N; ++i) {
+            const double want = model::library_exp(xs[n][i]);
+            for (double got : {inlined[n][i], alone[i]})
+                if (bits_of(got) != bits_of(want)) return {true, xs[n][i], want, got};
+        }
+    }
+    return {};
+}
+
+TEST_F(ExponentialCopy, EachLaneIsTheScalarValue) {
+    std::mt19937_64 random(7);
+    auto each = [&]<std::size_t... N>(std::index_sequence<N...>) {
+        (
+            [&] {
+                const mismatch m = first_lane_mismatch<N + 1>(random);
+                EXPECT_FALSE(m.found) << N + 1 << " lanes" << std::hexfloat << ": x = " << m.x << ": " << m.got
+                                      << " instead of " << m.want;
+            }(),
+            ...);
+    };
+    each(std::make_index_sequence<9>());
 }
 
 // The table of the copy (computed to 400 bits) is found byte for byte in the

@@ -97,6 +97,42 @@ TEST_F(DisplayList, TwoTracesDrawnInTurnsAreTwoPolylines) {
     EXPECT_EQ(display_ops()[1].colour, 14);
 }
 
+TEST_F(DisplayList, ALineContinuesOnlyAPolylineOfItsOwnStyle) {
+    // A line from where the last one ended, after a change of one attribute.
+    const struct {
+        const char* change;
+        void (*apply)();
+        bool continues;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"the fill colour", [] { setfillstyle(SOLID_FILL, 9); }, true},
+        {"the text style", [] { settextstyle(DEFAULT_FONT, VERT_DIR, 3); }, true},
+        {"the colour", [] { setcolor(5); }, false},
+        {"the line style", [] { setlinestyle(DOTTED_LINE, 0, NORM_WIDTH); }, false},
+        {"a user pattern of all pixels", [] { setlinestyle(USERBIT_LINE, 0xFFFF, NORM_WIDTH); }, false},
+        {"a user pattern", [] { setlinestyle(USERBIT_LINE, 0xFF00, NORM_WIDTH); }, false},
+        {"the thickness", [] { setlinestyle(SOLID_LINE, 0, THICK_WIDTH); }, false},
+        {"the write mode", [] { setwritemode(XOR_PUT); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        cleardevice();
+        setcolor(12);
+        setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+        setwritemode(COPY_PUT);
+        setfillstyle(SOLID_FILL, 1);
+        line(10, 10, 20, 15);
+        line(20, 15, 30, 10);
+        c.apply();
+        line(30, 10, 40, 15);
+        const auto ops = display_ops();
+        ASSERT_EQ(ops.size(), c.continues ? 1u : 2u);
+        EXPECT_EQ(display_points(ops[0]).size(), c.continues ? 4u : 3u);
+        EXPECT_EQ(display_points(ops.back()).back().x, 40);
+    }
+    setwritemode(COPY_PUT);
+}
+
 TEST_F(DisplayList, ExclusiveOrDrawnTwiceCancels) {
     struct step {
         const char* name;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "platform/core.h"
@@ -141,3 +142,77 @@ TEST_F(Pacing, SlowKeyTestsStillPumpAfterFastOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A front-end that queues a key at its next pump once armed.
+class key_at_pump_frontend final : public platform::frontend {
+public:
+    explicit key_at_pump_frontend(bool& armed) : armed_(armed) {}
+    void present() override {}
+    void pump(bool) override {
+        if (armed_) platform::push_key('k'), armed_ = false;
+    }
+    void tone(unsigned) override {}
+    void suspend() override {}
+    void resume() override {}
+    void shutdown() override {}
+
+private:
+    bool& armed_;
+};
+
+}  // namespace
+
+// Most key tests of a run are answered inline, only counted towards the
+// front-end's next pump. Whatever could change their answer is seen all
+// the same: the tests after it find the key at the test they always did.
+TEST_F(Pacing, KeyTestsAnsweredAheadSeeEveryChangeAtTheSameTest) {
+    bool armed = false;
+    const struct {
+        const char* name;
+        std::function<void()> start;   // the front-end, then fast tests
+        std::function<void()> change;  // after them
+        int quiet_tests_at_most;       // tests that find nothing before one finds the key
+        bool exactly;
+    } cases[] = {
+        {"a key pushed", [&] { platform::set_frontend(std::make_unique<key_at_pump_frontend>(armed)); },
+         [] { platform::push_key('k'); }, 0, true},
+        {"a new key script counting tests", [] { platform::start_headless("x"); },
+         [] { platform::start_headless("@poll 2 k"); }, 2, true},
+        {"a key read, a @poll next", [] { platform::start_headless("a @poll 3 k"); },
+         [] { EXPECT_EQ(platform::read_key(), 'a'); }, 3, true},
+        {"a pasted key read before a @poll",  // tests count only with the queue empty
+         [] {
+             platform::start_headless("@poll 3 k");
+             platform::push_pasted_key('p');
+         },
+         [] { EXPECT_EQ(platform::read_key(), 'p'); }, 3, true},
+        {"a key queued by the front-end at a pump",
+         [&] { platform::set_frontend(std::make_unique<key_at_pump_frontend>(armed)); }, [&] { armed = true; }, 32,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start();
+        // Fast tests until the coming ones are answered ahead.
+        for (int i = 0; i < 1000 || platform::core::quiet_key_tests < 8; ++i) {
+            fake_now += nanoseconds(20);
+            ASSERT_FALSE(platform::key_waiting());
+            ASSERT_LT(i, 2000);
+        }
+        c.change();
+        int quiet = 0;
+        for (;;) {
+            fake_now += milliseconds(1);
+            if (platform::key_waiting()) break;
+            ASSERT_LE(++quiet, c.quiet_tests_at_most);
+        }
+        if (c.exactly) {
+            EXPECT_EQ(quiet, c.quiet_tests_at_most);
+        }
+        EXPECT_TRUE(platform::key_waiting()) << "a waiting key stays until read";
+        EXPECT_EQ(platform::read_key(), 'k');
+        platform::end_display();
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -262,6 +263,141 @@ TEST_F(Fixture, PollEndsTheSweepEarly) {
     vc::sweep_result r = vc::run_sweep(stim, 0, hooks);
     EXPECT_TRUE(r.ended_early);
     EXPECT_EQ(r.samples, 10u);
+}
+
+namespace {
+
+// What the hooks saw, in the order they saw it.
+struct hook_event {
+    char kind;  // 'm' marker, 's' sample, 'p' poll
+    float a = 0, b = 0, tme = 0;
+    bool operator==(const hook_event&) const = default;
+    friend void PrintTo(const hook_event& e, std::ostream* os) {
+        *os << e.kind << "(" << e.a << ", " << e.b << ", " << e.tme << ")";
+    }
+};
+std::vector<hook_event> events;
+std::size_t stop_at_poll = 0;  // poll ends the sweep at this call (from 1), 0 never
+void event_marker(float Itotal, float Vm, float tme) { events.push_back({'m', Itotal, Vm, tme}); }
+void event_sample(float Vm, float Itotal, float tme) { events.push_back({'s', Vm, Itotal, tme}); }
+int event_poll() {
+    events.push_back({'p'});
+    return stop_at_poll != 0 &&
+                   static_cast<std::size_t>(std::count_if(events.begin(), events.end(),
+                                                          [](const auto& e) { return e.kind == 'p'; })) == stop_at_poll
+               ? 1
+               : 0;
+}
+// A block hook that hands each sample on as the run screen's does.
+std::size_t event_samples(const float* V, const float* I, std::size_t n, float tme, float deltat, int (*poll)()) {
+    for (std::size_t k = 0; k < n; ++k) {
+        event_sample(V[k], I[k], tme);
+        if (poll && poll() != 0) return k;
+        tme = tme + deltat;
+    }
+    return n;
+}
+
+}  // namespace
+
+// However the engine groups its steps, the hooks see each sample in turn: a
+// marker due at a sample just before it, the poll just after it, and a poll
+// that asks to end the sweep ends it after that sample, with the peak of
+// the samples taken so far. Stop points around the steps where the epoch
+// changes or a marker is due, and at the sweep's first and last samples,
+// through the per-sample hooks and through a block hook.
+TEST_F(Fixture, HooksSeeEverySampleInTurnWhereverThePollEndsTheSweep) {
+    vc::parameters.array[g_Na] = 2.0f;
+    vc::parameters.array[g_K] = 1.0f;
+    vc::parameters.array[steps] = 1000;
+    vc::parameters.array[marker1] = 4.0f;
+    vc::parameters.array[marker2] = 7.3f;
+    vc::parameters.array[peak_epoch] = 2;
+    vc::parameters.array[peak_polarity] = -1;
+    two_epochs(5.0f, -80.0f, 15.0f, -40.0f, 0.0f, 1);
+    vc::prepare_run(stim);
+    const vc::sweep_result whole = vc::run_sweep(stim, 0, {});
+    const std::size_t N = whole.samples;
+    ASSERT_EQ(N, 1001u);
+    const std::vector<float> V1(vc::run_data.V1.begin(), vc::run_data.V1.begin() + N);
+    const std::vector<float> I(vc::run_data.I.begin(), vc::run_data.I.begin() + N);
+
+    // The events of the first n samples as the engine hands each out at its
+    // own step, and the peak of the second epoch among them.
+    auto expected_events = [&](std::size_t n, vc::sweep_result& peak) {
+        std::vector<hook_event> e;
+        bool m1 = false, m2 = false;
+        peak = {};
+        float t = 0;
+        for (std::size_t i = 0; i < n; ++i, t = t + vc::run_data.deltat) {
+            if (!m1 && t >= 4.0f) m1 = true, e.push_back({'m', I[i], V1[i], t});
+            if (!m2 && t >= 7.3f) m2 = true, e.push_back({'m', I[i], V1[i], t});
+            e.push_back({'s', V1[i], I[i], t});
+            e.push_back({'p'});
+            if (t > 5.0f && I[i] < peak.Imin) peak.Imin = I[i], peak.Vmin = V1[i], peak.timemin1 = t;
+        }
+        return e;
+    };
+    std::size_t marker1_sample = 0, epoch_sample = 0, marker2_sample = 0;
+    float t = 0;
+    for (std::size_t i = 0; i < N; ++i, t = t + vc::run_data.deltat) {
+        if (marker1_sample == 0 && t >= 4.0f) marker1_sample = i;
+        if (epoch_sample == 0 && V1[i] != V1[0]) epoch_sample = i;
+        if (marker2_sample == 0 && t >= 7.3f) marker2_sample = i;
+    }
+    ASSERT_EQ(epoch_sample, 251u);  // the first step past 5 ms
+
+    std::vector<std::size_t> stops = {1, 2, 255, 256, 257, 258, 511, 512, 513, 800, N - 1, N, 0};
+    for (std::size_t at : {marker1_sample, epoch_sample, marker2_sample})
+        for (std::size_t k : {at - 1, at, at + 1, at + 2}) stops.push_back(k);
+    for (bool block : {false, true})
+        for (std::size_t stop : stops) {
+            SCOPED_TRACE(std::string(block ? "block hook" : "per-sample hooks") + ", poll ends the sweep at sample " +
+                         std::to_string(stop));
+            events.clear();
+            stop_at_poll = stop;
+            vc::sweep_hooks hooks;
+            hooks.marker = event_marker;
+            hooks.poll = event_poll;
+            if (block)
+                hooks.samples = event_samples;
+            else
+                hooks.sample = event_sample;
+            const vc::sweep_result r = vc::run_sweep(stim, 0, hooks);
+            const std::size_t taken = stop == 0 ? N : stop;
+            vc::sweep_result peak;
+            const std::vector<hook_event> expected = expected_events(taken, peak);
+            const auto [seen, wanted] = std::mismatch(events.begin(), events.end(), expected.begin(), expected.end());
+            ASSERT_TRUE(seen == events.end() && wanted == expected.end())
+                << "event " << seen - events.begin() << " of " << events.size() << ": "
+                << (seen == events.end() ? std::string("none") : ::testing::PrintToString(*seen)) << " against "
+                << (wanted == expected.end() ? std::string("none") : ::testing::PrintToString(*wanted)) << " of "
+                << expected.size();
+            EXPECT_EQ(r.samples, taken);
+            EXPECT_EQ(r.ended_early, stop != 0);
+            EXPECT_EQ(r.Imin, peak.Imin);
+            EXPECT_EQ(r.Vmin, peak.Vmin);
+            EXPECT_EQ(r.timemin1, peak.timemin1);
+            EXPECT_EQ(r.timemin, peak.Imin == 0.0f ? 0.0f : peak.timemin1 - 5.0f);
+            EXPECT_EQ(std::memcmp(vc::run_data.I.data(), I.data(), taken * sizeof(float)), 0);
+            // The gate-curve store holds the last epoch the sweep reached.
+            EXPECT_EQ(vc::run_data.vv[0], taken > epoch_sample ? -40.0f : -80.0f);
+        }
+}
+
+// Below both reversal potentials and with nothing switched on, every term
+// of the sum is -0 (0 times a negative driving force); the sum of all
+// thirteen currents holds the +0 of a current that is off, so it is +0.
+TEST_F(Fixture, ASumOfNothingButZerosIsPositiveZero) {
+    stim = {10, 0, -100, 0, 1};
+    vc::parameters.protocol_size = 5;
+    vc::prepare_run(stim);
+    const vc::sweep_result r = vc::run_sweep(stim, 0, {});
+    vc::parameter_vector params{};
+    for (int i = 0; i < vc::max_params; ++i) params[i] = vc::parameters.array[i];
+    const float expected = vc::compute_vc_currents(-100.0f, params, {}, model::vmodels, 0.04f).Itotal;
+    ASSERT_FALSE(std::signbit(expected));
+    for (std::size_t i = 0; i < r.samples; ++i) ASSERT_FALSE(std::signbit(vc::run_data.I[i])) << i;
 }
 
 TEST_F(Fixture, RunsThatCannotBeComputedAreRefused) {

@@ -56,11 +56,41 @@ void every_segment(float Vm, float Itotal, float tme) {
     last_i = i;
 }
 
-// The screens after every sweep of a run of `example`, and after its
-// gate-curve plot when the run draws one. With `crossing`, the current's
-// zero line is put on the potential's, so that the two traces cross and
-// overlap, and both time markers are taken during each sweep.
-std::vector<screen> run_screens(const fs::path& example, bool crossing, bool optimised) {
+// A change to an example's set that makes its run draw differently.
+struct variant {
+    const char* name;
+    void (*apply)(float duration);
+};
+const variant variants[] = {
+    {"as shipped", [](float) {}},
+    // The current's zero line on the potential's, so that the two traces
+    // cross and overlap, and both time markers taken during each sweep.
+    {"traces crossing",
+     [](float duration) {
+         vc::parameters.array[current_zero] = vc::parameters.array[voltage_zero];
+         vc::parameters.array[marker1] = 0.3f * duration;
+         vc::parameters.array[marker2] = 0.6f * duration;
+     }},
+    {"crossing in one colour",
+     [](float) {
+         vc::parameters.array[current_zero] = vc::parameters.array[voltage_zero];
+         vc::parameters.array[current_colour] = vc::parameters.array[voltage_colour];
+     }},
+    // Both traces far beyond the top and bottom of the screen.
+    {"clipped at the screen's edges",
+     [](float) {
+         vc::parameters.array[full_scale_voltage] /= 16.0f;
+         vc::parameters.array[full_scale_current] /= 16.0f;
+     }},
+    // Many steps to a pixel column, and fewer steps than columns (steep
+    // segments across columns).
+    {"fine steps", [](float) { vc::parameters.array[steps] = 12000; }},
+    {"coarse steps", [](float) { vc::parameters.array[steps] = 150; }},
+};
+
+// The screens after every sweep of a run of `example` changed by `change`,
+// and after its gate-curve plot when the run draws one.
+std::vector<screen> run_screens(const fs::path& example, const variant& change, bool optimised) {
     vc::parameter_file file;
     std::string error, comment;
     bool missing = false;
@@ -70,13 +100,7 @@ std::vector<screen> run_screens(const fs::path& example, bool crossing, bool opt
     vc::apply_parameter_file(file, comment, stim);
     vc::parameters.array[text_output] = 0;  // no output files: the screen is the subject
     vc::parameters.array[plotting_mode] = 0;
-    if (crossing) {
-        vc::parameters.array[current_zero] = vc::parameters.array[voltage_zero];
-        // Marks drawn over the traces in the middle of each sweep.
-        const float duration = vc::sweep_duration(stim, vc::parameters.protocol_size);
-        vc::parameters.array[marker1] = 0.3f * duration;
-        vc::parameters.array[marker2] = 0.6f * duration;
-    }
+    change.apply(vc::sweep_duration(stim, vc::parameters.protocol_size));
     if (vc::parameters.array[curve_gate] > 22.0f) vc::parameters.array[curve_gate] = 22.0f;
     if (vc::parameters.array[curve_gate] < 1.0f) vc::parameters.array[curve_gate] = 1.0f;
     model::read_vmodels();
@@ -117,10 +141,10 @@ TEST(RunDrawing, EveryShippedExampleLooksAsWithEverySegmentDrawn) {
     for (const auto& entry : fs::directory_iterator(ZELTRO_DATA_DIR)) {
         if (entry.path().extension() != ".vc") continue;
         ++examples;
-        for (bool crossing : {false, true}) {
-            SCOPED_TRACE(entry.path().filename().string() + (crossing ? ", traces crossing" : ""));
-            const std::vector<screen> unoptimised = run_screens(entry.path(), crossing, false);
-            const std::vector<screen> optimised = run_screens(entry.path(), crossing, true);
+        for (const variant& change : variants) {
+            SCOPED_TRACE(entry.path().filename().string() + ", " + change.name);
+            const std::vector<screen> unoptimised = run_screens(entry.path(), change, false);
+            const std::vector<screen> optimised = run_screens(entry.path(), change, true);
             ASSERT_EQ(optimised.size(), unoptimised.size());
             for (std::size_t k = 0; k < unoptimised.size(); ++k)
                 EXPECT_TRUE(optimised[k] == unoptimised[k]) << "screen " << k << " differs";
