@@ -32,6 +32,14 @@ inline void store_solid(std::uint8_t* at, long long count, long long major_strid
 // The whole of a solid copied line between two points on the screen, as
 // raster() draws it.
 void solid_on_screen(long long x1, long long y1, long long x2, long long y2, int colour) {
+    const auto value = static_cast<std::uint8_t>(colour & 15);
+    if (x1 == x2) {
+        // A vertical run (every held column of a run's trace): the same
+        // pixels, top to bottom.
+        std::uint8_t* at = pixels() + std::min(y1, y2) * graphics_width + x1;
+        for (long long n = std::llabs(y2 - y1); n >= 0; --n, at += graphics_width) *at = value;
+        return;
+    }
     const long long adx = std::llabs(x2 - x1), ady = std::llabs(y2 - y1);
     const long long sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
     const bool x_major = adx >= ady;
@@ -39,7 +47,7 @@ void solid_on_screen(long long x1, long long y1, long long x2, long long y2, int
     const long long major_stride = x_major ? sx : sy * graphics_width;
     const long long minor_stride = x_major ? sy * graphics_width : sx;
     store_solid(pixels() + y1 * graphics_width + x1, amaj + 1, major_stride, minor_stride, amaj, 2 * amin,
-                2 * std::max(amaj, 1LL), static_cast<std::uint8_t>(colour & 15));
+                2 * std::max(amaj, 1LL), value);
 }
 
 // Pixels i = 0 .. n of the line from (x1, y1) to (x2, y2), n the length of
@@ -170,10 +178,10 @@ box bounds(const drawn_line& l) {
             std::max(l.y1, l.y2) + margin};
 }
 
-std::uint64_t digest(const drawn_line& l) {
-    return static_cast<std::uint64_t>(l.x1) ^ (static_cast<std::uint64_t>(l.y1) << 16) ^
-           (static_cast<std::uint64_t>(l.x2) << 32) ^ (static_cast<std::uint64_t>(l.y2) << 48) ^
-           (static_cast<std::uint64_t>(l.colour) << 60);
+std::uint64_t digest(long long x1, long long y1, long long x2, long long y2, int colour) {
+    return static_cast<std::uint64_t>(x1) ^ (static_cast<std::uint64_t>(y1) << 16) ^
+           (static_cast<std::uint64_t>(x2) << 32) ^ (static_cast<std::uint64_t>(y2) << 48) ^
+           (static_cast<std::uint64_t>(colour) << 60);
 }
 
 bool same_line(const drawn_line& a, const drawn_line& b) {
@@ -189,10 +197,7 @@ bool apart(const drawn_line& first, const drawn_line& second) {
 // Would drawing l change no pixel? Most lines repeat none of the last few,
 // so the newest copy of l is looked for first, by its ends and style; only
 // then are the lines drawn after it checked.
-bool repeats_unchanged(const drawn_line& l, std::uint64_t key) {
-    // Equal lines have equal digests; a slot not yet used is not looked at
-    // below.
-    if (g_digests[0] != key && g_digests[1] != key && g_digests[2] != key && g_digests[3] != key) return false;
+[[gnu::noinline]] bool repeats_unchanged(const drawn_line& l) {
     unsigned later = 0;
     while (later < g_remembered && !same_line(remembered(later), l)) ++later;
     if (later == g_remembered) return false;
@@ -211,10 +216,13 @@ bool repeats_unchanged(const drawn_line& l, std::uint64_t key) {
         styled_line(x1, y1, x2, y2);
         return true;
     }
-    drawn_line l = described(x1, y1, x2, y2);
-    const std::uint64_t key = digest(l);
-    if (repeats_unchanged(l, key)) return false;
     const attributes& a = attr();
+    const std::uint64_t key = digest(x1, y1, x2, y2, a.colour & 15);
+    // Equal lines have equal digests, so a line whose digest none of the
+    // remembered ones has repeats none (a slot not yet used is not looked
+    // at by repeats_unchanged).
+    const bool maybe_repeat = g_digests[0] == key || g_digests[1] == key || g_digests[2] == key || g_digests[3] == key;
+    if (maybe_repeat && repeats_unchanged(described(x1, y1, x2, y2))) return false;
     if (a.thickness != THICK_WIDTH && a.line_pattern == 0xFFFF && on_screen(x1, y1) && on_screen(x2, y2)) {
         // The line a run's traces are made of: styled_line's count and
         // raster's pixels without their set-up.
@@ -223,9 +231,18 @@ bool repeats_unchanged(const drawn_line& l, std::uint64_t key) {
     } else {
         styled_line(x1, y1, x2, y2);
     }
-    l.writes_after = pixel_writes;
     g_newest = (g_newest + 1) % remembered_lines;
-    g_lines[g_newest] = l;
+    // Field by field: a record built on the stack and copied whole would be
+    // read back in wider pieces than it was written, which stalls.
+    drawn_line& l = g_lines[g_newest];
+    l.x1 = x1;
+    l.y1 = y1;
+    l.x2 = x2;
+    l.y2 = y2;
+    l.colour = a.colour & 15;
+    l.pattern = a.line_pattern;
+    l.thickness = a.thickness;
+    l.writes_after = pixel_writes;
     g_digests[g_newest] = key;
     if (g_remembered < remembered_lines) ++g_remembered;
     return true;

@@ -41,7 +41,6 @@ struct held_column {
     };
     bool open = false;
     int x = 0;
-    int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
     int voltage_colour = 0, current_colour = 0;
     // The steps' points in order, all at x: step k goes from point k to
     // point k + 1. A step equal to the one before is kept too: draw_step
@@ -75,7 +74,7 @@ void write_label(float x, float y, const std::string& text) { plot::hpgl_label_a
 // Both segments of a step, unless they repeat the last step drawn over a
 // screen that nothing has touched since: drawing V then I again would leave
 // every pixel as it is, where they overlap too.
-void draw_step(const drawn_step& step) {
+[[gnu::always_inline]] inline void draw_step(const drawn_step& step) {
     if (step == last_step && platform::screen_writes() == writes_after_last_step) return;
     platform::line_pair(step.voltage_colour, step.x0, step.v0, step.x1, step.v1, step.current_colour, step.x0, step.i0,
                         step.x1, step.i1);
@@ -89,20 +88,12 @@ void draw_step(const drawn_step& step) {
     if (held.open && held.x == step.x0 && held.voltage_colour == step.voltage_colour &&
         held.current_colour == step.current_colour &&
         held.points[held.count - 1] == held_column::point{step.v0, step.i0}) {
-        held.v_lo = std::min(held.v_lo, step.v1);
-        held.v_hi = std::max(held.v_hi, step.v1);
-        held.i_lo = std::min(held.i_lo, step.i1);
-        held.i_hi = std::max(held.i_hi, step.i1);
         held.add({step.v1, step.i1});
         return;
     }
     flush_vc_plot();
     held.open = true;
     held.x = step.x0;
-    held.v_lo = std::min(step.v0, step.v1);
-    held.v_hi = std::max(step.v0, step.v1);
-    held.i_lo = std::min(step.i0, step.i1);
-    held.i_hi = std::max(step.i0, step.i1);
     held.voltage_colour = step.voltage_colour;
     held.current_colour = step.current_colour;
     held.count = 0;
@@ -115,10 +106,18 @@ void draw_step(const drawn_step& step) {
 void flush_vc_plot() {
     if (!held.open) return;
     held.open = false;
-    const bool apart = held.v_hi < held.i_lo || held.i_hi < held.v_lo || held.voltage_colour == held.current_colour;
+    // Each trace's run of pixels: from its lowest to its highest point, found
+    // here rather than at every step.
+    int v_lo = held.points[0].v, v_hi = v_lo, i_lo = held.points[0].i, i_hi = i_lo;
+    for (std::size_t k = 1; k < held.count; ++k) {
+        v_lo = std::min(v_lo, held.points[k].v);
+        v_hi = std::max(v_hi, held.points[k].v);
+        i_lo = std::min(i_lo, held.points[k].i);
+        i_hi = std::max(i_hi, held.points[k].i);
+    }
+    const bool apart = v_hi < i_lo || i_hi < v_lo || held.voltage_colour == held.current_colour;
     if (apart) {
-        draw_step(
-            {held.x, held.v_lo, held.i_lo, held.x, held.v_hi, held.i_hi, held.voltage_colour, held.current_colour});
+        draw_step({held.x, v_lo, i_lo, held.x, v_hi, i_hi, held.voltage_colour, held.current_colour});
     } else {
         for (std::size_t k = 0; k + 1 < held.count; ++k) {
             const held_column::point from = held.points[k], to = held.points[k + 1];
@@ -286,7 +285,13 @@ trace_style current_trace_style() {
     const float i = style.ioffset - Itotal * style.igain;
     // The last point in pixels, converted once.
     const int x_pixel = pc(x), v_pixel = pc(v), i_pixel = pc(i);
-    if (run_screen.flag2 == 0) {
+    if (x_pixel == last_x_pixel && held.open && held.x == x_pixel && run_screen.flag2 != 0 &&
+        held.voltage_colour == style.voltage_colour && held.current_colour == style.current_colour) {
+        // A step that continues the held column, the usual case: an open
+        // column always ends at the last point (only this function moves
+        // the last point, and it holds the step or closes the column).
+        held.add({v_pixel, i_pixel});
+    } else if (run_screen.flag2 == 0) {
         run_screen.flag2 = 1;
         flush_vc_plot();
     } else {

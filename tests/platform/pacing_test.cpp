@@ -208,7 +208,9 @@ TEST_F(Pacing, KeyTestsAnsweredAheadSeeEveryChangeAtTheSameTest) {
             if (platform::key_waiting()) break;
             ASSERT_LE(++quiet, c.quiet_tests_at_most);
         }
-        if (c.exactly) EXPECT_EQ(quiet, c.quiet_tests_at_most);
+        if (c.exactly) {
+            EXPECT_EQ(quiet, c.quiet_tests_at_most);
+        }
         EXPECT_TRUE(platform::key_waiting()) << "a waiting key stays until read";
         EXPECT_EQ(platform::read_key(), 'k');
         platform::end_display();
