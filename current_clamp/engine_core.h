@@ -90,6 +90,9 @@ struct run_constants {
     // go over these only.
     int live[state_size]{};
     int live_count = 0;
+    // The live gates (the live elements but the potential and the pools).
+    int live_gates[state_size]{};
+    int live_gate_count = 0;
     // The state element stored in fields 16, 17, 18 (entries 30, 31, 32), or
     // -1 when the entry names none.
     int selected[3] = {-1, -1, -1};
@@ -128,6 +131,8 @@ inline run_constants make_run_constants(const param_vector& a, const model::gate
     live[state_CaT] = k.T_pool_live;
     for (int i = 0; i < state_size; ++i)
         if (live[i]) k.live[k.live_count++] = i;
+    for (int i = 1; i < state_Ca; ++i)
+        if (live[i]) k.live_gates[k.live_gate_count++] = i;
 
     const int selectors[3] = {gate_selector1, gate_selector2, gate_selector3};
     for (int j = 0; j < 3; ++j)
@@ -153,11 +158,18 @@ struct stage_memo {
 template <int g>
 inline constexpr std::integral_constant<int, g> gate_no{};
 
-// One stage at working point w: every active current and both pools in their
-// binding order; writes the stage result yr (gates, pools, potential) and the
-// current fields of plotnums. IT keeps its value from stage to stage (it is 0
-// from the start of a run without IT). Returns false when the total
-// conductance is zero (the potential's steady state is undefined).
+// One stage at working point w: the kinetics of every live gate, then their
+// relaxation steps, then every active current and both pools in their binding
+// order; writes the stage result yr (gates, pools, potential) and the current
+// fields of plotnums. IT keeps its value from stage to stage (it is 0 from the
+// start of a run without IT). Returns false when the total conductance is
+// zero (the potential's steady state is undefined).
+//
+// The gates depend only on the working point, not on each other's results or
+// on the currents, so they come first and together: a run of independent
+// exponentials and divisions that the processor overlaps, instead of one
+// gate's chain of them at a time between the currents. Each value is the same
+// expression as in binding order, so the results are the same.
 inline bool evaluate_stage(const param_vector& a, const run_constants& k, const float* y0, const float* w, float* yr,
                            float dt, float Istim, record& plotnums, float& IT, stage_memo& memo, bool first_stage) {
     using namespace param_index;
@@ -174,9 +186,9 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     const bool keep = first_stage && !reuse;
     // This stage's kinetics of each gate evaluated so far.
     model::gate_value now[state_size];
-    // Advances a gate: its kinetics at Vm (from the memo when they were
-    // evaluated at this potential and calcium), then the relaxation step.
-    auto step = [&](auto gate_number) {
+    // The kinetics of a gate at Vm (from the memo when they were evaluated
+    // at this potential and calcium), into now.
+    auto kinetics = [&](auto gate_number) {
         constexpr int gate = decltype(gate_number)::value;
         model::gate_value g;
         if (reuse) {
@@ -198,8 +210,45 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
             if (keep) memo.value[gate] = g;
         }
         now[gate] = g;
-        yr[gate] = relax(w[gate], g.inf, g.tau, dt);
     };
+    if (k.on[g_Na]) {
+        kinetics(gate_no<1>);
+        kinetics(gate_no<2>);
+    }
+    if (k.on[g_Nap]) kinetics(gate_no<18>);
+    if (k.on[g_K]) kinetics(gate_no<3>);
+    if (k.on[g_M]) kinetics(gate_no<17>);
+    if (k.on[g_K2]) {
+        kinetics(gate_no<4>);
+        kinetics(gate_no<5>);
+        kinetics(gate_no<6>);
+        kinetics(gate_no<7>);
+    }
+    if (k.on[g_A]) {
+        kinetics(gate_no<8>);
+        kinetics(gate_no<9>);
+        kinetics(gate_no<10>);
+        kinetics(gate_no<11>);
+    }
+    if (k.on[g_H]) kinetics(gate_no<16>);  // the context carries the shift of the IH gate
+    if (k.on[g_T]) {
+        kinetics(gate_no<12>);
+        kinetics(gate_no<13>);
+    }
+    if (k.on[g_Ts]) {
+        kinetics(gate_no<19>);
+        kinetics(gate_no<20>);
+    }
+    if (k.on[g_L]) kinetics(gate_no<15>);
+    // The calcium-activated gates see the main pool of the working point.
+    ctx.Ca_i = w[state_Ca];
+    if (k.on[g_C]) kinetics(gate_no<14>);
+    if (k.on[g_AHP]) kinetics(gate_no<21>);
+    // The relaxation step of every live gate.
+    for (int j = 0; j < k.live_gate_count; ++j) {
+        const int g = k.live_gates[j];
+        yr[g] = relax(w[g], now[g].inf, now[g].tau, dt);
+    }
     // The conductance of current c from the stage results of its gates,
     // in double (the current is computed from it before it is rounded).
     auto conductance = [&](current_id c, int entry) { return model::cc_conductance(c, a[entry], yr, k.shares); };
@@ -229,41 +278,13 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
         return I;
     };
 
-    if (k.on[g_Na]) {
-        step(gate_no<1>);
-        step(gate_no<2>);
-        ohmic(model::INa_id, g_Na, field::INa);
-    }
-    if (k.on[g_Nap]) {
-        step(gate_no<18>);
-        ohmic(model::INap_id, g_Nap, field::INap);
-    }
-    if (k.on[g_K]) {
-        step(gate_no<3>);
-        ohmic(model::IK_id, g_K, field::IK);
-    }
-    if (k.on[g_M]) {
-        step(gate_no<17>);
-        ohmic(model::IM_id, g_M, field::IM);
-    }
-    if (k.on[g_K2]) {
-        step(gate_no<4>);
-        step(gate_no<5>);
-        step(gate_no<6>);
-        step(gate_no<7>);
-        ohmic(model::IK2_id, g_K2, field::IK2);
-    }
-    if (k.on[g_A]) {
-        step(gate_no<8>);
-        step(gate_no<9>);
-        step(gate_no<10>);
-        step(gate_no<11>);
-        ohmic(model::IA_id, g_A, field::IA);
-    }
-    if (k.on[g_H]) {
-        step(gate_no<16>);  // the context carries the shift of the IH gate
-        ohmic(model::IH_id, g_H, field::IH);
-    }
+    if (k.on[g_Na]) ohmic(model::INa_id, g_Na, field::INa);
+    if (k.on[g_Nap]) ohmic(model::INap_id, g_Nap, field::INap);
+    if (k.on[g_K]) ohmic(model::IK_id, g_K, field::IK);
+    if (k.on[g_M]) ohmic(model::IM_id, g_M, field::IM);
+    if (k.on[g_K2]) ohmic(model::IK2_id, g_K2, field::IK2);
+    if (k.on[g_A]) ohmic(model::IA_id, g_A, field::IA);
+    if (k.on[g_H]) ohmic(model::IH_id, g_H, field::IH);
 
     // Calcium factors, from the accepted state (not the working point), each
     // computed only for a current that is on and uses it.
@@ -293,8 +314,6 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     }
 
     if (k.on[g_T]) {
-        step(gate_no<12>);
-        step(gate_no<13>);
         if (k.linear_IT) {
             const double gd = conductance(model::IT_id, g_T);
             IT = float(gd * model::driving_force(Vm, ECa_T));
@@ -305,15 +324,8 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
             IT = constant_field(model::IT_id, g_T, permnormT, permnormT_above, field::IT);
         }
     }
-    if (k.on[g_Ts]) {
-        step(gate_no<19>);
-        step(gate_no<20>);
-        constant_field(model::ITs_id, g_Ts, permnorm, permnorm_above, field::ITs);
-    }
-    if (k.on[g_L]) {
-        step(gate_no<15>);
-        IL = constant_field(model::IL_id, g_L, permnorm, permnorm_above, field::IL);
-    }
+    if (k.on[g_Ts]) constant_field(model::ITs_id, g_Ts, permnorm, permnorm_above, field::ITs);
+    if (k.on[g_L]) IL = constant_field(model::IL_id, g_L, permnorm, permnorm_above, field::IL);
 
     // Calcium pools: not in the steady-state pass, where both keep their
     // initial value.
@@ -322,16 +334,9 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
         if (k.T_pool_live) yr[state_CaT] = model::calcium_pool_step(w[state_CaT], dt, IT, k.removal);
     }
 
-    // The calcium-activated gates see the main pool of the working point.
-    ctx.Ca_i = w[state_Ca];
-    if (k.on[g_C]) {
-        step(gate_no<14>);
-        ohmic(model::IC_id, g_C, field::IC);
-    }
-    if (k.on[g_AHP]) {
-        step(gate_no<21>);
-        ohmic(model::AHP_id, g_AHP, field::IAHP);
-    }
+    // The calcium-activated currents.
+    if (k.on[g_C]) ohmic(model::IC_id, g_C, field::IC);
+    if (k.on[g_AHP]) ohmic(model::AHP_id, g_AHP, field::IAHP);
 
     if (keep) {
         memo.V_bits = V_bits;

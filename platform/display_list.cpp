@@ -142,6 +142,8 @@ void add_path(draw_op& op, const int* points, int n) {
     for (int k = 0; k < n; ++k) path[static_cast<std::size_t>(k)] = {points[2 * k], points[2 * k + 1]};
     g_path_bytes += path_overhead + path.size() * sizeof(draw_point);
     g_paths.push_back(std::move(path));
+    // A polyline keeps its last point at hand: a continuing line looks for it.
+    if (op.kind == draw_kind::polyline && n > 0) op.x2 = points[2 * (n - 1)], op.y2 = points[2 * (n - 1) + 1];
 }
 
 // The last operation's characters end the text pool, so it can grow.
@@ -204,14 +206,15 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
         const std::size_t stop = g_ops.size() > merge_window ? g_ops.size() - merge_window : 0;
         for (std::size_t k = g_ops.size(); k-- > stop;) {
             draw_op& prior = g_ops[k];
-            if (style_word(prior) != wanted || prior.count < 2) continue;
-            std::vector<draw_point>& path = g_paths[prior.first];
-            if (path.back().x != a.x || path.back().y != a.y) continue;
+            if (style_word(prior) != wanted || prior.count < 2 || prior.x2 != a.x || prior.y2 != a.y) continue;
             if (!room(1, 0)) return;
+            std::vector<draw_point>& path = g_paths[prior.first];
             const std::size_t before = path.capacity();
             path.push_back(b);
             g_path_bytes += (path.capacity() - before) * sizeof(draw_point);
             ++prior.count;
+            prior.x2 = b.x;
+            prior.y2 = b.y;
             return;
         }
     }

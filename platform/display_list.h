@@ -25,7 +25,7 @@
 namespace platform {
 
 enum class draw_kind : std::uint8_t {
-    polyline,        // line, lineto, drawpoly: the points joined in order
+    polyline,        // line, lineto, drawpoly: the points joined in order; x2, y2 the last point
     rectangle,       // outline of x, y .. x2, y2 (corners in any order)
     bar,             // filled x, y .. x2, y2 without outline, in fill
     polygon,         // fillpoly: the points' closed polygon filled in fill, outlined in colour

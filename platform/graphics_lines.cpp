@@ -178,10 +178,10 @@ box bounds(const drawn_line& l) {
             std::max(l.y1, l.y2) + margin};
 }
 
-std::uint64_t digest(const drawn_line& l) {
-    return static_cast<std::uint64_t>(l.x1) ^ (static_cast<std::uint64_t>(l.y1) << 16) ^
-           (static_cast<std::uint64_t>(l.x2) << 32) ^ (static_cast<std::uint64_t>(l.y2) << 48) ^
-           (static_cast<std::uint64_t>(l.colour) << 60);
+std::uint64_t digest(long long x1, long long y1, long long x2, long long y2, int colour) {
+    return static_cast<std::uint64_t>(x1) ^ (static_cast<std::uint64_t>(y1) << 16) ^
+           (static_cast<std::uint64_t>(x2) << 32) ^ (static_cast<std::uint64_t>(y2) << 48) ^
+           (static_cast<std::uint64_t>(colour) << 60);
 }
 
 bool same_line(const drawn_line& a, const drawn_line& b) {
@@ -216,14 +216,13 @@ bool apart(const drawn_line& first, const drawn_line& second) {
         styled_line(x1, y1, x2, y2);
         return true;
     }
-    drawn_line l = described(x1, y1, x2, y2);
-    const std::uint64_t key = digest(l);
+    const attributes& a = attr();
+    const std::uint64_t key = digest(x1, y1, x2, y2, a.colour & 15);
     // Equal lines have equal digests, so a line whose digest none of the
     // remembered ones has repeats none (a slot not yet used is not looked
     // at by repeats_unchanged).
     const bool maybe_repeat = g_digests[0] == key || g_digests[1] == key || g_digests[2] == key || g_digests[3] == key;
-    if (maybe_repeat && repeats_unchanged(l)) return false;
-    const attributes& a = attr();
+    if (maybe_repeat && repeats_unchanged(described(x1, y1, x2, y2))) return false;
     if (a.thickness != THICK_WIDTH && a.line_pattern == 0xFFFF && on_screen(x1, y1) && on_screen(x2, y2)) {
         // The line a run's traces are made of: styled_line's count and
         // raster's pixels without their set-up.
@@ -232,9 +231,18 @@ bool apart(const drawn_line& first, const drawn_line& second) {
     } else {
         styled_line(x1, y1, x2, y2);
     }
-    l.writes_after = pixel_writes;
     g_newest = (g_newest + 1) % remembered_lines;
-    g_lines[g_newest] = l;
+    // Field by field: a record built on the stack and copied whole would be
+    // read back in wider pieces than it was written, which stalls.
+    drawn_line& l = g_lines[g_newest];
+    l.x1 = x1;
+    l.y1 = y1;
+    l.x2 = x2;
+    l.y2 = y2;
+    l.colour = a.colour & 15;
+    l.pattern = a.line_pattern;
+    l.thickness = a.thickness;
+    l.writes_after = pixel_writes;
     g_digests[g_newest] = key;
     if (g_remembered < remembered_lines) ++g_remembered;
     return true;

@@ -74,7 +74,7 @@ void write_label(float x, float y, const std::string& text) { plot::hpgl_label_a
 // Both segments of a step, unless they repeat the last step drawn over a
 // screen that nothing has touched since: drawing V then I again would leave
 // every pixel as it is, where they overlap too.
-void draw_step(const drawn_step& step) {
+[[gnu::always_inline]] inline void draw_step(const drawn_step& step) {
     if (step == last_step && platform::screen_writes() == writes_after_last_step) return;
     platform::line_pair(step.voltage_colour, step.x0, step.v0, step.x1, step.v1, step.current_colour, step.x0, step.i0,
                         step.x1, step.i1);

@@ -129,6 +129,10 @@ TEST_F(DisplayList, ALineContinuesOnlyAPolylineOfItsOwnStyle) {
         ASSERT_EQ(ops.size(), c.continues ? 1u : 2u);
         EXPECT_EQ(display_points(ops[0]).size(), c.continues ? 4u : 3u);
         EXPECT_EQ(display_points(ops.back()).back().x, 40);
+        for (const draw_op& op : ops) {  // each polyline's last point at hand
+            EXPECT_EQ(op.x2, display_points(op).back().x);
+            EXPECT_EQ(op.y2, display_points(op).back().y);
+        }
     }
     setwritemode(COPY_PUT);
 }
