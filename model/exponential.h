@@ -116,8 +116,8 @@ namespace exp_copy {
 
 // fast_range_exp in each lane of a vector of n = 4 (__m256d) or 2 (__m128d)
 // doubles: the same operations lane by lane, so each lane is the scalar value
-// bit for bit. The table entries are loaded lane by lane (measured faster
-// than a gather of 4 here).
+// bit for bit. Each lane's pair of table entries is one 16-byte load
+// (measured faster than a gather of 4 here, and than 8 separate loads).
 template <int n>
 struct lanes;
 
@@ -137,12 +137,12 @@ struct lanes<4> {
     [[gnu::target("avx2,fma")]] static void entries(__m256d kd_shifted, __m256d& tail, __m256d& scale) {
         alignas(32) std::uint64_t ki[4];
         _mm256_store_si256(reinterpret_cast<__m256i*>(ki), _mm256_castpd_si256(kd_shifted));
-        const std::uint64_t i0 = 2 * (ki[0] % 128), i1 = 2 * (ki[1] % 128), i2 = 2 * (ki[2] % 128),
-                            i3 = 2 * (ki[3] % 128);
-        tail = _mm256_castsi256_pd(_mm256_set_epi64x(std::int64_t(table[i3]), std::int64_t(table[i2]),
-                                                     std::int64_t(table[i1]), std::int64_t(table[i0])));
-        const __m256i s = _mm256_set_epi64x(std::int64_t(table[i3 + 1]), std::int64_t(table[i2 + 1]),
-                                            std::int64_t(table[i1 + 1]), std::int64_t(table[i0 + 1]));
+        // Each lane's (tail, scale) pair in one load, then the lanes' tails
+        // and scales gathered by unpacking.
+        auto pair = [&](int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&table[2 * (ki[j] % 128)])); };
+        const __m256i even = _mm256_set_m128i(pair(2), pair(0)), odd = _mm256_set_m128i(pair(3), pair(1));
+        tail = _mm256_castsi256_pd(_mm256_unpacklo_epi64(even, odd));
+        const __m256i s = _mm256_unpackhi_epi64(even, odd);
         scale = _mm256_castsi256_pd(_mm256_add_epi64(s, _mm256_slli_epi64(_mm256_castpd_si256(kd_shifted), 45)));
     }
     // Whether every lane is in the fast range: 2^-54 <= |x| < 512 is exactly
@@ -169,10 +169,11 @@ struct lanes<2> {
     [[gnu::target("avx2,fma")]] static void entries(__m128d kd_shifted, __m128d& tail, __m128d& scale) {
         alignas(16) std::uint64_t ki[2];
         _mm_store_si128(reinterpret_cast<__m128i*>(ki), _mm_castpd_si128(kd_shifted));
-        const std::uint64_t i0 = 2 * (ki[0] % 128), i1 = 2 * (ki[1] % 128);
-        tail = _mm_castsi128_pd(_mm_set_epi64x(std::int64_t(table[i1]), std::int64_t(table[i0])));
-        const __m128i s = _mm_set_epi64x(std::int64_t(table[i1 + 1]), std::int64_t(table[i0 + 1]));
-        scale = _mm_castsi128_pd(_mm_add_epi64(s, _mm_slli_epi64(_mm_castpd_si128(kd_shifted), 45)));
+        auto pair = [&](int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&table[2 * (ki[j] % 128)])); };
+        const __m128i p0 = pair(0), p1 = pair(1);
+        tail = _mm_castsi128_pd(_mm_unpacklo_epi64(p0, p1));
+        scale = _mm_castsi128_pd(
+            _mm_add_epi64(_mm_unpackhi_epi64(p0, p1), _mm_slli_epi64(_mm_castpd_si128(kd_shifted), 45)));
     }
     [[gnu::target("avx2,fma")]] static bool all_fast(__m128d x) {
         const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), x);

@@ -51,7 +51,9 @@ struct sweep_hooks {
     // I[k] for k = 0 .. n - 1, the first at time tme, each further one
     // deltat later (the running sum tme + deltat); poll (when not nullptr)
     // to be called after each sample. Returns n when the sweep goes on, or
-    // k < n when poll asked to end it after sample k.
+    // k < n when poll asked to end it after sample k. The potential is the
+    // same at every sample of one call (a call ends before the potential
+    // changes).
     std::size_t (*samples)(const float* V, const float* I, std::size_t n, float tme, float deltat,
                            int (*poll)()) = nullptr;
 };

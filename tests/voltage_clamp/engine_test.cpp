@@ -291,6 +291,7 @@ int event_poll() {
 // A block hook that hands each sample on as the run screen's does.
 std::size_t event_samples(const float* V, const float* I, std::size_t n, float tme, float deltat, int (*poll)()) {
     for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_EQ(V[k], V[0]) << "one potential in a block";
         event_sample(V[k], I[k], tme);
         if (poll && poll() != 0) return k;
         tme = tme + deltat;
