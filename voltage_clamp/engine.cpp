@@ -345,6 +345,10 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     return model::with_fastest_exp([&] { return sweep(stim, j, hooks); });
 }
 
+sweep_result run_sweep_as_compiled(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
+    return sweep(stim, j, hooks);
+}
+
 bool peak_reported(const sweep_result& r) {
     using namespace param_index;
     return parameters.array[peak_epoch] > 0.0f &&

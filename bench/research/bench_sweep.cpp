@@ -9,14 +9,17 @@
 // start-up is the sweep's fixed cost: a one-point sweep less the same point
 // run by itself (--run), measured in the same round; both sweeps pay it once.
 //
-// Beside it, a control that only computes: 64 processes of a register-only
-// loop, their lengths rising 1 : 2 along the grid as the points' do, run by
-// the sweep's own runner in the sweep's order, one at a time and on every
-// core. Its ratio is what this machine gives a program that has no memory
-// traffic, no files and no start-up: the floor of the sweep's ratio here
-// (the last points leave cores idle, and cores may run slower when all are
-// busy). The CPU time of every contender (its processes' user + system time)
-// at all cores over one at a time shows how much slower each core ran.
+// Beside it, two controls that only compute: 64 processes of a register-only
+// loop (bound by the units' latency, or by their throughput), their lengths
+// rising 1 : 2 along the grid as the points' do, run by the sweep's own
+// runner in the sweep's order, one at a time and on every core. Their ratio
+// is what this machine gives a program that has no memory traffic, no files
+// and no start-up: the floor of the sweep's ratio here (the last points leave
+// cores idle, and cores may run slower when all are busy). ratio_over_control
+// is the sweep's ratio over the smaller of the two in the same round: the
+// program's own part. The CPU time of every contender (its processes' user +
+// system time) at all cores over one at a time shows how much slower each
+// core ran.
 //
 // The second benchmark runs one copy of a task pinned to a core, then one copy
 // pinned to every core at once, for the controls' kinds of work, a loop over
@@ -55,7 +58,7 @@ namespace {
 constexpr int points = 64;
 constexpr int rounds = 5;
 // The control's longest task of each kind, in thousands of iterations (about
-// 65 ms here, as long as the sweep's longest points).
+// 65 ms here, about as long as the sweep's longest points).
 long control_kilo_iterations(const char* kind) { return std::string(kind) == "latency" ? 30000 : 9000; }
 
 struct folder {
@@ -242,7 +245,7 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
     const int cores = research::usable_cores();
     folder f;
     std::vector<double> serial, parallel, startup, ratio, cpu_ratio, others, control_others;
-    std::vector<double> latency_ratio, latency_cpu, throughput_ratio, throughput_cpu;
+    std::vector<double> latency_ratio, latency_cpu, throughput_ratio, throughput_cpu, over_control;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             cost s, p, one, alone, ls, lp, ts, tp;
@@ -274,6 +277,7 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
             latency_cpu.push_back(lp.cpu / ls.cpu);
             throughput_ratio.push_back(tp.wall / (ts.wall / cores));
             throughput_cpu.push_back(tp.cpu / ts.cpu);
+            over_control.push_back(ratio.back() / std::min(latency_ratio.back(), throughput_ratio.back()));
             std::fprintf(
                 stderr,
                 "round %d: serial %.3f s, all cores %.3f s, start-up %.3f s, ratio %.3f, CPU all/one %.3f; "
@@ -288,6 +292,7 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
     state.counters["parallel_s"] = median(parallel);
     state.counters["startup_s"] = median(startup);
     report(state, "ratio", ratio);
+    report(state, "ratio_over_control", over_control);
     report(state, "cpu_all_over_one", cpu_ratio);
     report(state, "other_cores", others);
     report(state, "control_other_cores", control_others);
