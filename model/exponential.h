@@ -116,8 +116,8 @@ namespace exp_copy {
 
 // fast_range_exp in each lane of a vector of n = 4 (__m256d) or 2 (__m128d)
 // doubles: the same operations lane by lane, so each lane is the scalar value
-// bit for bit. The table entries are loaded lane by lane (measured faster
-// than a gather of 4 here).
+// bit for bit. Each lane's pair of table entries is one 16-byte load
+// (measured faster than a gather of 4 here, and than 8 separate loads).
 template <int n>
 struct lanes;
 
@@ -137,12 +137,12 @@ struct lanes<4> {
     [[gnu::target("avx2,fma")]] static void entries(__m256d kd_shifted, __m256d& tail, __m256d& scale) {
         alignas(32) std::uint64_t ki[4];
         _mm256_store_si256(reinterpret_cast<__m256i*>(ki), _mm256_castpd_si256(kd_shifted));
-        const std::uint64_t i0 = 2 * (ki[0] % 128), i1 = 2 * (ki[1] % 128), i2 = 2 * (ki[2] % 128),
-                            i3 = 2 * (ki[3] % 128);
-        tail = _mm256_castsi256_pd(_mm256_set_epi64x(std::int64_t(table[i3]), std::int64_t(table[i2]),
-                                                     std::int64_t(table[i1]), std::int64_t(table[i0])));
-        const __m256i s = _mm256_set_epi64x(std::int64_t(table[i3 + 1]), std::int64_t(table[i2 + 1]),
-                                            std::int64_t(table[i1 + 1]), std::int64_t(table[i0 + 1]));
+        // Each lane's (tail, scale) pair in one load, then the lanes' tails
+        // and scales gathered by unpacking.
+        auto pair = [&](int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&table[2 * (ki[j] % 128)])); };
+        const __m256i even = _mm256_set_m128i(pair(2), pair(0)), odd = _mm256_set_m128i(pair(3), pair(1));
+        tail = _mm256_castsi256_pd(_mm256_unpacklo_epi64(even, odd));
+        const __m256i s = _mm256_unpackhi_epi64(even, odd);
         scale = _mm256_castsi256_pd(_mm256_add_epi64(s, _mm256_slli_epi64(_mm256_castpd_si256(kd_shifted), 45)));
     }
     // Whether every lane is in the fast range: 2^-54 <= |x| < 512 is exactly
@@ -169,10 +169,11 @@ struct lanes<2> {
     [[gnu::target("avx2,fma")]] static void entries(__m128d kd_shifted, __m128d& tail, __m128d& scale) {
         alignas(16) std::uint64_t ki[2];
         _mm_store_si128(reinterpret_cast<__m128i*>(ki), _mm_castpd_si128(kd_shifted));
-        const std::uint64_t i0 = 2 * (ki[0] % 128), i1 = 2 * (ki[1] % 128);
-        tail = _mm_castsi128_pd(_mm_set_epi64x(std::int64_t(table[i1]), std::int64_t(table[i0])));
-        const __m128i s = _mm_set_epi64x(std::int64_t(table[i1 + 1]), std::int64_t(table[i0 + 1]));
-        scale = _mm_castsi128_pd(_mm_add_epi64(s, _mm_slli_epi64(_mm_castpd_si128(kd_shifted), 45)));
+        auto pair = [&](int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&table[2 * (ki[j] % 128)])); };
+        const __m128i p0 = pair(0), p1 = pair(1);
+        tail = _mm_castsi128_pd(_mm_unpacklo_epi64(p0, p1));
+        scale = _mm_castsi128_pd(
+            _mm_add_epi64(_mm_unpackhi_epi64(p0, p1), _mm_slli_epi64(_mm_castpd_si128(kd_shifted), 45)));
     }
     [[gnu::target("avx2,fma")]] static bool all_fast(__m128d x) {
         const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
@@ -216,18 +217,23 @@ template <int n>
     for (int j = 0; j < L::n; ++j) y[j] = fma_exp(x[j]);
 }
 
-// fma_exp of N arguments at once, in vectors of 4 and 2 lanes (and one
-// alone), each lane bit for bit fma_exp.
+// y[i] = fma_exp(x[i]) for i < n, in vectors of 4 and 2 lanes (and one
+// alone), each lane bit for bit fma_exp. x and y may be the same array.
+[[gnu::target("avx2,fma")]] inline void fma_exp_each(const double* x, double* y, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) exp_copy::fma_exp_vector<4>(x + i, y + i);
+    if (i + 2 <= n) {
+        exp_copy::fma_exp_vector<2>(x + i, y + i);
+        i += 2;
+    }
+    if (i < n) y[i] = fma_exp(x[i]);
+}
+
+// fma_exp of N arguments at once, as fma_exp_each.
 template <std::size_t N>
 [[gnu::target("avx2,fma")]] inline std::array<double, N> fma_exp_lanes(const std::array<double, N>& x) {
     std::array<double, N> y;
-    std::size_t i = 0;
-    for (; i + 4 <= N; i += 4) exp_copy::fma_exp_vector<4>(&x[i], &y[i]);
-    if (i + 2 <= N) {
-        exp_copy::fma_exp_vector<2>(&x[i], &y[i]);
-        i += 2;
-    }
-    if (i < N) y[i] = fma_exp(x[i]);
+    fma_exp_each(x.data(), y.data(), int(N));
     return y;
 }
 
@@ -262,6 +268,15 @@ inline std::array<double, N> exp_lanes(const std::array<double, N>& x) {
     std::array<double, N> y;
     for (std::size_t i = 0; i < N; ++i) y[i] = library_exp(x[i]);
     return y;
+}
+
+// y[i] = model::exp(x[i]) for the n arguments at x (a count known only at run
+// time), as exp_lanes; x and y may be the same array.
+inline void exp_each(const double* x, double* y, int n) {
+#if MODEL_EXP_COPY
+    if (exp_copy_in_use) return fma_exp_each(x, y, n);
+#endif
+    for (int i = 0; i < n; ++i) y[i] = library_exp(x[i]);
 }
 
 // f(), in the build that evaluates model::exp fastest here: where the copy is

@@ -24,11 +24,13 @@ void glyph(std::uint8_t code, long long left, long long top_or_bottom, int s, bo
         const auto value = static_cast<std::uint8_t>(colour & 15);
         for (int r = 0; r < 8; ++r, row += graphics_width) {
             const unsigned bits = rows[r];
-            for (int c = 0; c < 8; ++c) {
-                if (!(bits & (0x80u >> c))) continue;
-                row[c] = value;
-                ++gfx::pixel_writes;
+            unsigned set = 0;
+            for (int c = 0; c < 8; ++c) {  // without branches: a glyph's bits follow no pattern
+                const unsigned on = (bits >> (7 - c)) & 1u;
+                row[c] = on ? value : row[c];
+                set += on;
             }
+            gfx::pixel_writes += set;
         }
         return;
     }

@@ -89,14 +89,14 @@ struct step_values {
 // constant potential, then its value (nA). Written out for each current, so
 // that its gate numbers are constants.
 template <model::current_id C>
-[[gnu::always_inline]] inline float advanced_current(step_values& s) {
+[[gnu::always_inline]] inline float advanced_current(const step_values& s, model::gate_values& x) {
     constexpr model::current_gates g = model::gates_of(C);
 #pragma GCC unroll 4
     for (int n = 0; n < g.count; ++n) {
         const int gate = g.gate[n];
-        s.x[gate] = static_cast<float>(s.inf[gate] - (s.inf[gate] - s.x[gate]) * s.decay[gate]);
+        x[gate] = static_cast<float>(s.inf[gate] - (s.inf[gate] - x[gate]) * s.decay[gate]);
     }
-    return static_cast<float>(s.strength[C] * model::gate_factor(C, s.x, s.shares) * s.drive[C]);
+    return static_cast<float>(s.strength[C] * model::gate_factor(C, x, s.shares) * s.drive[C]);
 }
 
 // The currents that are on, advanced one step and added in the order of
@@ -104,16 +104,17 @@ template <model::current_id C>
 // value. A current that is off would add +0, which changes nothing but the
 // sign of a zero sum; the caller restores that.
 template <model::current_id... C>
-[[gnu::always_inline]] inline float advanced_sum(step_values& s) {
+[[gnu::always_inline]] inline float advanced_sum(const step_values& s, model::gate_values& x) {
     float sum = -0.0f;
-    ((s.on[C] ? void(sum += advanced_current<C>(s)) : void()), ...);
+    ((s.on[C] ? void(sum += advanced_current<C>(s, x)) : void()), ...);
     return sum;
 }
 
 // One step: the gates advanced, Itotal in the order of total_current.
-[[gnu::always_inline]] inline float step_total(step_values& s, float IKleak, float INaleak) {
+[[gnu::always_inline]] inline float step_total(const step_values& s, model::gate_values& x, float IKleak,
+                                               float INaleak) {
     float Itotal = advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id, model::IM_id,
-                                model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s);
+                                model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s, x);
     Itotal += IKleak;
     Itotal += INaleak;
     return Itotal + s.zero;
@@ -284,7 +285,8 @@ namespace {
         const bool in_peak_epoch = static_cast<float>(ep.epoch + 1) == peak_epoch_number;
 
         // The block's first step, where a marker may be due.
-        float Itotal = step_total(s, IKleak, INaleak);
+        model::gate_values x = s.x;  // a copy of its own through the block, which only the steps use
+        float Itotal = step_total(s, x, IKleak, INaleak);
         if (!lm1 && marker1_time > 0.0f && tme >= marker1_time) {
             lm1 = true;
             if (hooks.marker) hooks.marker(Itotal, Vm, tme);
@@ -307,8 +309,9 @@ namespace {
             ++i;
             tme = tme + deltat;
             if (i == last || tme > stop_time) break;
-            Itotal = step_total(s, IKleak, INaleak);
+            Itotal = step_total(s, x, IKleak, INaleak);
         }
+        s.x = x;
 
         // The block's samples to the hooks.
         const std::size_t last_taken = hand_out(hooks, V1_out + first, I_out + first, i - first, first_tme, deltat);
@@ -340,6 +343,10 @@ sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& ho
     // Where the processor has them, the step loop compiled for its wider
     // instructions: the same operations, the same results.
     return model::with_fastest_exp([&] { return sweep(stim, j, hooks); });
+}
+
+sweep_result run_sweep_as_compiled(const protocol_vector& stim, int j, const sweep_hooks& hooks) {
+    return sweep(stim, j, hooks);
 }
 
 bool peak_reported(const sweep_result& r) {

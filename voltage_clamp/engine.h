@@ -51,7 +51,9 @@ struct sweep_hooks {
     // I[k] for k = 0 .. n - 1, the first at time tme, each further one
     // deltat later (the running sum tme + deltat); poll (when not nullptr)
     // to be called after each sample. Returns n when the sweep goes on, or
-    // k < n when poll asked to end it after sample k.
+    // k < n when poll asked to end it after sample k. The potential is the
+    // same at every sample of one call (a call ends before the potential
+    // changes).
     std::size_t (*samples)(const float* V, const float* I, std::size_t n, float tme, float deltat,
                            int (*poll)()) = nullptr;
 };
@@ -67,7 +69,11 @@ struct sweep_result {
 
 // One sweep j (from 0): gates start in the steady state of the first
 // epoch's potential; every step advances them exactly over deltat.
+// Where the processor has them, run in a build for its wider instructions
+// (model::with_fastest_exp); run_sweep_as_compiled is the same sweep in the
+// build for any processor, for comparison: both give the same samples.
 sweep_result run_sweep(const protocol_vector& stim, int j, const sweep_hooks& hooks);
+sweep_result run_sweep_as_compiled(const protocol_vector& stim, int j, const sweep_hooks& hooks);
 
 // Is the peak worth a mark: a peak epoch is chosen and the peak in the
 // chosen direction is beyond a thousandth of the full-scale current.

@@ -9,14 +9,17 @@
 // start-up is the sweep's fixed cost: a one-point sweep less the same point
 // run by itself (--run), measured in the same round; both sweeps pay it once.
 //
-// Beside it, a control that only computes: 64 processes of a register-only
-// loop, their lengths rising 1 : 2 along the grid as the points' do, run by
-// the sweep's own runner in the sweep's order, one at a time and on every
-// core. Its ratio is what this machine gives a program that has no memory
-// traffic, no files and no start-up: the floor of the sweep's ratio here
-// (the last points leave cores idle, and cores may run slower when all are
-// busy). The CPU time of every contender (its processes' user + system time)
-// at all cores over one at a time shows how much slower each core ran.
+// Beside it, two controls that only compute: 64 processes of a register-only
+// loop (bound by the units' latency, or by their throughput), their lengths
+// rising 1 : 2 along the grid as the points' do, run by the sweep's own
+// runner in the sweep's order, one at a time and on every core. Their ratio
+// is what this machine gives a program that has no memory traffic, no files
+// and no start-up: the floor of the sweep's ratio here (the last points leave
+// cores idle, and cores may run slower when all are busy). ratio_over_control
+// is the sweep's ratio over the smaller of the two in the same round: the
+// program's own part. The CPU time of every contender (its processes' user +
+// system time) at all cores over one at a time shows how much slower each
+// core ran.
 //
 // The second benchmark runs one copy of a task pinned to a core, then one copy
 // pinned to every core at once, for the controls' kinds of work, a loop over
@@ -25,8 +28,10 @@
 // busy.
 //
 // other_cores is the number of cores other work on the machine kept busy
-// while the all-cores sweep ran: a round where other work held cores does not
-// measure the program. Every round's figures also go to standard error.
+// while the all-cores sweep ran (control_other_cores: the larger of the two
+// while the controls ran on all cores): a round where other work held cores
+// does not measure the program. Every round's figures also go to standard
+// error.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -53,7 +58,7 @@ namespace {
 constexpr int points = 64;
 constexpr int rounds = 5;
 // The control's longest task of each kind, in thousands of iterations (about
-// 65 ms here, as long as the sweep's longest points).
+// 65 ms here, about as long as the sweep's longest points).
 long control_kilo_iterations(const char* kind) { return std::string(kind) == "latency" ? 30000 : 9000; }
 
 struct folder {
@@ -70,6 +75,7 @@ struct folder {
 struct cost {
     double wall = -1;  // s
     double cpu = 0;    // s of user + system time of the processes
+    double other = 0;  // cores that other work on the machine kept busy meanwhile
 };
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
@@ -80,9 +86,21 @@ double children_cpu() {
     return seconds(ru.ru_utime) + seconds(ru.ru_stime);
 }
 
+// Seconds of all cores' busy time so far, from /proc/stat.
+double machine_busy_s() {
+    std::ifstream in("/proc/stat");
+    std::string cpu;
+    double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    in >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+    return (user + nice + system + irq + softirq + steal) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The cores other work kept busy from `busy0` on, over `c`'s time.
+void note_other_work(cost& c, double busy0) { c.other = std::max(0.0, (machine_busy_s() - busy0 - c.cpu) / c.wall); }
+
 // Runs a command in `dir` with its output discarded; wall -1 when it failed.
 cost run_command(const fs::path& dir, const std::vector<std::string>& args) {
-    const double cpu0 = children_cpu();
+    const double cpu0 = children_cpu(), busy0 = machine_busy_s();
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -102,6 +120,7 @@ cost run_command(const fs::path& dir, const std::vector<std::string>& args) {
     cost c;
     c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     c.cpu = children_cpu() - cpu0;
+    note_other_work(c, busy0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) c.wall = -1;
     return c;
 }
@@ -142,13 +161,14 @@ cost control(const folder& f, const char* kind, int jobs) {
     dup2(null, STDERR_FILENO);
     ::close(null);
     bool interrupted = false;
-    const double cpu0 = children_cpu();
+    const double cpu0 = children_cpu(), busy0 = machine_busy_s();
     const auto t0 = std::chrono::steady_clock::now();
     const auto outcomes = research::run_points(COMPUTE_TASK_EXE, args, jobs, f.dir.string(), interrupted,
                                                research::heaviest_first_order(args.size()));
     cost c;
     c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     c.cpu = children_cpu() - cpu0;
+    note_other_work(c, busy0);
     dup2(saved, STDERR_FILENO);
     ::close(saved);
     for (const auto& o : outcomes)
@@ -167,15 +187,6 @@ double schedule_floor(int cores) {
         sum += t;
     }
     return *std::max_element(free_at.begin(), free_at.end()) / (sum / cores);
-}
-
-// Seconds of all cores' busy time so far, from /proc/stat.
-double machine_busy_s() {
-    std::ifstream in("/proc/stat");
-    std::string cpu;
-    double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
-    in >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
-    return (user + nice + system + irq + softirq + steal) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Copies of a command in folders of their own, copy k pinned to core
@@ -233,25 +244,16 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
 void BM_sweep_all_cores_against_serial(benchmark::State& state) {
     const int cores = research::usable_cores();
     folder f;
-    std::vector<double> serial, parallel, startup, ratio, cpu_ratio, others;
-    std::vector<double> latency_ratio, latency_cpu, throughput_ratio, throughput_cpu;
+    std::vector<double> serial, parallel, startup, ratio, cpu_ratio, others, control_others;
+    std::vector<double> latency_ratio, latency_cpu, throughput_ratio, throughput_cpu, over_control;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             cost s, p, one, alone, ls, lp, ts, tp;
-            double other_busy = 0;
             std::vector<std::function<void()>> contenders = {
-                [&] { s = sweep(f, points, 1); },
-                [&] {
-                    const double busy0 = machine_busy_s();
-                    p = sweep(f, points, cores);
-                    other_busy = machine_busy_s() - busy0 - p.cpu;
-                },
-                [&] { one = sweep(f, 1, cores); },
-                [&] { alone = first_point(f); },
-                [&] { ls = control(f, "latency", 1); },
-                [&] { lp = control(f, "latency", cores); },
-                [&] { ts = control(f, "throughput", 1); },
-                [&] { tp = control(f, "throughput", cores); },
+                [&] { s = sweep(f, points, 1); },          [&] { p = sweep(f, points, cores); },
+                [&] { one = sweep(f, 1, cores); },         [&] { alone = first_point(f); },
+                [&] { ls = control(f, "latency", 1); },    [&] { lp = control(f, "latency", cores); },
+                [&] { ts = control(f, "throughput", 1); }, [&] { tp = control(f, "throughput", cores); },
             };
             // Every round in another order: each contender meets the others'
             // after-effects and the machine's moods alike.
@@ -269,17 +271,20 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
             startup.push_back(std::max(0.0, one.wall - alone.wall));
             ratio.push_back((p.wall - startup.back()) / ((s.wall - startup.back()) / cores));
             cpu_ratio.push_back(p.cpu / s.cpu);
-            others.push_back(std::max(0.0, other_busy / p.wall));
+            others.push_back(p.other);
+            control_others.push_back(std::max(lp.other, tp.other));
             latency_ratio.push_back(lp.wall / (ls.wall / cores));
             latency_cpu.push_back(lp.cpu / ls.cpu);
             throughput_ratio.push_back(tp.wall / (ts.wall / cores));
             throughput_cpu.push_back(tp.cpu / ts.cpu);
+            over_control.push_back(ratio.back() / std::min(latency_ratio.back(), throughput_ratio.back()));
             std::fprintf(
                 stderr,
                 "round %d: serial %.3f s, all cores %.3f s, start-up %.3f s, ratio %.3f, CPU all/one %.3f; "
-                "control ratio latency %.3f, throughput %.3f, CPU all/one %.3f, %.3f; other work on %.1f cores\n",
+                "control ratio latency %.3f, throughput %.3f, CPU all/one %.3f, %.3f; other work on %.1f cores "
+                "(controls: %.1f, %.1f)\n",
                 r + 1, s.wall, p.wall, startup.back(), ratio.back(), cpu_ratio.back(), latency_ratio.back(),
-                throughput_ratio.back(), latency_cpu.back(), throughput_cpu.back(), others.back());
+                throughput_ratio.back(), latency_cpu.back(), throughput_cpu.back(), p.other, lp.other, tp.other);
         }
     }
     state.counters["cores"] = cores;
@@ -287,8 +292,10 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
     state.counters["parallel_s"] = median(parallel);
     state.counters["startup_s"] = median(startup);
     report(state, "ratio", ratio);
+    report(state, "ratio_over_control", over_control);
     report(state, "cpu_all_over_one", cpu_ratio);
     report(state, "other_cores", others);
+    report(state, "control_other_cores", control_others);
     report(state, "control_latency_ratio", latency_ratio);
     report(state, "control_latency_cpu", latency_cpu);
     report(state, "control_throughput_ratio", throughput_ratio);

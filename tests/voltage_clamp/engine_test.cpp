@@ -291,6 +291,7 @@ int event_poll() {
 // A block hook that hands each sample on as the run screen's does.
 std::size_t event_samples(const float* V, const float* I, std::size_t n, float tme, float deltat, int (*poll)()) {
     for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_EQ(V[k], V[0]) << "one potential in a block";
         event_sample(V[k], I[k], tme);
         if (poll && poll() != 0) return k;
         tme = tme + deltat;
@@ -459,7 +460,8 @@ TEST_F(Fixture, SamplesAtAConstantPotentialEqualTheModelsSteadyStateCurrents) {
 // the channel model (gates evaluated at each potential change, relaxed at
 // each step, compute_vc_currents for the sum), with the shipped gate table,
 // for sets of currents from one to all, with the linear IT driving force,
-// and over a family that passes through 0 mV.
+// and over a family that passes through 0 mV; and the sweep in the build for
+// any processor gives the same samples as the one the program runs.
 TEST(EngineAgainstModel, EverySampleOfEverySetOfCurrents) {
     model::read_vmodels(model::vmodels, std::string(ZELTRO_DATA_DIR) + "/vmodels.val");
     const struct {
@@ -538,6 +540,12 @@ TEST(EngineAgainstModel, EverySampleOfEverySetOfCurrents) {
                 ASSERT_EQ(vc::run_data.V1[i], Vm) << "sweep " << j << " sample " << i;
                 tme += vc::run_data.deltat;
             }
+            // The build for any processor gives the same samples.
+            const std::vector<float> V1(vc::run_data.V1.begin(), vc::run_data.V1.begin() + r.samples);
+            const std::vector<float> I(vc::run_data.I.begin(), vc::run_data.I.begin() + r.samples);
+            ASSERT_EQ(vc::run_sweep_as_compiled(stim, j, {}).samples, r.samples);
+            EXPECT_EQ(std::memcmp(vc::run_data.V1.data(), V1.data(), r.samples * sizeof(float)), 0) << "sweep " << j;
+            EXPECT_EQ(std::memcmp(vc::run_data.I.data(), I.data(), r.samples * sizeof(float)), 0) << "sweep " << j;
         }
     }
 }
