@@ -217,18 +217,23 @@ template <int n>
     for (int j = 0; j < L::n; ++j) y[j] = fma_exp(x[j]);
 }
 
-// fma_exp of N arguments at once, in vectors of 4 and 2 lanes (and one
-// alone), each lane bit for bit fma_exp.
+// y[i] = fma_exp(x[i]) for i < n, in vectors of 4 and 2 lanes (and one
+// alone), each lane bit for bit fma_exp. x and y may be the same array.
+[[gnu::target("avx2,fma")]] inline void fma_exp_each(const double* x, double* y, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) exp_copy::fma_exp_vector<4>(x + i, y + i);
+    if (i + 2 <= n) {
+        exp_copy::fma_exp_vector<2>(x + i, y + i);
+        i += 2;
+    }
+    if (i < n) y[i] = fma_exp(x[i]);
+}
+
+// fma_exp of N arguments at once, as fma_exp_each.
 template <std::size_t N>
 [[gnu::target("avx2,fma")]] inline std::array<double, N> fma_exp_lanes(const std::array<double, N>& x) {
     std::array<double, N> y;
-    std::size_t i = 0;
-    for (; i + 4 <= N; i += 4) exp_copy::fma_exp_vector<4>(&x[i], &y[i]);
-    if (i + 2 <= N) {
-        exp_copy::fma_exp_vector<2>(&x[i], &y[i]);
-        i += 2;
-    }
-    if (i < N) y[i] = fma_exp(x[i]);
+    fma_exp_each(x.data(), y.data(), int(N));
     return y;
 }
 
@@ -263,6 +268,15 @@ inline std::array<double, N> exp_lanes(const std::array<double, N>& x) {
     std::array<double, N> y;
     for (std::size_t i = 0; i < N; ++i) y[i] = library_exp(x[i]);
     return y;
+}
+
+// y[i] = model::exp(x[i]) for the n arguments at x (a count known only at run
+// time), as exp_lanes; x and y may be the same array.
+inline void exp_each(const double* x, double* y, int n) {
+#if MODEL_EXP_COPY
+    if (exp_copy_in_use) return fma_exp_each(x, y, n);
+#endif
+    for (int i = 0; i < n; ++i) y[i] = library_exp(x[i]);
 }
 
 // f(), in the build that evaluates model::exp fastest here: where the copy is

@@ -277,14 +277,16 @@ trace_style current_trace_style() {
             colour(param_index::current_colour)};
 }
 
-// cont_vc_plot's work for one sample; inline, so that a block of samples
-// keeps the style in registers.
-[[gnu::always_inline]] inline void plot_sample(const trace_style& style, float Vm, float Itotal, float tme) {
+// The potential's row on the screen.
+int potential_row(const trace_style& style, float Vm) { return pc(style.voffset - Vm * style.vgain); }
+
+// cont_vc_plot's work for one sample, its potential already a row; inline,
+// so that a block of samples keeps the style in registers.
+[[gnu::always_inline]] inline void plot_sample(const trace_style& style, int v_pixel, float Itotal, float tme) {
     const float x = tme * style.timescale + style.toffset;
-    const float v = style.voffset - Vm * style.vgain;
     const float i = style.ioffset - Itotal * style.igain;
     // The last point in pixels, converted once.
-    const int x_pixel = pc(x), v_pixel = pc(v), i_pixel = pc(i);
+    const int x_pixel = pc(x), i_pixel = pc(i);
     if (x_pixel == last_x_pixel && held.open && run_screen.flag2 != 0) {
         // A step that continues the held column, the usual case: an open
         // column is at the last point's x and ends at the last point (only
@@ -324,7 +326,7 @@ void held_in_style(const trace_style& style) {
 void cont_vc_plot(float Vm, float Itotal, float tme) {
     const trace_style style = current_trace_style();
     held_in_style(style);
-    plot_sample(style, Vm, Itotal, tme);
+    plot_sample(style, potential_row(style, Vm), Itotal, tme);
 }
 
 void meas(const std::string& unit1, float val1, const std::string& unit2, float val2, const std::string& unit3,
@@ -440,9 +442,15 @@ std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, 
                                  int (*poll)()) {
     // Nothing a key test does changes the mapping or the colours.
     const trace_style style = current_trace_style();
+    if (n == 0) return 0;
     held_in_style(style);
+    // A block's samples share one potential: its row is converted once.
+    // Equal potentials give equal rows (+0 and -0 differ at most in the sign
+    // of a zero, which the conversion drops).
+    const float V0 = V[0];
+    const int row0 = potential_row(style, V0);
     for (std::size_t k = 0; k < n; ++k) {
-        plot_sample(style, V[k], I[k], tme);
+        plot_sample(style, V[k] == V0 ? row0 : potential_row(style, V[k]), I[k], tme);
         if (poll && poll() != 0) return k;
         tme = tme + deltat;
     }

@@ -221,6 +221,30 @@ mismatch first_lane_mismatch(std::mt19937_64& random) {
     return {};
 }
 
+// exp_each over every count up to 13, in place and into another array.
+TEST_F(ExponentialCopy, EachOfARunTimeCountIsTheScalarValue) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> draw(-60.0, 60.0);
+    for (int n = 0; n <= 13; ++n) {
+        for (int round = 0; round < 2000; ++round) {
+            std::vector<double> x(std::size_t(n) + 1), y(x.size(), -1.0), in_place;
+            for (double& v : x) v = draw(random);
+            if (n > 0 && round % 3 == 0) x[std::size_t(round) % std::size_t(n)] = round % 2 ? 700.0 : 0.0;
+            in_place = x;
+            model::with_fastest_exp([&] {
+                model::exp_each(x.data(), y.data(), n);
+                model::exp_each(in_place.data(), in_place.data(), n);
+            });
+            for (int i = 0; i < n; ++i) {
+                const double want = model::library_exp(x[std::size_t(i)]);
+                ASSERT_EQ(bits_of(y[std::size_t(i)]), bits_of(want)) << n << " arguments, " << i;
+                ASSERT_EQ(bits_of(in_place[std::size_t(i)]), bits_of(want)) << n << " arguments in place, " << i;
+            }
+            ASSERT_EQ(y[std::size_t(n)], -1.0) << "written beyond the count";
+        }
+    }
+}
+
 TEST_F(ExponentialCopy, EachLaneIsTheScalarValue) {
     std::mt19937_64 random(7);
     auto each = [&]<std::size_t... N>(std::index_sequence<N...>) {
