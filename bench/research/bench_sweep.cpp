@@ -30,8 +30,9 @@
 // other_cores is the number of cores other work on the machine kept busy
 // while the all-cores sweep ran (control_other_cores: the larger of the two
 // while the controls ran on all cores): a round where other work held cores
-// does not measure the program. Every round's figures also go to standard
-// error.
+// does not measure the program. The quiet_ counters take only the rounds in
+// which other work held less than one core during all three all-cores runs.
+// Every round's figures also go to standard error.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -57,6 +58,12 @@ namespace {
 
 constexpr int points = 64;
 constexpr int rounds = 5;
+// The sweep benchmark goes on past its rounds, up to max_rounds, until it has
+// quiet_needed rounds in which other work kept less than quiet_cores busy
+// during every all-cores contender: only those measure the program.
+constexpr int max_rounds = 12;
+constexpr std::size_t quiet_needed = 3;
+constexpr double quiet_cores = 1.0;
 // The control's longest task of each kind, in thousands of iterations (about
 // 65 ms here, about as long as the sweep's longest points).
 long control_kilo_iterations(const char* kind) { return std::string(kind) == "latency" ? 30000 : 9000; }
@@ -246,8 +253,9 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
     folder f;
     std::vector<double> serial, parallel, startup, ratio, cpu_ratio, others, control_others;
     std::vector<double> latency_ratio, latency_cpu, throughput_ratio, throughput_cpu, over_control;
+    std::vector<double> quiet_ratio, quiet_latency_ratio, quiet_throughput_ratio;
     for (auto _ : state) {
-        for (int r = 0; r < rounds; ++r) {
+        for (int r = 0; r < max_rounds && (r < rounds || quiet_ratio.size() < quiet_needed); ++r) {
             cost s, p, one, alone, ls, lp, ts, tp;
             std::vector<std::function<void()>> contenders = {
                 [&] { s = sweep(f, points, 1); },          [&] { p = sweep(f, points, cores); },
@@ -278,6 +286,11 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
             throughput_ratio.push_back(tp.wall / (ts.wall / cores));
             throughput_cpu.push_back(tp.cpu / ts.cpu);
             over_control.push_back(ratio.back() / std::min(latency_ratio.back(), throughput_ratio.back()));
+            if (std::max({p.other, lp.other, tp.other}) < quiet_cores) {
+                quiet_ratio.push_back(ratio.back());
+                quiet_latency_ratio.push_back(latency_ratio.back());
+                quiet_throughput_ratio.push_back(throughput_ratio.back());
+            }
             std::fprintf(
                 stderr,
                 "round %d: serial %.3f s, all cores %.3f s, start-up %.3f s, ratio %.3f, CPU all/one %.3f; "
@@ -301,6 +314,12 @@ void BM_sweep_all_cores_against_serial(benchmark::State& state) {
     report(state, "control_throughput_ratio", throughput_ratio);
     report(state, "control_throughput_cpu", throughput_cpu);
     state.counters["control_schedule_floor"] = schedule_floor(cores);
+    state.counters["quiet_rounds"] = static_cast<double>(quiet_ratio.size());
+    if (!quiet_ratio.empty()) {
+        report(state, "quiet_ratio", quiet_ratio);
+        report(state, "quiet_control_latency_ratio", quiet_latency_ratio);
+        report(state, "quiet_control_throughput_ratio", quiet_throughput_ratio);
+    }
 }
 
 void BM_copies_alone_and_on_every_core(benchmark::State& state) {
