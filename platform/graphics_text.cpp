@@ -1,7 +1,11 @@
 // Text in the default 8 x 8 font, scaled and optionally rotated a quarter
 // turn counter-clockwise.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/core.h"
 #include "platform/display_list.h"
@@ -12,6 +16,18 @@ namespace platform {
 
 namespace {
 
+// For each row of eight glyph bits (the leftmost pixel in bit 7), the bytes
+// of the eight pixels it sets in memory order, each 0xFF or 0.
+constexpr std::array<std::uint64_t, 256> glyph_row_masks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        std::array<std::uint8_t, 8> bytes{};
+        for (unsigned c = 0; c < 8; ++c) bytes[c] = (bits >> (7 - c)) & 1u ? 0xFF : 0;
+        masks[bits] = std::bit_cast<std::uint64_t>(bytes);
+    }
+    return masks;
+}();
+
 // One glyph scaled by s. Horizontal: top left corner at (left, top).
 // Vertical: the glyph's left edge (its top before rotation) at x = left, its
 // bottom end (where it begins before rotation) at y = bottom.
@@ -21,16 +37,16 @@ void glyph(std::uint8_t code, long long left, long long top_or_bottom, int s, bo
         // A glyph of the usual size wholly on the screen: its pixels stored
         // row by row, counted as plot() counts them.
         std::uint8_t* row = gfx::pixels() + top_or_bottom * graphics_width + left;
-        const auto value = static_cast<std::uint8_t>(colour & 15);
+        const std::uint64_t value = 0x0101010101010101ULL * static_cast<std::uint8_t>(colour & 15);
         for (int r = 0; r < 8; ++r, row += graphics_width) {
-            const unsigned bits = rows[r];
-            unsigned set = 0;
-            for (int c = 0; c < 8; ++c) {  // without branches: a glyph's bits follow no pattern
-                const unsigned on = (bits >> (7 - c)) & 1u;
-                row[c] = on ? value : row[c];
-                set += on;
-            }
-            gfx::pixel_writes += set;
+            // The row's eight pixels at once: the glyph's bits select the
+            // bytes that take the colour, the others keep their values.
+            const std::uint64_t mask = glyph_row_masks[rows[r]];
+            std::uint64_t pixels;
+            std::memcpy(&pixels, row, sizeof pixels);
+            pixels = (pixels & ~mask) | (value & mask);
+            std::memcpy(row, &pixels, sizeof pixels);
+            gfx::pixel_writes += static_cast<unsigned>(std::popcount(rows[r]));
         }
         return;
     }
