@@ -170,14 +170,17 @@ inline constexpr std::integral_constant<int, g> gate_no{};
 // exponentials and divisions that the processor overlaps, instead of one
 // gate's chain of them at a time between the currents. Each value is the same
 // expression as in binding order, so the results are the same.
+//
+// Vm is the working potential (w[0]); the stage's potential (yr[0]) is also
+// returned in V_next, so that the next stage can start from it directly.
 inline bool evaluate_stage(const param_vector& a, const run_constants& k, const float* y0, const float* w, float* yr,
-                           float dt, float Istim, record& plotnums, float& IT, stage_memo& memo, bool first_stage) {
+                           float dt, float Istim, record& plotnums, float& IT, stage_memo& memo, bool first_stage,
+                           float Vm, float& V_next) {
     using namespace param_index;
     using model::cc_reversal;
     using model::current_id;
     const model::gate_table& table = *k.table;
     model::gate_context ctx = k.ctx;
-    const float Vm = w[0];
     const double V = Vm;
 
     const std::uint32_t V_bits = std::bit_cast<std::uint32_t>(Vm);
@@ -349,10 +352,17 @@ inline bool evaluate_stage(const param_vector& a, const run_constants& k, const 
     // with the membrane time constant.
     const float V_inf = float(V - double(Itotal) / double(gtotal));  // mV
     const float tau_m = float(double(k.cap) / double(gtotal));       // ms
-    yr[0] = relax(w[0], V_inf, tau_m, dt);
-    const float dV = float(double(yr[0]) - double(w[0]));
+    V_next = yr[0] = relax(Vm, V_inf, tau_m, dt);
+    const float dV = float(double(V_next) - V);
     plotnums[field::Icap] = float(double(dV) / double(dt) * double(k.cap));  // nA
     return true;
+}
+
+// The same, at the working potential w[0].
+inline bool evaluate_stage(const param_vector& a, const run_constants& k, const float* y0, const float* w, float* yr,
+                           float dt, float Istim, record& plotnums, float& IT, stage_memo& memo, bool first_stage) {
+    float V_next;
+    return evaluate_stage(a, k, y0, w, yr, dt, Istim, plotnums, IT, memo, first_stage, w[0], V_next);
 }
 
 // Everything that changes from attempt to attempt of a run.
@@ -378,43 +388,26 @@ struct run_state {
     float* w() { return gates[5]; }
 };
 
-// The working point of stage r (1..4) of an attempt: y0; then y1 (two-step)
-// or the mean of y0 and y1; the mean of y0 and y2; y3. Only the live elements
-// change (the others are the same in every state vector).
+// An element of the working point of stage r (1..4) of an attempt, from its
+// accepted value v0 and its result p of stage r - 1: v0; then p (two-step) or
+// the mean of v0 and p; the mean of v0 and p; p. (So the working points are
+// y0; y1 or the mean of y0 and y1; the mean of y0 and y2; y3.)
+inline float working_value(scheme method, int r, float v0, float p) {
+    if (r == 1) return v0;
+    if (r == 4 || (r == 2 && method == scheme::two_step)) return p;
+    return float((double(v0) + double(p)) / 2.0);
+}
+
+// The working point of stage r but its potential (which the stage takes as
+// an argument) into w. Only the live elements change (the others are the
+// same in every state vector); the potential is live element 0.
 inline void set_working_point(const run_constants& k, run_state& s, int r) {
     float* const w = s.w();
     const float* const y0 = s.y(0);
-    const int* const live = k.live;
-    const int n = k.live_count;
-    switch (r) {
-    case 1:
-        for (int j = 0; j < n; ++j) w[live[j]] = y0[live[j]];
-        break;
-    case 2:
-        if (s.method == scheme::two_step) {
-            const float* const y1 = s.y(1);
-            for (int j = 0; j < n; ++j) w[live[j]] = y1[live[j]];
-        } else {
-            const float* const y1 = s.y(1);
-            for (int j = 0; j < n; ++j) {
-                const int i = live[j];
-                w[i] = float((double(y0[i]) + double(y1[i])) / 2.0);
-            }
-        }
-        break;
-    case 3: {
-        const float* const y2 = s.y(2);
-        for (int j = 0; j < n; ++j) {
-            const int i = live[j];
-            w[i] = float((double(y0[i]) + double(y2[i])) / 2.0);
-        }
-        break;
-    }
-    default: {
-        const float* const y3 = s.y(3);
-        for (int j = 0; j < n; ++j) w[live[j]] = y3[live[j]];
-        break;
-    }
+    const float* const p = s.y(r - 1);
+    for (int j = 1; j < k.live_count; ++j) {
+        const int i = k.live[j];
+        w[i] = working_value(s.method, r, y0[i], p[i]);
     }
 }
 
@@ -422,10 +415,19 @@ inline void set_working_point(const run_constants& k, run_state& s, int r) {
 // zero.
 inline bool run_stages(const param_vector& a, const run_constants& k, run_state& s, float Istim) {
     const int stages = stage_count(s.method);
+    float V_last = 0;  // mV, the potential of the last stage
     for (int r = 1; r <= stages; ++r) {
         set_working_point(k, s, r);
-        s.Vm = s.w()[0];
-        if (!evaluate_stage(a, k, s.y(0), s.w(), s.y(r), s.dt, Istim, s.plotnums, s.IT, s.memo, r == 1)) return false;
+        // The working potential from the last stage's potential held here,
+        // rather than stored and read back, which would lengthen the chain
+        // of dependent operations from stage to stage.
+        const float Vw = working_value(s.method, r, s.y(0)[0], V_last);
+        s.w()[0] = Vw;
+        s.Vm = Vw;
+        float V_new;
+        if (!evaluate_stage(a, k, s.y(0), s.w(), s.y(r), s.dt, Istim, s.plotnums, s.IT, s.memo, r == 1, Vw, V_new))
+            return false;
+        V_last = V_new;
     }
     return true;
 }

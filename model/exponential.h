@@ -19,7 +19,9 @@
 // copy gives the library's own values for a set of test arguments at start;
 // otherwise model::exp calls the library as above. model::with_fastest_exp
 // runs a computation in a build of it compiled for FMA when the copy is in
-// use, so that the copy is inlined there.
+// use, so that the copy is inlined there; model::exp_lanes and
+// model::exp_each evaluate several independent exponentials at once there,
+// in vectors, each lane bit for bit the scalar value.
 #pragma once
 #include <array>
 #include <cmath>
@@ -282,9 +284,12 @@ inline void exp_each(const double* x, double* y, int n) {
 // f(), in the build that evaluates model::exp fastest here: where the copy is
 // in use, a build of f compiled for FMA with everything it calls inlined (so
 // the exponential is inline arithmetic), else f as compiled. The results are
-// the same either way; code run through this should be plain arithmetic with
-// no other use of the processor's features (-ffp-contract=off still applies:
-// the only fused operations are the copy's own).
+// the same either way: -ffp-contract=off still applies there, so the only
+// fused operations are the copy's own, and what else the compiler does with
+// AVX2 (vectorised copies, say) gives the same values. Code run through this
+// must not choose its arithmetic by the instruction set itself (an fma of
+// its own, a test of __FMA__), or the two builds would differ; the engine's
+// records test compares them.
 template <class F>
 inline decltype(auto) with_fastest_exp(F&& f) {
 #if MODEL_EXP_COPY

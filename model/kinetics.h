@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "model/exponential.h"
 #include "model/gate_table.h"
@@ -117,6 +118,20 @@ inline double guarded_difference(float p, Real V) {
     return static_cast<Real>(p) == V ? 1e-10 : static_cast<double>(p) - V;
 }
 
+// The exponentials of N arguments: for direct_exp at once (as vectors of
+// lanes where the build has them, model::exp_lanes), for any other
+// exponential one call after another. The same values either way.
+template <class Exp, std::size_t N>
+inline std::array<double, N> exps(const std::array<double, N>& x) {
+    if constexpr (std::is_same_v<Exp, direct_exp>) {
+        return exp_lanes(x);
+    } else {
+        std::array<double, N> y;
+        for (std::size_t i = 0; i < N; ++i) y[i] = Exp::exp(x[i]);
+        return y;
+    }
+}
+
 // Boltzmann 1 / (1 + exp((V - g) / h)).
 template <class Exp>
 inline double boltzmann(double V, double g, double h) {
@@ -126,7 +141,8 @@ inline double boltzmann(double V, double g, double h) {
 // Two-exponential rate 1 / (exp((V - a) / b) + exp((V - c) / d)).
 template <class Exp>
 inline double two_exp(double V, double a, double b, double c, double d) {
-    return 1.0 / (Exp::exp((V - a) / b) + Exp::exp((V - c) / d));
+    const auto e = exps<Exp, 2>({(V - a) / b, (V - c) / d});
+    return 1.0 / (e[0] + e[1]);
 }
 
 template <class Real>
@@ -140,9 +156,10 @@ inline basic_gate_value<Real> rate_form(double alpha, double beta, float phi) {
 template <class Real, class Exp = direct_exp>
 inline void sodium_rates(Real V, const gate_row& p, double& alpha, double& beta) {
     const double u = guarded_sum(V, p[pB]);
-    alpha = p[pA] * u / (1.0 - Exp::exp(-u / p[pC]));
     const double w = guarded_sum(V, p[pE]);
-    beta = p[pD] * w / (1.0 - Exp::exp(w / p[pF]));
+    const auto e = exps<Exp, 2>({-u / p[pC], w / p[pF]});
+    alpha = p[pA] * u / (1.0 - e[0]);
+    beta = p[pD] * w / (1.0 - e[1]);
 }
 
 // Rows 4, 5, 6, 8, 9, 19, 20: (S(V; pA..pD) + pE) / divisor.
@@ -223,14 +240,16 @@ template <class Real, class Exp = direct_exp>
         return {row_boltzmann<Real, Exp>(V, p), static_cast<Real>(1.0 / ((alpha + beta) * phi))};
     }
     case g_hNa: {
-        const double alpha = p[pA] * Exp::exp((p[pB] - v) / p[pC]);
-        const double beta = p[pD] / (Exp::exp((p[pE] - v) / p[pF]) + 1.0);
+        const auto e = exps<Exp, 2>({(p[pB] - v) / p[pC], (p[pE] - v) / p[pF]});
+        const double alpha = p[pA] * e[0];
+        const double beta = p[pD] / (e[1] + 1.0);
         return rate_form<Real>(alpha, beta, phi);
     }
     case g_mK: {
         const double u = guarded_difference(p[pB], V);
-        const double alpha = p[pA] * u / (Exp::exp(u / p[pC]) - 1.0);
-        const double beta = p[pD] * Exp::exp((p[pE] - v) / p[pF]);
+        const auto e = exps<Exp, 2>({u / p[pC], (p[pE] - v) / p[pF]});
+        const double alpha = p[pA] * u / (e[0] - 1.0);
+        const double beta = p[pD] * e[1];
         return rate_form<Real>(alpha, beta, phi);
     }
     case g_mK2:
@@ -252,30 +271,35 @@ template <class Real, class Exp = direct_exp>
     }
     case g_hT: {
         const float phi_h = ctx.temp_comp_tauh;
-        const double tau = V < p[pA] ? Exp::exp((v + p[pB]) / p[pC]) / phi_h
-                                     : (Exp::exp((v + p[pD]) / p[pE]) + p[pF]) / phi_h;
-        const double inf = 1.0 / (1.0 + Exp::exp((v - p[pG] - ctx.s_T) / p[pH]));
+        const bool below = V < p[pA];
+        const auto e = exps<Exp, 2>({below ? (v + p[pB]) / p[pC] : (v + p[pD]) / p[pE], (v - p[pG] - ctx.s_T) / p[pH]});
+        const double tau = below ? e[0] / phi_h : (e[0] + p[pF]) / phi_h;
+        const double inf = 1.0 / (1.0 + e[1]);
         return {static_cast<Real>(inf), static_cast<Real>(tau)};
     }
     case g_mC: {
-        const double alpha = p[pA] * static_cast<double>(Ca_i) * Exp::exp(v / p[pB]);
-        const double beta = p[pC] * Exp::exp(-v / p[pD]);
+        const auto e = exps<Exp, 2>({v / p[pB], -v / p[pD]});
+        const double alpha = p[pA] * static_cast<double>(Ca_i) * e[0];
+        const double beta = p[pC] * e[1];
         return rate_form<Real>(alpha, beta, phi);
     }
     case g_mL: {
-        const double alpha = p[pA] / (1.0 + Exp::exp(p[pB] * (v - p[pC])));
         const double u = guarded_sum(V, p[pE]);
-        const double beta = p[pD] * u / (Exp::exp(u / p[pF]) - 1.0);
+        const auto e = exps<Exp, 2>({p[pB] * (v - p[pC]), u / p[pF]});
+        const double alpha = p[pA] / (1.0 + e[0]);
+        const double beta = p[pD] * u / (e[1] - 1.0);
         return {row_boltzmann<Real, Exp>(V, p), static_cast<Real>(1.0 / ((alpha + beta) * phi))};
     }
     case g_mH: {
         const double s = ctx.s_H;
-        const double inf = 1.0 / (1.0 + Exp::exp((v - p[pG] - s) / p[pH]));
-        const double tau = p[pA] / (Exp::exp(p[pB] + p[pC] * (v - s)) + Exp::exp(p[pD] + p[pE] * (v - s))) / phi;
+        const auto e = exps<Exp, 3>({(v - p[pG] - s) / p[pH], p[pB] + p[pC] * (v - s), p[pD] + p[pE] * (v - s)});
+        const double inf = 1.0 / (1.0 + e[0]);
+        const double tau = p[pA] / (e[1] + e[2]) / phi;
         return {static_cast<Real>(inf), static_cast<Real>(tau)};
     }
     case g_mM: {
-        const double tau = p[pA] / (p[pB] * (Exp::exp((v + p[pC]) / p[pD]) + Exp::exp(-(v + p[pE]) / p[pF]))) / phi;
+        const auto e = exps<Exp, 2>({(v + p[pC]) / p[pD], -(v + p[pE]) / p[pF]});
+        const double tau = p[pA] / (p[pB] * (e[0] + e[1])) / phi;
         return {row_boltzmann<Real, Exp>(V, p), static_cast<Real>(tau)};
     }
     case g_mAHP: {

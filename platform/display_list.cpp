@@ -189,8 +189,19 @@ void restore(saved_list saved) {
     g_complete = saved.complete;
 }
 
+// True when every value lies in clamp_int's range (clamping changes none),
+// tested at once: a line's ends nearly always do. Each value shifted by 2^30
+// is at most their bitwise or; false answers only mean clamping is done.
+bool all_in_int_range(long long x1, long long y1, long long x2, long long y2) {
+    const auto shifted = [](long long v) { return static_cast<unsigned long long>(v) + (1ULL << 30); };
+    return (shifted(x1) | shifted(y1) | shifted(x2) | shifted(y2)) <= (1ULL << 31);
+}
+
 void add_line(long long x1, long long y1, long long x2, long long y2) {
-    const draw_point a{clamp_int(x1), clamp_int(y1)}, b{clamp_int(x2), clamp_int(y2)};
+    const bool in_range = all_in_int_range(x1, y1, x2, y2);
+    const draw_point a{in_range ? static_cast<int>(x1) : clamp_int(x1),
+                       in_range ? static_cast<int>(y1) : clamp_int(y1)},
+        b{in_range ? static_cast<int>(x2) : clamp_int(x2), in_range ? static_cast<int>(y2) : clamp_int(y2)};
     // A line that starts where a recent copied line of the same style ended
     // continues it (a trace drawn a segment per step, also when two traces
     // are drawn in turns). Exclusive-or lines stay apart: their shared end

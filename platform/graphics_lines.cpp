@@ -30,8 +30,9 @@ inline void store_solid(std::uint8_t* at, long long count, long long major_strid
 }
 
 // The whole of a solid copied line between two points on the screen, as
-// raster() draws it.
-void solid_on_screen(long long x1, long long y1, long long x2, long long y2, int colour) {
+// raster() draws it. Inline: a run's traces are made of lines of a few
+// pixels, where a call's set-up would cost as much as the pixels.
+[[gnu::always_inline]] inline void solid_on_screen(long long x1, long long y1, long long x2, long long y2, int colour) {
     const auto value = static_cast<std::uint8_t>(colour & 15);
     if (x1 == x2) {
         // A vertical run (every held column of a run's trace): the same

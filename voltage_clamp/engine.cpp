@@ -67,7 +67,8 @@ void resolve_currents() {
 
 // What a step needs of the values that change only with the potential.
 // A sweep keeps them in a variable of its own that nothing else sees, so
-// that its step loop may hold them in registers.
+// that the samples its step loop stores cannot change them and they need
+// not be read again after each store.
 struct step_values {
     model::gate_values x{};                         // the gates
     std::array<double, model::table_rows> inf{};    // steady state per gate (a 32-bit value)
