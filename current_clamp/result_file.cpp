@@ -18,7 +18,6 @@ const std::array<field_description, record_fields> field_descriptions{{
 
 // A record in memory is the 19 floats without gaps, so on a little-endian
 // host its bytes are the file's bytes.
-static_assert(sizeof(record) == record_bytes);
 constexpr bool host_is_little_endian = std::endian::native == std::endian::little;
 
 void encode_record(const record& r, unsigned char* bytes) {

@@ -3,6 +3,7 @@
 // number of records is the file size divided by 76.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +17,9 @@ constexpr const char* result_file_name = "ccresult.arr";
 constexpr int record_fields = 19;
 constexpr int record_bytes = record_fields * 4;
 
-// In memory the record is the engine's plotnums.
+// In memory the record is the engine's plotnums: the 19 floats without gaps.
 using record = std::array<float, record_fields>;
+static_assert(sizeof(record) == record_bytes);
 
 // Field numbers of a record.
 namespace field {
@@ -84,17 +86,24 @@ constexpr std::size_t record_block = 1024;
 template <class Visit>
 bool read_record_blocks(std::FILE* f, Visit&& visit) {
     if (std::fseek(f, 0, SEEK_SET) != 0) return false;
-    std::vector<unsigned char> bytes(record_block * record_bytes);
+    // On a little-endian host a record's bytes in memory are its bytes in the
+    // file, so the file is read straight into the block: one copy less of
+    // every byte, which counts when many runs read their files at once.
+    constexpr bool in_place = std::endian::native == std::endian::little;
     std::vector<record> block(record_block);
+    std::vector<unsigned char> file_bytes(in_place ? 0 : record_block * record_bytes);
+    unsigned char* const bytes = in_place ? reinterpret_cast<unsigned char*>(block.data()) : file_bytes.data();
+    constexpr std::size_t size = record_block * record_bytes;
     std::size_t carry = 0;  // bytes of a record that a short read cut
     for (;;) {
-        const std::size_t got = std::fread(bytes.data() + carry, 1, bytes.size() - carry, f);
+        const std::size_t got = std::fread(bytes + carry, 1, size - carry, f);
         const std::size_t total = carry + got;
         const std::size_t n = total / record_bytes;
-        for (std::size_t i = 0; i < n; ++i) block[i] = decode_record(bytes.data() + i * record_bytes);
+        if constexpr (!in_place)
+            for (std::size_t i = 0; i < n; ++i) block[i] = decode_record(bytes + i * record_bytes);
         if (n > 0) visit(static_cast<const record*>(block.data()), n);
         carry = total - n * record_bytes;
-        if (carry > 0) std::memmove(bytes.data(), bytes.data() + n * record_bytes, carry);
+        if (carry > 0) std::memmove(bytes, bytes + n * record_bytes, carry);
         if (got == 0) return true;
     }
 }
