@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "current_clamp/cvode_method.h"
 #include "current_clamp/engine_core.h"
 #include "current_clamp/parameters.h"
@@ -43,6 +44,8 @@ namespace cc = current_clamp;
 namespace pi = current_clamp::param_index;
 
 namespace {
+
+using bench::median;
 
 std::string read_file(const std::string& path) { return platform::read_file(path).text; }
 
@@ -234,11 +237,6 @@ std::vector<contender> contenders() {
         {"Euler 5 %", [] { return run_method(1); }},          {"2 step 5 %", [] { return run_method(2); }},
         {"Runge-Kutta 5 %", [] { return run_method(3); }},
     };
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
 
 void side_by_side(int rounds) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "current_clamp/engine.h"
 #include "current_clamp/engine_core.h"
 #include "current_clamp/parameters.h"
@@ -29,6 +30,8 @@
 namespace cc = current_clamp;
 
 namespace {
+
+using bench::quantile;
 
 std::string cell_file = std::string(MIRVAN_DATA_DIR) + "/tonic.cc";
 std::string table_file = std::string(MIRVAN_DATA_DIR) + "/vmodels.val";
@@ -41,11 +44,6 @@ struct memory_sink {
     }
     int poll() { return 0; }
 };
-
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::size_t(q * double(v.size() - 1) + 0.5)];
-}
 
 void BM_fma_build(benchmark::State& state) {
     model::gate_table table{};

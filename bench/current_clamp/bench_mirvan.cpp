@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "current_clamp/engine.h"
 #include "current_clamp/engine_core.h"
 #include "current_clamp/parameters.h"
@@ -53,6 +54,8 @@ namespace cc = current_clamp;
 namespace pi = current_clamp::param_index;
 
 namespace {
+
+using bench::median;
 
 std::string read_file(const std::string& path) { return platform::read_file(path).text; }
 
@@ -399,12 +402,6 @@ void BM_plain(benchmark::State& state) {
     count(state, attempts, clock.ns());
 }
 BENCHMARK(BM_plain)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // One run of each per iteration, alternately (which goes first alternates
 // too), so that both see the same machine load.

@@ -19,9 +19,12 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "model/exponential.h"
 
 namespace {
+
+using bench::quantile;
 
 std::vector<double> arguments() {
     std::mt19937_64 random(1);
@@ -77,12 +80,6 @@ void lanes_pass(const std::vector<double>& xs, std::vector<double>& ys, bool cha
             t = r[3];
         }
     });
-}
-
-// The q-quantile of v (0.5: the median), the nearest rank.
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::size_t(q * double(v.size() - 1) + 0.5)];
 }
 
 void BM_exp_ratio(benchmark::State& state) {

@@ -24,8 +24,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "bench/support/bench_support.h"
 
 namespace {
+
+using bench::median;
 
 namespace fs = std::filesystem;
 
@@ -160,11 +163,6 @@ times run_program(const char* program, const char* base, bool terminal) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void side_by_side(benchmark::State& state, const char* program, const char* base) {

@@ -50,11 +50,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "research/sweep_runner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::median;
 
 constexpr int points = 64;
 constexpr int rounds = 5;
@@ -111,16 +114,7 @@ cost run_command(const fs::path& dir, const std::vector<std::string>& args) {
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int null = ::open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        bench::exec_quietly(dir, args);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -215,15 +209,7 @@ std::vector<double> pinned_copies(const folder& f, const std::vector<std::string
             CPU_ZERO(&set);
             CPU_SET((first_core + k) % cores, &set);
             sched_setaffinity(0, sizeof set, &set);
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            const int null = ::open("/dev/null", O_RDWR);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            std::vector<char*> argv;
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+            bench::exec_quietly(dir, args);
         }
         pids.push_back(pid);
     }
@@ -235,11 +221,6 @@ std::vector<double> pinned_copies(const folder& f, const std::vector<std::string
         cpu.push_back(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds(ru.ru_utime) + seconds(ru.ru_stime) : -1);
     }
     return cpu;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void report(benchmark::State& state, const std::string& name, const std::vector<double>& v) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,16 +33,7 @@ double run_ms(const fs::path& dir, const std::vector<std::string>& args) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int null = ::open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        bench::exec_quietly(dir, args);
     }
     int status = 0;
     waitpid(pid, &status, 0);
