@@ -23,9 +23,13 @@ void install_handlers();
 // The monotonic clock that paces presentation and the collecting of input
 // events. Tests put in a clock of their own, which then stands for all time
 // (processor time included), so that pacing is tested without depending on
-// how loaded the machine is; nullptr puts the system's clocks back.
+// how loaded the machine is; nullptr puts the system's clocks back. Times
+// taken from one clock mean nothing on another, so a change of clock starts
+// the pacing afresh: frames, pumps and the key tests' clock reads.
 using clock_function = std::chrono::nanoseconds (*)();
 void set_pacing_clock(clock_function clock);
+// The key tests' part of that: the next key test reads the clock and pumps.
+void restart_key_test_pacing();
 // The replacement clock, or nullptr while the system's clocks are used.
 clock_function pacing_clock();
 // Now, on the replacement clock or on the system's precise monotonic clock.

@@ -59,6 +59,14 @@ std::chrono::nanoseconds pump_clock() {
 
 namespace core {
 
+void restart_key_test_pacing() {
+    quiet_key_tests = 0;
+    clock_stride = 1;
+    calls_to_next_read = 0;
+    g_last_read = {};
+    g_last_pump = {};
+}
+
 void hand_back_quiet_key_tests() {
     calls_to_next_read += quiet_key_tests;
     quiet_key_tests = 0;

@@ -95,7 +95,12 @@ std::chrono::nanoseconds process_time() {
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
-void set_pacing_clock(clock_function clock) { g_pacing_clock = clock; }
+void set_pacing_clock(clock_function clock) {
+    g_pacing_clock = clock;
+    g_last_present = {};
+    g_present_cost = {};
+    restart_key_test_pacing();
+}
 clock_function pacing_clock() { return g_pacing_clock; }
 
 std::chrono::nanoseconds pacing_now() {
