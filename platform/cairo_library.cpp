@@ -8,33 +8,18 @@
 namespace platform {
 
 const cairo_library* load_cairo_library(std::string& why) {
-    static cairo_library library;
-    static bool loaded = false;
-    static std::string failure;
-    if (loaded) return &library;
-    if (!failure.empty()) {
-        why = failure;
-        return nullptr;
-    }
-    void* handle = open_shared_library("libcairo.so.2", "cairo", failure);
-    if (!handle) {
-        why = failure;
-        return nullptr;
-    }
-    cairo_library l;
+    return load_once<cairo_library>(why, [](cairo_library& l, std::string& failure) {
+        void* handle = open_shared_library("libcairo.so.2", "cairo", failure);
+        if (!handle) return false;
 #define PLATFORM_CAIRO_LOOKUP(name)                                                                        \
     l.name = reinterpret_cast<decltype(l.name)>(library_symbol(handle, "cairo_" #name, "cairo", failure)); \
-    if (!l.name) {                                                                                         \
-        why = failure;                                                                                     \
-        return nullptr;                                                                                    \
-    }
-    PLATFORM_CAIRO_FUNCTIONS(PLATFORM_CAIRO_LOOKUP)
+    if (!l.name) return false;
+        PLATFORM_CAIRO_FUNCTIONS(PLATFORM_CAIRO_LOOKUP)
 #undef PLATFORM_CAIRO_LOOKUP
-    if (void* fonts = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL))
-        l.FcFini = reinterpret_cast<void (*)()>(dlsym(fonts, "FcFini"));
-    library = l;
-    loaded = true;
-    return &library;
+        if (void* fonts = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL))
+            l.FcFini = reinterpret_cast<void (*)()>(dlsym(fonts, "FcFini"));
+        return true;
+    });
 }
 
 }  // namespace platform

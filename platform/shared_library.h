@@ -15,4 +15,27 @@ void* open_shared_library(const char* soname, const char* what, std::string& why
 // "cannot load WHAT: the library has no SYMBOL".
 void* library_symbol(void* handle, const char* symbol, const char* what, std::string& why);
 
+// A table of a library's functions, filled once: `fill(table, failure)` opens
+// the library and looks its functions up, returning false (with `failure`
+// said) when it cannot. Later calls give the same table, or the same failure
+// in `why`, without trying again.
+template <class Library, class Fill>
+const Library* load_once(std::string& why, Fill fill) {
+    static Library library;
+    static bool loaded = false;
+    static std::string failure;
+    if (!loaded && failure.empty()) {
+        Library table{};
+        if (fill(table, failure)) {
+            library = table;
+            loaded = true;
+        } else if (failure.empty()) {
+            failure = "cannot load the library";
+        }
+    }
+    if (loaded) return &library;
+    why = failure;
+    return nullptr;
+}
+
 }  // namespace platform

@@ -12,13 +12,8 @@
 namespace {
 
 using model::gate_values;
+using reference::near_float;
 using reference::real;
-
-::testing::AssertionResult near_float(float got, real want, real scale) {
-    const real tol = 8.0L * FLT_EPSILON * scale + 1e-30L;
-    if (std::isfinite(got) && std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << got << " vs " << static_cast<double>(want);
-}
 
 real ref_fdrt(real T) { return static_cast<float>(96480.0L / (8.314L * (T + 273.0L))); }
 real ref_permnorm(real V, real fdrt, real Ca_i, real Ca_o) {

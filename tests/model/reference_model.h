@@ -2,6 +2,9 @@
 // long double throughout, each formula written out from its definition with
 // the rates and branches spelled differently from the library.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cfloat>
 #include <cmath>
 
 #include "model/gate_table.h"
@@ -101,6 +104,14 @@ inline value gate(int g, float Vf, const model::gate_table& t, const context& c)
     }
     }
     return {0, 1};
+}
+
+// A 32-bit result against its long double reference: within 8 float epsilons
+// of `scale`, the size of the quantity the result stands for.
+inline ::testing::AssertionResult near_float(float got, real want, real scale) {
+    const real tol = 8.0L * FLT_EPSILON * scale + 1e-30L;
+    if (std::isfinite(got) && std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got << " vs " << static_cast<double>(want);
 }
 
 }  // namespace reference

@@ -16,13 +16,8 @@ namespace {
 
 namespace vc = voltage_clamp;
 using model::gate_values;
+using reference::near_float;
 using reference::real;
-
-::testing::AssertionResult near_float(float got, real want, real scale) {
-    const real tol = 8.0L * FLT_EPSILON * scale + 1e-30L;
-    if (std::isfinite(got) && std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << got << " vs " << static_cast<double>(want);
-}
 
 real ref_permnorm(real V, real fdrt, real Ca_i, real Ca_o) {
     const real z = 2.0L * V / 1000.0L * fdrt;
