@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -52,7 +53,7 @@ struct active_current {
 };
 std::array<active_current, std::size(evaluation_order)> active{};
 std::size_t active_count = 0;
-lanes::lane_plan plan;  // the currents on, in the order of the sum
+lanes::lane_plan plan;                            // the currents on, in the order of the sum
 float IKleak_strength = 0, INaleak_strength = 0;  // uS
 bool linear_IT = false;                           // IT with the driving force V - ECa
 
@@ -71,7 +72,8 @@ void resolve_currents() {
     plan.assign(ids.data(), strengths.data(), lane_count, shares);
     active_count = 0;
     for (model::current_id c : evaluation_order)
-        if (parameters.array[vc_strength_index(c)] != 0.0f) active[active_count++] = {c, model::gates_of(c), lane_of[c]};
+        if (parameters.array[vc_strength_index(c)] != 0.0f)
+            active[active_count++] = {c, model::gates_of(c), lane_of[c]};
     IKleak_strength = parameters.array[param_index::g_Kleak];
     INaleak_strength = parameters.array[param_index::g_Naleak];
     linear_IT = parameters.array[param_index::marker1] < 0.0f;  // marker 1 time negative
@@ -298,17 +300,33 @@ namespace {
                     stop_time = std::min(stop_time, std::nextafter(m, -std::numeric_limits<float>::infinity()));
             const std::size_t room = std::min(sample_count, first + block_length) - first;
             std::size_t n = 1;
-            for (float t = tme + deltat; n < room && !(t > stop_time); t = t + deltat)
+            float next_tme = tme + deltat;
+            for (; n < room && !(next_tme > stop_time); next_tme = next_tme + deltat)
                 lanes::advance<n_groups, second_terms>(s.plan, x, currents[n++]);
             s.x = x;
-            for (std::size_t k = 0; k < n; ++k) {
-                const float I_k = step_total<n_groups>(s, currents[k], IKleak, INaleak);
-                if (in_peak_epoch) peak.take(I_k, Vm, tme, ep.previous_latency, polarity);
-                V1_out[i] = Vm;
-                I_out[i] = I_k;
-                ++i;
-                tme = tme + deltat;
+            // The sums, four steps at a time, then the rest one by one.
+            std::size_t k = 0;
+            const lanes::floats Vm_4 = lanes::floats{} + Vm;
+            const lanes::floats IKleak_4 = lanes::floats{} + IKleak, INaleak_4 = lanes::floats{} + INaleak;
+            const lanes::floats zero_4 = lanes::floats{} + s.zero;
+            for (; k + 4 <= n; k += 4) {
+                lanes::floats sums;
+                lanes::sums_of_four<n_groups>(sums, currents + k);
+                sums += IKleak_4;
+                sums += INaleak_4;
+                sums += zero_4;
+                std::memcpy(I_out + i + k, &sums, sizeof sums);
+                std::memcpy(V1_out + i + k, &Vm_4, sizeof Vm_4);
             }
+            for (; k < n; ++k) {
+                I_out[i + k] = step_total<n_groups>(s, currents[k], IKleak, INaleak);
+                V1_out[i + k] = Vm;
+            }
+            if (in_peak_epoch)
+                for (k = 0; k < n; ++k, tme = tme + deltat)
+                    peak.take(I_out[i + k], Vm, tme, ep.previous_latency, polarity);
+            i += n;
+            tme = next_tme;
         };
         // The groups that have second terms: the currents with two are the
         // fourth and the fifth in the order of the sum, so those of the

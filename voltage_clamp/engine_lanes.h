@@ -21,11 +21,9 @@
 // lane has the coefficient -0, so that its term is -0, which added to any
 // value gives that value. Its current is then -0 too.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "model/currents.h"
 #include "model/gate_table.h"
@@ -38,11 +36,6 @@ constexpr int max_groups = 3;  // room for all eleven gated currents
 using doubles = double __attribute__((vector_size(width * sizeof(double))));
 using floats = float __attribute__((vector_size(width * sizeof(float))));
 using lane_mask = std::int64_t __attribute__((vector_size(width * sizeof(std::int64_t))));
-// Half a group's lanes. The gates are relaxed in halves: from one step to
-// the next each gate's value goes through two conversions, which take
-// longer on four lanes at once than on two here, and the steps wait on them.
-using half = double __attribute__((vector_size(width / 2 * sizeof(double))));
-using halves = std::array<half, 2>;  // lanes 0 and 1, lanes 2 and 3
 
 // The gate slots of a lane: the activation and the inactivation gate of the
 // current's first term, then of its second.
@@ -50,7 +43,7 @@ enum slot : int { m1, h1, m2, h2, slot_count };
 
 struct group {
     // Per slot: the steady state (a 32-bit value) and exp(-deltat / tau).
-    std::array<halves, slot_count> inf{}, decay{};
+    std::array<doubles, slot_count> inf{}, decay{};
     // Per term: its coefficient, and whether m^power has a second, a third,
     // a fourth factor m (all bits set) or a factor 1 (0) instead.
     std::array<doubles, 2> coefficient{};
@@ -59,7 +52,7 @@ struct group {
 };
 
 // The gates, per group and slot, as the doubles of their 32-bit values.
-using gate_state = std::array<std::array<halves, slot_count>, max_groups>;
+using gate_state = std::array<std::array<doubles, slot_count>, max_groups>;
 
 // Where a gate sits.
 struct place {
@@ -81,10 +74,10 @@ struct lane_plan {
         groups = (n + width - 1) / width;
         for (group& g : group_of) {
             for (int t = 0; t < 2; ++t) g.coefficient[t] = doubles{} - 0.0;  // no term
-            g.inf[h1] = g.inf[h2] = {half{} + 1.0, half{} + 1.0};            // no inactivation gate
+            g.inf[h1] = g.inf[h2] = doubles{} + 1.0;                         // no inactivation gate
             g.strength = g.drive = doubles{} + 1.0;
         }
-        for (gate_state::value_type& slots : start) slots[h1] = slots[h2] = {half{} + 1.0, half{} + 1.0};
+        for (gate_state::value_type& slots : start) slots[h1] = slots[h2] = doubles{} + 1.0;
         for (int k = 0; k < n; ++k) {
             const model::current_id c = ids[k];
             const int lane = k % width;
@@ -105,8 +98,8 @@ struct lane_plan {
     // The steady state and relaxation factor of a gate in use.
     void set_gate(int gate, double inf, double decay) {
         const place& p = place_of[gate];
-        group_of[p.group].inf[p.slot][p.lane / 2][p.lane % 2] = inf;
-        group_of[p.group].decay[p.slot][p.lane / 2][p.lane % 2] = decay;
+        group_of[p.group].inf[p.slot][p.lane] = inf;
+        group_of[p.group].decay[p.slot][p.lane] = decay;
     }
     // The driving force of the current in lane k (in assign's order).
     void set_drive(int k, double drive) { group_of[k / width].drive[k % width] = drive; }
@@ -115,25 +108,17 @@ struct lane_plan {
 // A gate set to a value (at a sweep start, its steady state).
 inline void set_gate_value(const lane_plan& plan, gate_state& x, int gate, float value) {
     const place& p = plan.place_of[gate];
-    x[p.group][p.slot][p.lane / 2][p.lane % 2] = value;
+    x[p.group][p.slot][p.lane] = value;
 }
 
-// Half a slot's gates relaxed exactly over deltat:
+// One slot's gates relaxed exactly over deltat:
 // x = float(inf - (inf - x) * decay), kept as the double of that float.
-[[gnu::always_inline]] inline void relax(half& x, const half& inf, const half& decay) {
-    const half y = inf - (inf - x) * decay;
-#if defined(__SSE2__)
-    x = half(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(y))));
-#else
-    using two_floats = float __attribute__((vector_size(2 * sizeof(float))));
-    x = __builtin_convertvector(__builtin_convertvector(y, two_floats), half);
-#endif
+// (The widening written lane by lane: GCC makes that one conversion, where
+// it splits __builtin_convertvector into halves.)
+[[gnu::always_inline]] inline void relax(doubles& x, const doubles& inf, const doubles& decay) {
+    const floats rounded = __builtin_convertvector(inf - (inf - x) * decay, floats);
+    x = doubles{rounded[0], rounded[1], rounded[2], rounded[3]};
 }
-[[gnu::always_inline]] inline void relax(halves& x, const halves& inf, const halves& decay) {
-    relax(x[0], inf[0], decay[0]);
-    relax(x[1], inf[1], decay[1]);
-}
-[[gnu::always_inline]] inline void join(doubles& all, const halves& x) { all = doubles{x[0][0], x[0][1], x[1][0], x[1][1]}; }
 
 // (coefficient * m^power) * h of term t, m^power by repeated
 // multiplication. (Written to a reference: the vectors pass between
@@ -155,21 +140,16 @@ template <int n_groups, unsigned second_terms>
 #pragma GCC unroll 3
     for (int k = 0; k < n_groups; ++k) {
         const group& g = plan.group_of[k];
-        std::array<halves, slot_count>& gx = x[k];
-        std::array<doubles, slot_count> v;
+        std::array<doubles, slot_count>& gx = x[k];
         relax(gx[m1], g.inf[m1], g.decay[m1]);
         relax(gx[h1], g.inf[h1], g.decay[h1]);
-        join(v[m1], gx[m1]);
-        join(v[h1], gx[h1]);
         doubles factor;
-        term_value(factor, g, 0, v[m1], v[h1]);
+        term_value(factor, g, 0, gx[m1], gx[h1]);
         if (second_terms & (1u << k)) {
             relax(gx[m2], g.inf[m2], g.decay[m2]);
             relax(gx[h2], g.inf[h2], g.decay[h2]);
-            join(v[m2], gx[m2]);
-            join(v[h2], gx[h2]);
             doubles second;
-            term_value(second, g, 1, v[m2], v[h2]);
+            term_value(second, g, 1, gx[m2], gx[h2]);
             factor = factor + second;
         }
         I[k] = __builtin_convertvector(g.strength * factor * g.drive, floats);
@@ -185,6 +165,26 @@ template <int n_groups>
 #pragma GCC unroll 4
         for (int l = 0; l < width; ++l) sum += I[k][l];
     return sum;
+}
+
+// The sums of sum_of for four consecutive steps' currents I[0 .. 4), one
+// step per lane: the currents of the four steps turned so that each vector
+// holds one current of every step, then added in lane order, so each step's
+// sum takes the same additions in the same order as sum_of.
+template <int n_groups>
+[[gnu::always_inline]] inline void sums_of_four(floats& sums, const floats (*I)[std::max(n_groups, 1)]) {
+    sums = floats{} - 0.0f;
+#pragma GCC unroll 3
+    for (int k = 0; k < n_groups; ++k) {
+        const floats low01 = __builtin_shufflevector(I[0][k], I[1][k], 0, 4, 1, 5);
+        const floats high01 = __builtin_shufflevector(I[0][k], I[1][k], 2, 6, 3, 7);
+        const floats low23 = __builtin_shufflevector(I[2][k], I[3][k], 0, 4, 1, 5);
+        const floats high23 = __builtin_shufflevector(I[2][k], I[3][k], 2, 6, 3, 7);
+        sums += __builtin_shufflevector(low01, low23, 0, 1, 4, 5);    // lane 0 of each step
+        sums += __builtin_shufflevector(low01, low23, 2, 3, 6, 7);    // lane 1
+        sums += __builtin_shufflevector(high01, high23, 0, 1, 4, 5);  // lane 2
+        sums += __builtin_shufflevector(high01, high23, 2, 3, 6, 7);  // lane 3
+    }
 }
 
 }  // namespace voltage_clamp::lanes
