@@ -197,43 +197,101 @@ bool all_in_int_range(long long x1, long long y1, long long x2, long long y2) {
     return (shifted(x1) | shifted(y1) | shifted(x2) | shifted(y2)) <= (1ULL << 31);
 }
 
+namespace {
+
+// The style word of a copied line in the current style and the given colour.
+std::uint64_t copied_line_style(const gfx::attributes& style, int colour) {
+    return std::bit_cast<std::uint64_t>(
+        style_bytes{static_cast<std::uint8_t>(draw_kind::polyline), static_cast<std::uint8_t>(colour & 15), 0,
+                    static_cast<std::uint8_t>(style.line_style), static_cast<std::uint8_t>(style.thickness),
+                    static_cast<std::uint8_t>(COPY_PUT), style.line_pattern});
+}
+
+// A line from a to b that starts where a recent copied line of the same
+// style (`wanted`) ended continues it: true when one was found (and the
+// line added to it, when there was room). A trace drawn a segment per step
+// is one polyline, also when two traces are drawn in turns. Exclusive-or
+// lines stay apart: their shared end points cancel on the screen.
+[[gnu::always_inline]] inline bool extend_recent_polyline(std::uint64_t wanted, draw_point a, draw_point b) {
+    const std::size_t stop = g_ops.size() > merge_window ? g_ops.size() - merge_window : 0;
+    for (std::size_t k = g_ops.size(); k-- > stop;) {
+        draw_op& prior = g_ops[k];
+        if (style_word(prior) != wanted || prior.count < 2 || prior.x2 != a.x || prior.y2 != a.y) continue;
+        if (!room(1, 0)) return true;
+        std::vector<draw_point>& path = g_paths[prior.first];
+        const std::size_t before = path.capacity();
+        path.push_back(b);
+        g_path_bytes += (path.capacity() - before) * sizeof(draw_point);
+        ++prior.count;
+        prior.x2 = b.x;
+        prior.y2 = b.y;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void add_line(long long x1, long long y1, long long x2, long long y2) {
     const bool in_range = all_in_int_range(x1, y1, x2, y2);
     const draw_point a{in_range ? static_cast<int>(x1) : clamp_int(x1),
                        in_range ? static_cast<int>(y1) : clamp_int(y1)},
         b{in_range ? static_cast<int>(x2) : clamp_int(x2), in_range ? static_cast<int>(y2) : clamp_int(y2)};
-    // A line that starts where a recent copied line of the same style ended
-    // continues it (a trace drawn a segment per step, also when two traces
-    // are drawn in turns). Exclusive-or lines stay apart: their shared end
-    // points cancel on the screen. The style is compared as styled() would
-    // record it, without building the whole operation first: a run draws a
-    // line per step and nearly every one continues a trace.
+    // The style is compared as styled() would record it, without building
+    // the whole operation first: a run draws a line per step and nearly
+    // every one continues a trace.
     const gfx::attributes& style = gfx::attr();
-    if (static_cast<std::uint8_t>(style.write_mode) == COPY_PUT) {
-        const std::uint64_t wanted = std::bit_cast<std::uint64_t>(
-            style_bytes{static_cast<std::uint8_t>(draw_kind::polyline), static_cast<std::uint8_t>(style.colour & 15), 0,
-                        static_cast<std::uint8_t>(style.line_style), static_cast<std::uint8_t>(style.thickness),
-                        static_cast<std::uint8_t>(COPY_PUT), style.line_pattern});
-        const std::size_t stop = g_ops.size() > merge_window ? g_ops.size() - merge_window : 0;
-        for (std::size_t k = g_ops.size(); k-- > stop;) {
-            draw_op& prior = g_ops[k];
-            if (style_word(prior) != wanted || prior.count < 2 || prior.x2 != a.x || prior.y2 != a.y) continue;
-            if (!room(1, 0)) return;
-            std::vector<draw_point>& path = g_paths[prior.first];
-            const std::size_t before = path.capacity();
-            path.push_back(b);
-            g_path_bytes += (path.capacity() - before) * sizeof(draw_point);
-            ++prior.count;
-            prior.x2 = b.x;
-            prior.y2 = b.y;
-            return;
-        }
-    }
+    if (static_cast<std::uint8_t>(style.write_mode) == COPY_PUT &&
+        extend_recent_polyline(copied_line_style(style, style.colour), a, b))
+        return;
     if (!room(2, 0)) return;
     draw_op op = styled(draw_kind::polyline);
     const int ends[] = {a.x, a.y, b.x, b.y};
     add_path(op, ends, 2);
     push(op);
+}
+
+void add_plain_lines(const coloured_line* lines, std::size_t count) {
+    // What extend_recent_polyline does for each line, with the style, the
+    // list's ends and the room left read once: these lines come by the
+    // dozen and nearly every one continues one of two traces.
+    const std::uint64_t uncoloured = copied_line_style(gfx::attr(), 0);
+    constexpr int colour_shift = 8 * offsetof(style_bytes, colour);
+    std::size_t k = 0;
+    while (k < count) {
+        if (!g_complete) return;  // nothing more is kept until the next clear
+        draw_op* const ops = g_ops.data();
+        const std::size_t size = g_ops.size();
+        const std::size_t stop = size > merge_window ? size - merge_window : 0;
+        // Room for one more point with its path's overhead, as room(1, 0)
+        // asks, while no path grows.
+        const std::size_t needed = bytes() + sizeof(draw_op) + path_overhead + sizeof(draw_point);
+        for (; k < count; ++k) {
+            const coloured_line& l = lines[k];
+            const std::uint64_t wanted = uncoloured | (static_cast<std::uint64_t>(l.colour & 15) << colour_shift);
+            std::size_t found = size;
+            for (std::size_t j = size; j-- > stop;) {
+                const draw_op& prior = ops[j];
+                if (style_word(prior) == wanted && prior.count >= 2 && prior.x2 == l.x1 && prior.y2 == l.y1) {
+                    found = j;
+                    break;
+                }
+            }
+            if (found == size || needed > display_list_capacity) break;
+            draw_op& prior = ops[found];
+            std::vector<draw_point>& path = g_paths[prior.first];
+            if (path.size() == path.capacity()) break;  // the path grows: as add_line does it
+            path.push_back({l.x2, l.y2});
+            ++prior.count;
+            prior.x2 = l.x2;
+            prior.y2 = l.y2;
+        }
+        if (k == count) return;
+        // A new polyline, a path that grows, or the list full.
+        gfx::attr().colour = lines[k].colour & 15;
+        add_line(lines[k].x1, lines[k].y1, lines[k].x2, lines[k].y2);
+        ++k;
+    }
 }
 
 void add_polyline(int n, const int* points) {
