@@ -353,6 +353,63 @@ void held_in_style(const trace_style& style) {
         close_held_column();
 }
 
+// plot_sample for the samples from k up to end of a block, with nothing
+// else run in between (no key test, no other drawing): the last point and
+// the held column are kept in locals meanwhile. Returns the time after the
+// last of them.
+float plot_samples(const trace_style& style, int row0, float V0, const float* V, const float* I, std::size_t k,
+                   std::size_t end, float tme, float deltat) {
+    // The first sample of a sweep takes the general path.
+    for (; k < end && run_screen.flag2 == 0; ++k) {
+        plot_sample(style, V[k] == V0 ? row0 : potential_row(style, V[k]), I[k], tme);
+        tme = tme + deltat;
+    }
+    if (k == end) return tme;
+    // Room for every sample in the held column, and the step into it.
+    if (held.allocated < held.count + (end - k) + 1)
+        held.points.resize(held.allocated = held.count + 2 * (end - k) + 64);
+    held_column::point* const points = held.points.data();
+    std::size_t count = held.count;
+    bool open = held.open;
+    int x0 = last_x_pixel, v0 = last_v_pixel, i0 = last_i_pixel;
+    for (; k < end; ++k) {
+        const int v1 = V[k] == V0 ? row0 : potential_row(style, V[k]);
+        const int x1 = pc(tme * style.timescale + style.toffset);
+        const int i1 = pc(style.ioffset - I[k] * style.igain);
+        tme = tme + deltat;
+        if (x1 == x0) {
+            // A step within the column: an open column ends at the last
+            // point (see plot_sample), or a column starts with this step.
+            if (!open) {
+                open = true;
+                held.x = x0;
+                held.voltage_colour = style.voltage_colour;
+                held.current_colour = style.current_colour;
+                points[0] = {v0, i0};
+                count = 1;
+            }
+            points[count++] = {v1, i1};
+        } else {
+            if (open) {
+                held.open = true;
+                held.count = count;
+                close_held_column();
+                open = false;
+            }
+            draw_step({x0, v0, i0, x1, v1, i1, style.voltage_colour, style.current_colour});
+        }
+        x0 = x1;
+        v0 = v1;
+        i0 = i1;
+    }
+    held.open = open;
+    held.count = count;
+    last_x_pixel = x0;
+    last_v_pixel = v0;
+    last_i_pixel = i0;
+    return tme;
+}
+
 }  // namespace
 
 void cont_vc_plot(float Vm, float Itotal, float tme) {
@@ -488,10 +545,8 @@ std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, 
         // nothing else to do (poll begins with it): their tests are taken
         // together and their segments drawn together.
         const std::size_t quiet = poll ? platform::take_quiet_key_tests(n - k) : n - k;
-        for (const std::size_t end = k + quiet; k < end; ++k) {
-            plot_sample(style, V[k] == V0 ? row0 : potential_row(style, V[k]), I[k], tme);
-            tme = tme + deltat;
-        }
+        tme = plot_samples(style, row0, V0, V, I, k, k + quiet, tme, deltat);
+        k += quiet;
         if (k == n) break;
         // A test that may find a key or let the front-end show the screen:
         // everything up to this sample drawn first, as drawn at each step.
