@@ -21,6 +21,9 @@ std::vector<std::vector<draw_point>> g_paths;
 std::size_t g_path_bytes = 0;
 std::string g_text;
 bool g_complete = true;
+// Counts every change to which operations the list holds (one added, one
+// removed, the list cleared or put back), not the growth of an operation.
+std::uint64_t g_generation = 0;
 
 // How far back an exclusive-or operation looks for its twin. Cursors and
 // rubber bands are undrawn soon after they are drawn; a longer search would
@@ -100,6 +103,7 @@ void settle() {
         if (!same(g_ops[k], g_ops[last])) continue;
         g_ops.pop_back();
         g_ops.erase(g_ops.begin() + static_cast<std::ptrdiff_t>(k));
+        ++g_generation;
         return;
     }
 }
@@ -107,6 +111,7 @@ void settle() {
 void push(const draw_op& op) {
     settle();
     g_ops.push_back(op);
+    ++g_generation;
 }
 
 // How many of the latest operations a continuing line looks through for
@@ -173,6 +178,7 @@ namespace display_list {
 
 void clear() {
     g_ops.clear();
+    ++g_generation;
     g_paths.clear();
     g_path_bytes = 0;
     g_text.clear();
@@ -183,6 +189,7 @@ saved_list save() { return saved_list{g_ops, g_paths, g_path_bytes, g_text, g_co
 
 void restore(saved_list saved) {
     g_ops = std::move(saved.ops);
+    ++g_generation;
     g_paths = std::move(saved.paths);
     g_path_bytes = saved.path_bytes;
     g_text = std::move(saved.text);
@@ -251,6 +258,22 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
     push(op);
 }
 
+namespace {
+
+// For add_plain_lines, per colour: the newest polyline of a copied line's
+// style in the merge window, as found by the last search, while no
+// operation has been added or removed since (g_generation). A line that
+// starts where that polyline ends continues it: no newer operation has its
+// style. One that does not is looked for the usual way.
+struct newest_polyline {
+    std::uint64_t generation = ~std::uint64_t{0};
+    std::uint64_t style = 0;
+    std::size_t index = 0;
+};
+newest_polyline g_newest_polyline[16];
+
+}  // namespace
+
 void add_plain_lines(const coloured_line* lines, std::size_t count) {
     // What extend_recent_polyline does for each line, with the style, the
     // list's ends and the room left read once: these lines come by the
@@ -264,20 +287,35 @@ void add_plain_lines(const coloured_line* lines, std::size_t count) {
         const std::size_t size = g_ops.size();
         const std::size_t stop = size > merge_window ? size - merge_window : 0;
         // Room for one more point with its path's overhead, as room(1, 0)
-        // asks, while no path grows.
-        const std::size_t needed = bytes() + sizeof(draw_op) + path_overhead + sizeof(draw_point);
-        for (; k < count; ++k) {
+        // asks, while no path grows; without it add_line says the list is
+        // full.
+        const bool room_for_a_point = bytes() + sizeof(draw_op) + path_overhead + sizeof(draw_point) <=
+                                      display_list_capacity;
+        for (; room_for_a_point && k < count; ++k) {
             const coloured_line& l = lines[k];
-            const std::uint64_t wanted = uncoloured | (static_cast<std::uint64_t>(l.colour & 15) << colour_shift);
+            const int colour = l.colour & 15;
+            const std::uint64_t wanted = uncoloured | (static_cast<std::uint64_t>(colour) << colour_shift);
+            newest_polyline& newest = g_newest_polyline[colour];
             std::size_t found = size;
-            for (std::size_t j = size; j-- > stop;) {
-                const draw_op& prior = ops[j];
-                if (style_word(prior) == wanted && prior.count >= 2 && prior.x2 == l.x1 && prior.y2 == l.y1) {
-                    found = j;
-                    break;
+            if (newest.generation == g_generation && newest.style == wanted && ops[newest.index].x2 == l.x1 &&
+                ops[newest.index].y2 == l.y1) {
+                found = newest.index;
+            } else {
+                bool first_of_style = true;
+                for (std::size_t j = size; j-- > stop;) {
+                    const draw_op& prior = ops[j];
+                    if (style_word(prior) != wanted || prior.count < 2) continue;
+                    if (first_of_style) {
+                        newest = {g_generation, wanted, j};
+                        first_of_style = false;
+                    }
+                    if (prior.x2 == l.x1 && prior.y2 == l.y1) {
+                        found = j;
+                        break;
+                    }
                 }
             }
-            if (found == size || needed > display_list_capacity) break;
+            if (found == size) break;
             draw_op& prior = ops[found];
             std::vector<draw_point>& path = g_paths[prior.first];
             if (path.size() == path.capacity()) break;  // the path grows: as add_line does it
@@ -396,6 +434,7 @@ void add_cell_char(int column, int row, std::uint8_t character, int colour, bool
             background = last.fill;
             c = static_cast<std::uint8_t>(c ^ background);
             g_ops.pop_back();
+            ++g_generation;
         }
     }
     if (!g_ops.empty()) {
