@@ -228,6 +228,56 @@ template <class Real>  // float gate variables, or double in the double-precisio
     }
     return {0.0, 1.0};
 }
+// The same composition as data, for code that forms several currents side by
+// side: at most two terms, each (coefficient * m^power) * h with m^power by
+// repeated multiplication, the terms added. With the coefficients of
+// term_coefficients it gives gate_factor bit for bit: a coefficient of 1 and a
+// missing h stand for a multiplication by 1, which changes no value.
+struct gate_term {
+    int activation;    // gate number of m
+    int power;         // 1 to 4
+    int inactivation;  // gate number of h, 0 when there is none
+};
+struct current_form {
+    int terms;  // 1 or 2
+    std::array<gate_term, 2> term;
+};
+constexpr current_form form_of(current_id c) {
+    switch (c) {
+    case INa_id:
+        return {1, {{{g_mNa, 3, g_hNa}, {}}}};
+    case INap_id:
+        return {1, {{{g_mNap, 1, 0}, {}}}};
+    case IK_id:
+        return {1, {{{g_mK, 4, 0}, {}}}};
+    case IK2_id:
+        return {2, {{{g_mK2, 1, g_hK2}, {g_mK2B, 1, g_hK2B}}}};
+    case IT_id:
+        return {1, {{{g_mT, 2, g_hT}, {}}}};
+    case ITs_id:
+        return {1, {{{g_mTs, 2, g_hTs}, {}}}};
+    case IL_id:
+        return {1, {{{g_mL, 2, 0}, {}}}};
+    case IC_id:
+        return {1, {{{g_mC, 1, 0}, {}}}};
+    case IA_id:
+        return {2, {{{g_mA, 4, g_hA}, {g_mA2, 4, g_hA2}}}};
+    case IM_id:
+        return {1, {{{g_mM, 1, 0}, {}}}};
+    case IH_id:
+        return {1, {{{g_mH, 1, 0}, {}}}};
+    case AHP_id:
+        return {1, {{{g_mAHP, 2, 0}, {}}}};
+    }
+    return {0, {}};
+}
+// The coefficients of a current's terms: fa and 1 - fa for IK2, f1 and
+// 1 - f1 for IA (in double, as gate_terms_of forms them), 1 otherwise.
+inline std::array<double, 2> term_coefficients(current_id c, const current_shares& s) {
+    if (c == IK2_id) return {s.fa, 1.0 - s.fa};
+    if (c == IA_id) return {s.f1, 1.0 - s.f1};
+    return {1.0, 1.0};
+}
 // The gate factor, activation * inactivation. Inline: the voltage-clamp
 // engine forms it for every current at every step.
 [[gnu::always_inline]] inline double gate_factor(current_id c, const gate_values& x, const current_shares& s) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/display_list_now.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -21,6 +22,9 @@ std::vector<std::vector<draw_point>> g_paths;
 std::size_t g_path_bytes = 0;
 std::string g_text;
 bool g_complete = true;
+// Counts every change to which operations the list holds (one added, one
+// removed, the list cleared or put back), not the growth of an operation.
+std::uint64_t g_generation = 0;
 
 // How far back an exclusive-or operation looks for its twin. Cursors and
 // rubber bands are undrawn soon after they are drawn; a longer search would
@@ -100,6 +104,7 @@ void settle() {
         if (!same(g_ops[k], g_ops[last])) continue;
         g_ops.pop_back();
         g_ops.erase(g_ops.begin() + static_cast<std::ptrdiff_t>(k));
+        ++g_generation;
         return;
     }
 }
@@ -107,6 +112,7 @@ void settle() {
 void push(const draw_op& op) {
     settle();
     g_ops.push_back(op);
+    ++g_generation;
 }
 
 // How many of the latest operations a continuing line looks through for
@@ -152,6 +158,7 @@ bool extendable_text(const draw_op& op) { return op.first + op.count == g_text.s
 }  // namespace
 
 std::span<const draw_op> display_ops() {
+    display_list::make_deferred_calls();
     settle();
     return g_ops;
 }
@@ -166,23 +173,35 @@ std::string_view display_text(const draw_op& op) {
     return std::string_view(g_text).substr(op.first, op.count);
 }
 
-bool display_list_complete() { return g_complete; }
-std::size_t display_list_bytes() { return bytes(); }
+bool display_list_complete() {
+    display_list::make_deferred_calls();
+    return g_complete;
+}
+std::size_t display_list_bytes() {
+    display_list::make_deferred_calls();
+    return bytes();
+}
 
 namespace display_list {
 
-void clear() {
+void now::clear() {
     g_ops.clear();
+    ++g_generation;
     g_paths.clear();
     g_path_bytes = 0;
     g_text.clear();
     g_complete = true;
 }
 
-saved_list save() { return saved_list{g_ops, g_paths, g_path_bytes, g_text, g_complete}; }
+saved_list save() {
+    make_deferred_calls();
+    return saved_list{g_ops, g_paths, g_path_bytes, g_text, g_complete};
+}
 
 void restore(saved_list saved) {
+    drop_deferred_calls();  // drawn over what is put back
     g_ops = std::move(saved.ops);
+    ++g_generation;
     g_paths = std::move(saved.paths);
     g_path_bytes = saved.path_bytes;
     g_text = std::move(saved.text);
@@ -197,38 +216,55 @@ bool all_in_int_range(long long x1, long long y1, long long x2, long long y2) {
     return (shifted(x1) | shifted(y1) | shifted(x2) | shifted(y2)) <= (1ULL << 31);
 }
 
-void add_line(long long x1, long long y1, long long x2, long long y2) {
+namespace {
+
+// The style word of a copied line in the current style and the given colour.
+std::uint64_t copied_line_style(const gfx::attributes& style, int colour) {
+    return std::bit_cast<std::uint64_t>(
+        style_bytes{static_cast<std::uint8_t>(draw_kind::polyline), static_cast<std::uint8_t>(colour & 15), 0,
+                    static_cast<std::uint8_t>(style.line_style), static_cast<std::uint8_t>(style.thickness),
+                    static_cast<std::uint8_t>(COPY_PUT), style.line_pattern});
+}
+
+// A line from a to b that starts where a recent copied line of the same
+// style (`wanted`) ended continues it: true when one was found (and the
+// line added to it, when there was room). A trace drawn a segment per step
+// is one polyline, also when two traces are drawn in turns. Exclusive-or
+// lines stay apart: their shared end points cancel on the screen.
+[[gnu::always_inline]] inline bool extend_recent_polyline(std::uint64_t wanted, draw_point a, draw_point b) {
+    const std::size_t stop = g_ops.size() > merge_window ? g_ops.size() - merge_window : 0;
+    for (std::size_t k = g_ops.size(); k-- > stop;) {
+        draw_op& prior = g_ops[k];
+        if (style_word(prior) != wanted || prior.count < 2 || prior.x2 != a.x || prior.y2 != a.y) continue;
+        if (!room(1, 0)) return true;
+        std::vector<draw_point>& path = g_paths[prior.first];
+        const std::size_t before = path.capacity();
+        path.push_back(b);
+        g_path_bytes += (path.capacity() - before) * sizeof(draw_point);
+        ++prior.count;
+        prior.x2 = b.x;
+        prior.y2 = b.y;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+void record_line(long long x1, long long y1, long long x2, long long y2) {
     const bool in_range = all_in_int_range(x1, y1, x2, y2);
     const draw_point a{in_range ? static_cast<int>(x1) : clamp_int(x1),
                        in_range ? static_cast<int>(y1) : clamp_int(y1)},
         b{in_range ? static_cast<int>(x2) : clamp_int(x2), in_range ? static_cast<int>(y2) : clamp_int(y2)};
-    // A line that starts where a recent copied line of the same style ended
-    // continues it (a trace drawn a segment per step, also when two traces
-    // are drawn in turns). Exclusive-or lines stay apart: their shared end
-    // points cancel on the screen. The style is compared as styled() would
-    // record it, without building the whole operation first: a run draws a
-    // line per step and nearly every one continues a trace.
+    // The style is compared as styled() would record it, without building
+    // the whole operation first: a run draws a line per step and nearly
+    // every one continues a trace.
     const gfx::attributes& style = gfx::attr();
-    if (static_cast<std::uint8_t>(style.write_mode) == COPY_PUT) {
-        const std::uint64_t wanted = std::bit_cast<std::uint64_t>(
-            style_bytes{static_cast<std::uint8_t>(draw_kind::polyline), static_cast<std::uint8_t>(style.colour & 15), 0,
-                        static_cast<std::uint8_t>(style.line_style), static_cast<std::uint8_t>(style.thickness),
-                        static_cast<std::uint8_t>(COPY_PUT), style.line_pattern});
-        const std::size_t stop = g_ops.size() > merge_window ? g_ops.size() - merge_window : 0;
-        for (std::size_t k = g_ops.size(); k-- > stop;) {
-            draw_op& prior = g_ops[k];
-            if (style_word(prior) != wanted || prior.count < 2 || prior.x2 != a.x || prior.y2 != a.y) continue;
-            if (!room(1, 0)) return;
-            std::vector<draw_point>& path = g_paths[prior.first];
-            const std::size_t before = path.capacity();
-            path.push_back(b);
-            g_path_bytes += (path.capacity() - before) * sizeof(draw_point);
-            ++prior.count;
-            prior.x2 = b.x;
-            prior.y2 = b.y;
-            return;
-        }
-    }
+    if (static_cast<std::uint8_t>(style.write_mode) == COPY_PUT &&
+        extend_recent_polyline(copied_line_style(style, style.colour), a, b))
+        return;
     if (!room(2, 0)) return;
     draw_op op = styled(draw_kind::polyline);
     const int ends[] = {a.x, a.y, b.x, b.y};
@@ -236,32 +272,107 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
     push(op);
 }
 
-void add_polyline(int n, const int* points) {
+// For add_plain_lines, per colour: the newest polyline of a copied line's
+// style in the merge window, as found by the last search, while no
+// operation has been added or removed since (g_generation). A line that
+// starts where that polyline ends continues it: no newer operation has its
+// style. One that does not is looked for the usual way.
+struct newest_polyline {
+    std::uint64_t generation = ~std::uint64_t{0};
+    std::uint64_t style = 0;
+    std::size_t index = 0;
+};
+newest_polyline g_newest_polyline[16];
+
+void record_plain_lines(const coloured_line* lines, std::size_t count) {
+    // What extend_recent_polyline does for each line, with the style, the
+    // list's ends and the room left read once: these lines come by the
+    // dozen and nearly every one continues one of two traces.
+    const std::uint64_t uncoloured = copied_line_style(gfx::attr(), 0);
+    constexpr int colour_shift = 8 * offsetof(style_bytes, colour);
+    std::size_t k = 0;
+    while (k < count) {
+        if (!g_complete) return;  // nothing more is kept until the next clear
+        draw_op* const ops = g_ops.data();
+        const std::size_t size = g_ops.size();
+        const std::size_t stop = size > merge_window ? size - merge_window : 0;
+        // Room for one more point with its path's overhead, as room(1, 0)
+        // asks, while no path grows; without it add_line says the list is
+        // full.
+        const bool room_for_a_point = bytes() + sizeof(draw_op) + path_overhead + sizeof(draw_point) <=
+                                      display_list_capacity;
+        for (; room_for_a_point && k < count; ++k) {
+            const coloured_line& l = lines[k];
+            const int colour = l.colour & 15;
+            const std::uint64_t wanted = uncoloured | (static_cast<std::uint64_t>(colour) << colour_shift);
+            newest_polyline& newest = g_newest_polyline[colour];
+            std::size_t found = size;
+            if (newest.generation == g_generation && newest.style == wanted && ops[newest.index].x2 == l.x1 &&
+                ops[newest.index].y2 == l.y1) {
+                found = newest.index;
+            } else {
+                bool first_of_style = true;
+                for (std::size_t j = size; j-- > stop;) {
+                    const draw_op& prior = ops[j];
+                    if (style_word(prior) != wanted || prior.count < 2) continue;
+                    if (first_of_style) {
+                        newest = {g_generation, wanted, j};
+                        first_of_style = false;
+                    }
+                    if (prior.x2 == l.x1 && prior.y2 == l.y1) {
+                        found = j;
+                        break;
+                    }
+                }
+            }
+            if (found == size) break;
+            draw_op& prior = ops[found];
+            std::vector<draw_point>& path = g_paths[prior.first];
+            if (path.size() == path.capacity()) break;  // the path grows: as add_line does it
+            path.push_back({l.x2, l.y2});
+            ++prior.count;
+            prior.x2 = l.x2;
+            prior.y2 = l.y2;
+        }
+        if (k == count) return;
+        // A new polyline, a path that grows, or the list full.
+        gfx::attr().colour = lines[k].colour & 15;
+        record_line(lines[k].x1, lines[k].y1, lines[k].x2, lines[k].y2);
+        ++k;
+    }
+}
+
+}  // namespace
+
+void now::add_line(long long x1, long long y1, long long x2, long long y2) { record_line(x1, y1, x2, y2); }
+void now::add_plain_lines(const coloured_line* lines, std::size_t count) { record_plain_lines(lines, count); }
+
+void now::add_polyline(int n, const int* points) {
     if (n <= 0 || points == nullptr || !room(static_cast<std::size_t>(n), 0)) return;
     draw_op op = styled(draw_kind::polyline);
     add_path(op, points, n);
     push(op);
 }
 
-void add_rectangle(int left, int top, int right, int bottom) {
+void now::add_rectangle(int left, int top, int right, int bottom) {
     if (!room(0, 0)) return;
     draw_op op = styled(draw_kind::rectangle);
     op.x = left, op.y = top, op.x2 = right, op.y2 = bottom;
     push(op);
 }
 
-void add_bar(int left, int top, int right, int bottom) {
+void now::add_bar(int left, int top, int right, int bottom) {
     // An opaque fill of the whole screen hides everything before it.
     if (std::min(left, right) <= 0 && std::max(left, right) >= graphics_width - 1 && std::min(top, bottom) <= 0 &&
         std::max(top, bottom) >= graphics_height - 1)
-        clear();
+        now::clear();
     if (!room(0, 0)) return;
     draw_op op = styled(draw_kind::bar);
     op.x = left, op.y = top, op.x2 = right, op.y2 = bottom;
     push(op);
 }
 
-void add_polygon(int n, const int* points) {
+void now::add_polygon(int n, const int* points) {
     if (n <= 0 || points == nullptr || !room(static_cast<std::size_t>(n), 0)) return;
     draw_op op = styled(draw_kind::polygon);
     op.mode = COPY_PUT;  // fill and outline are copied whatever the write mode
@@ -269,7 +380,7 @@ void add_polygon(int n, const int* points) {
     push(op);
 }
 
-void add_ellipse(int x, int y, int start_angle, int end_angle, int xradius, int yradius, bool filled) {
+void now::add_ellipse(int x, int y, int start_angle, int end_angle, int xradius, int yradius, bool filled) {
     if (!room(0, 0)) return;
     draw_op op = styled(filled ? draw_kind::filled_ellipse : draw_kind::arc);
     op.mode = COPY_PUT;
@@ -278,7 +389,7 @@ void add_ellipse(int x, int y, int start_angle, int end_angle, int xradius, int 
     push(op);
 }
 
-void add_pixel(int x, int y, int colour, int raster_op) {
+void now::add_pixel(int x, int y, int colour, int raster_op) {
     if (!gfx::on_screen(x, y)) return;
     const std::uint8_t c = static_cast<std::uint8_t>(colour & 15);
     const std::uint8_t mode = static_cast<std::uint8_t>(raster_op & 0x18);
@@ -305,7 +416,7 @@ void add_pixel(int x, int y, int colour, int raster_op) {
     push(op);
 }
 
-void add_text(int x, int y, std::string_view text) {
+void now::add_text(int x, int y, std::string_view text) {
     if (text.empty() || !room(0, text.size())) return;
     draw_op op = styled(draw_kind::text);
     op.x = x, op.y = y;
@@ -315,8 +426,8 @@ void add_text(int x, int y, std::string_view text) {
     g_text.append(text);
 }
 
-void add_cell_blank(int top, int left, int bottom, int right, int colour) {
-    if (top <= 0 && left <= 0 && bottom >= 24 && right >= 79) clear();
+void now::add_cell_blank(int top, int left, int bottom, int right, int colour) {
+    if (top <= 0 && left <= 0 && bottom >= 24 && right >= 79) now::clear();
     if (!room(0, 0)) return;
     draw_op op{};
     op.kind = draw_kind::cell_blank;
@@ -325,7 +436,7 @@ void add_cell_blank(int top, int left, int bottom, int right, int colour) {
     push(op);
 }
 
-void add_cell_char(int column, int row, std::uint8_t character, int colour, bool exclusive_or_glyph) {
+void now::add_cell_char(int column, int row, std::uint8_t character, int colour, bool exclusive_or_glyph) {
     std::uint8_t mode = exclusive_or_glyph ? XOR_PUT : COPY_PUT;
     std::uint8_t c = static_cast<std::uint8_t>(colour & 15), background = 0;
     // A glyph combined by exclusive or into a cell that was just blanked is
@@ -338,6 +449,7 @@ void add_cell_char(int column, int row, std::uint8_t character, int colour, bool
             background = last.fill;
             c = static_cast<std::uint8_t>(c ^ background);
             g_ops.pop_back();
+            ++g_generation;
         }
     }
     if (!g_ops.empty()) {

@@ -24,6 +24,8 @@
 
 namespace platform {
 
+struct coloured_line;  // graphics.h
+
 enum class draw_kind : std::uint8_t {
     polyline,        // line, lineto, drawpoly: the points joined in order; x2, y2 the last point
     rectangle,       // outline of x, y .. x2, y2 (corners in any order)
@@ -95,6 +97,10 @@ struct saved_list {
 saved_list save();
 void restore(saved_list saved);
 void add_line(long long x1, long long y1, long long x2, long long y2);  // in the current attributes
+// Lines drawn by draw_lines in copy mode, solid and thin, in the current
+// style and each in its colour, all ends on the screen: as add_line for each
+// with the colour set.
+void add_plain_lines(const coloured_line* lines, std::size_t count);
 void add_polyline(int n, const int* points);
 void add_rectangle(int left, int top, int right, int bottom);
 void add_bar(int left, int top, int right, int bottom);

@@ -6,6 +6,7 @@
 // that compute coordinates in floating point convert them with pixel_coord,
 // which never invokes undefined behaviour for NaN, infinities or 1e30.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -114,10 +115,20 @@ void setwritemode(int mode);
 void setfillstyle(int pattern, int colour);
 
 void line(int x1, int y1, int x2, int y2);  // both end points drawn
-// Two lines, each in its own colour: what setcolor(colour1), line(x1, y1,
-// x2, y2), setcolor(colour2), line(x3, y3, x4, y4) draw and record, in one
-// call (a run draws such a pair per step, a segment of each trace).
-void line_pair(int colour1, int x1, int y1, int x2, int y2, int colour2, int x3, int y3, int x4, int y4);
+// A line in a colour of its own, for draw_lines.
+struct coloured_line {
+    int x1, y1, x2, y2;
+    int colour;
+};
+// The lines in order, each drawn and recorded as setcolor(colour) and then
+// line(x1, y1, x2, y2) would (the colour stays that of the last line), in
+// one call: a run hands its traces' segments over a few dozen at a time, and
+// the usual ones (solid, thin, copied, on the screen) are drawn without the
+// set-up of a call each.
+void draw_lines(const coloured_line* lines, std::size_t count);
+// draw_lines as one line() call after another (off by default), for
+// comparing what the two draw and record.
+void draw_lines_one_by_one(bool on);
 void moveto(int x, int y);
 void lineto(int x, int y);
 // line() and lineto() leave out a copy-mode line that would change no pixel

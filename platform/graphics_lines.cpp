@@ -41,6 +41,26 @@ inline void store_solid(std::uint8_t* at, long long count, long long major_strid
         for (long long n = std::llabs(y2 - y1); n >= 0; --n, at += graphics_width) *at = value;
         return;
     }
+    if (x2 - x1 == 1 || x1 - x2 == 1) {
+        // One column over (every step of a run's trace into the next
+        // column): below a slope of one the two end points; steeper, the
+        // rows i with 2 i < |dy| in the first column and the rest in the
+        // second, which is where the minor step of the general loop falls.
+        std::uint8_t* const row1 = pixels() + y1 * graphics_width;
+        const long long ady = std::llabs(y2 - y1);
+        if (ady <= 1) {
+            row1[x1] = value;
+            pixels()[y2 * graphics_width + x2] = value;
+            return;
+        }
+        const long long row_step = y2 < y1 ? -graphics_width : graphics_width;
+        const long long first = (ady + 1) / 2;
+        std::uint8_t* at = row1 + x1;
+        for (long long n = 0; n < first; ++n, at += row_step) *at = value;
+        at += x2 - x1;
+        for (long long n = first; n <= ady; ++n, at += row_step) *at = value;
+        return;
+    }
     const long long adx = std::llabs(x2 - x1), ady = std::llabs(y2 - y1);
     const long long sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
     const bool x_major = adx >= ady;
@@ -210,6 +230,25 @@ bool apart(const drawn_line& first, const drawn_line& second) {
     return pixel_writes - remembered(later).writes_after == static_cast<std::uint64_t>(later);
 }
 
+// The line just drawn becomes the newest remembered one.
+[[gnu::always_inline]] inline void remember(long long x1, long long y1, long long x2, long long y2, int colour,
+                                            std::uint16_t pattern, int thickness, std::uint64_t key) {
+    g_newest = (g_newest + 1) % remembered_lines;
+    // Field by field: a record built on the stack and copied whole would be
+    // read back in wider pieces than it was written, which stalls.
+    drawn_line& l = g_lines[g_newest];
+    l.x1 = x1;
+    l.y1 = y1;
+    l.x2 = x2;
+    l.y2 = y2;
+    l.colour = colour;
+    l.pattern = pattern;
+    l.thickness = thickness;
+    l.writes_after = pixel_writes;
+    g_digests[g_newest] = key;
+    if (g_remembered < remembered_lines) ++g_remembered;
+}
+
 // Draws the line unless it is a repeat that changes nothing; false when it
 // was left out (and so is not recorded either).
 [[gnu::always_inline]] inline bool draw_line(long long x1, long long y1, long long x2, long long y2) {
@@ -232,21 +271,53 @@ bool apart(const drawn_line& first, const drawn_line& second) {
     } else {
         styled_line(x1, y1, x2, y2);
     }
-    g_newest = (g_newest + 1) % remembered_lines;
-    // Field by field: a record built on the stack and copied whole would be
-    // read back in wider pieces than it was written, which stalls.
-    drawn_line& l = g_lines[g_newest];
-    l.x1 = x1;
-    l.y1 = y1;
-    l.x2 = x2;
-    l.y2 = y2;
-    l.colour = a.colour & 15;
-    l.pattern = a.line_pattern;
-    l.thickness = a.thickness;
-    l.writes_after = pixel_writes;
-    g_digests[g_newest] = key;
-    if (g_remembered < remembered_lines) ++g_remembered;
+    remember(x1, y1, x2, y2, a.colour & 15, a.line_pattern, a.thickness, key);
     return true;
+}
+
+// Lines of draw_lines that need nothing but their pixels and their place in
+// the memory of recent lines: solid, thin and copied (the caller checks the
+// style), both ends on the screen, and no repeat of a remembered line. Draws
+// them from the first on, up to the first line that is not such a line, and
+// returns how many it drew. The memory's digests and the write count are
+// kept in locals meanwhile; of the lines themselves only the last four can
+// still be remembered, so only they are written to it, at the end.
+std::size_t draw_plain_lines(const coloured_line* lines, std::size_t count) {
+    std::uint64_t digests[remembered_lines];
+    for (unsigned j = 0; j < remembered_lines; ++j) digests[j] = g_digests[j];
+    unsigned newest = g_newest;
+    const std::uint64_t writes_before = pixel_writes;
+    std::size_t k = 0;
+    for (; k < count; ++k) {
+        const coloured_line& l = lines[k];
+        const bool on = static_cast<unsigned>(l.x1) < graphics_width && static_cast<unsigned>(l.x2) < graphics_width &&
+                        static_cast<unsigned>(l.y1) < graphics_height && static_cast<unsigned>(l.y2) < graphics_height;
+        if (!on) break;
+        const int colour = l.colour & 15;
+        const std::uint64_t key = digest(l.x1, l.y1, l.x2, l.y2, colour);
+        if (digests[0] == key || digests[1] == key || digests[2] == key || digests[3] == key) break;
+        solid_on_screen(l.x1, l.y1, l.x2, l.y2, colour);
+        newest = (newest + 1) % remembered_lines;
+        digests[newest] = key;
+    }
+    const attributes& a = attr();
+    for (std::size_t j = k > remembered_lines ? k - remembered_lines : 0; j < k; ++j) {
+        const coloured_line& l = lines[j];
+        pixel_writes = writes_before + j + 1;
+        remember(l.x1, l.y1, l.x2, l.y2, l.colour & 15, a.line_pattern, a.thickness,
+                 digest(l.x1, l.y1, l.x2, l.y2, l.colour & 15));
+    }
+    pixel_writes = writes_before + k;
+    return k;
+}
+
+bool g_one_by_one = false;
+
+// One line of draw_lines as setcolor and line() draw it.
+void draw_line_as_given(const coloured_line& l) {
+    attr().colour = l.colour & 15;
+    if (draw_line(l.x1, l.y1, l.x2, l.y2)) display_list::add_line(l.x1, l.y1, l.x2, l.y2);
+    core::drawn();
 }
 
 }  // namespace
@@ -260,14 +331,36 @@ void line(int x1, int y1, int x2, int y2) {
     core::drawn();
 }
 
-void line_pair(int colour1, int x1, int y1, int x2, int y2, int colour2, int x3, int y3, int x4, int y4) {
-    gfx::attr().colour = colour1 & 15;  // as setcolor
-    if (gfx::draw_line(x1, y1, x2, y2)) display_list::add_line(x1, y1, x2, y2);
-    core::drawn();
-    gfx::attr().colour = colour2 & 15;
-    if (gfx::draw_line(x3, y3, x4, y4)) display_list::add_line(x3, y3, x4, y4);
-    core::drawn();
+void draw_lines(const coloured_line* lines, std::size_t count) {
+    std::size_t k = 0;
+    while (k < count) {
+        const gfx::attributes& a = gfx::attr();
+        if (gfx::g_one_by_one || !gfx::g_leave_out_repeats || a.write_mode != COPY_PUT || a.thickness == THICK_WIDTH ||
+            a.line_pattern != 0xFFFF) {
+            gfx::draw_line_as_given(lines[k++]);
+            continue;
+        }
+        // The plain lines up to the next drawing call that services the
+        // front-end (core::drawn): their pixels, then their records, then
+        // the drawing calls counted at once. Whatever the front-end does
+        // then finds the picture and its list as line() would leave them.
+        const std::size_t to_service = 64 - (core::drawing_calls & 63);
+        const std::size_t chunk = std::min(count - k, to_service);
+        const std::size_t plain = gfx::draw_plain_lines(lines + k, chunk);
+        display_list::add_plain_lines(lines + k, plain);
+        if (plain > 0) {
+            gfx::attr().colour = lines[k + plain - 1].colour & 15;
+            core::drawing_calls += static_cast<unsigned>(plain);
+            if (plain == to_service) core::service_frontend();
+        }
+        k += plain;
+        // A line that is not plain (off the screen, or maybe a repeat) is
+        // drawn as line() draws it.
+        if (plain < chunk) gfx::draw_line_as_given(lines[k++]);
+    }
 }
+
+void draw_lines_one_by_one(bool on) { gfx::g_one_by_one = on; }
 
 void moveto(int x, int y) {
     gfx::attr().x = x;

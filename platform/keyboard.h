@@ -5,6 +5,7 @@
 // Left 331, Right 333, End 335, Down 336, PgDn 337, Ins 338, Del 339,
 // Alt+F4 363, Ctrl+End 373, Ctrl+Home 375).
 #pragma once
+#include <cstddef>
 
 namespace platform {
 
@@ -27,6 +28,14 @@ inline bool key_waiting() {
         return false;
     }
     return core::key_waiting_in_full();
+}
+// Takes, at once, up to `most` of the key tests that key_waiting would
+// answer false inline with nothing else to do: returns how many. A caller
+// that tests after each step, key_waiting first, may leave out that many.
+inline std::size_t take_quiet_key_tests(std::size_t most) {
+    const std::size_t taken = most < core::quiet_key_tests ? most : core::quiet_key_tests;
+    core::quiet_key_tests -= static_cast<unsigned>(taken);
+    return taken;
 }
 // Wait for a key and return its code. Presents the screen first.
 int read_key();

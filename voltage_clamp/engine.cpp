@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "model/currents.h"
 #include "model/exponential.h"
@@ -11,6 +13,7 @@
 #include "tui/format.h"
 #include "tui/leave.h"
 #include "voltage_clamp/currents.h"
+#include "voltage_clamp/engine_lanes.h"
 
 namespace voltage_clamp {
 
@@ -35,31 +38,42 @@ bool has_activation_exponent(model::current_id c) {
            c == model::IL_id;
 }
 
+// The gated currents in the order of the sum (total_current).
+constexpr model::current_id sum_order[] = {model::INa_id, model::INap_id, model::IK_id, model::IK2_id,
+                                           model::IA_id,  model::IM_id,   model::IC_id, model::IT_id,
+                                           model::ITs_id, model::IL_id,   model::IH_id};
+
 // A current that is on in this run, resolved once at the run start: which
-// current, its strength and its gates.
+// current, its gates and its lane (its place among the currents on in the
+// order of the sum).
 struct active_current {
     model::current_id id;
-    float strength;
     model::current_gates gates;
+    int lane;
 };
 std::array<active_current, std::size(evaluation_order)> active{};
 std::size_t active_count = 0;
-// Per current (by id): switched on, and its strength.
-std::array<bool, model::current_count> on{};
-std::array<float, model::current_count> strength_of{};
+lanes::lane_plan plan;                            // the currents on, in the order of the sum
 float IKleak_strength = 0, INaleak_strength = 0;  // uS
 bool linear_IT = false;                           // IT with the driving force V - ECa
 
 void resolve_currents() {
-    active_count = 0;
-    on.fill(false);
-    for (model::current_id c : evaluation_order) {
+    std::array<int, model::current_count> lane_of{};
+    std::array<model::current_id, std::size(sum_order)> ids{};
+    std::array<float, std::size(sum_order)> strengths{};
+    int lane_count = 0;
+    for (model::current_id c : sum_order) {
         const float strength = parameters.array[vc_strength_index(c)];
         if (strength == 0.0f) continue;  // off: never evaluated, stays 0
-        active[active_count++] = {c, strength, model::gates_of(c)};
-        on[c] = true;
-        strength_of[c] = strength;
+        lane_of[c] = lane_count;
+        ids[lane_count] = c;
+        strengths[lane_count++] = strength;
     }
+    plan.assign(ids.data(), strengths.data(), lane_count, shares);
+    active_count = 0;
+    for (model::current_id c : evaluation_order)
+        if (parameters.array[vc_strength_index(c)] != 0.0f)
+            active[active_count++] = {c, model::gates_of(c), lane_of[c]};
     IKleak_strength = parameters.array[param_index::g_Kleak];
     INaleak_strength = parameters.array[param_index::g_Naleak];
     linear_IT = parameters.array[param_index::marker1] < 0.0f;  // marker 1 time negative
@@ -70,52 +84,24 @@ void resolve_currents() {
 // that the samples its step loop stores cannot change them and they need
 // not be read again after each store.
 struct step_values {
-    model::gate_values x{};                         // the gates
-    std::array<double, model::table_rows> inf{};    // steady state per gate (a 32-bit value)
-    std::array<double, model::table_rows> decay{};  // exp(-deltat / tau) per gate
-    // Driving force of each current at Vm (mV): V - E in double for the
-    // ohmic ones, the 32-bit calcium terms for IT, ITs and IL.
-    std::array<double, model::current_count> drive{};
-    // The run's currents: switched on, strength (a 32-bit value), the IA and
-    // IK2 shares.
-    std::array<bool, model::current_count> on{};
-    std::array<double, model::current_count> strength{};
-    model::current_shares shares{1.0f, 1.0f};
+    // The currents that are on in lanes (steady states, relaxation factors,
+    // strengths, driving forces) and their gates.
+    lanes::lane_plan plan;
+    lanes::gate_state x{};
     // Added to every sum: +0 when a current is off (the sum of all thirteen
     // then holds a +0, which makes a zero sum +0), else -0 (adds nothing).
     float zero = 0.0f;
 };
 
-// One step of current C: its gates relaxed exactly over deltat at the
-// constant potential, then its value (nA). Written out for each current, so
-// that its gate numbers are constants.
-template <model::current_id C>
-[[gnu::always_inline]] inline float advanced_current(const step_values& s, model::gate_values& x) {
-    constexpr model::current_gates g = model::gates_of(C);
-#pragma GCC unroll 4
-    for (int n = 0; n < g.count; ++n) {
-        const int gate = g.gate[n];
-        x[gate] = static_cast<float>(s.inf[gate] - (s.inf[gate] - x[gate]) * s.decay[gate]);
-    }
-    return static_cast<float>(s.strength[C] * model::gate_factor(C, x, s.shares) * s.drive[C]);
-}
-
-// The currents that are on, advanced one step and added in the order of
-// total_current, starting from -0, which added to any value gives that
-// value. A current that is off would add +0, which changes nothing but the
-// sign of a zero sum; the caller restores that.
-template <model::current_id... C>
-[[gnu::always_inline]] inline float advanced_sum(const step_values& s, model::gate_values& x) {
-    float sum = -0.0f;
-    ((s.on[C] ? void(sum += advanced_current<C>(s, x)) : void()), ...);
-    return sum;
-}
-
-// One step: the gates advanced, Itotal in the order of total_current.
-[[gnu::always_inline]] inline float step_total(const step_values& s, model::gate_values& x, float IKleak,
+// Itotal in the order of total_current from the gated currents of a step
+// (lanes::advance). The currents that are on are added in that order
+// starting from -0, which added to any value gives that value; a current
+// that is off would add +0, which changes nothing but the sign of a zero
+// sum, which zero restores.
+template <int n_groups>
+[[gnu::always_inline]] inline float step_total(const step_values& s, const lanes::floats* I, float IKleak,
                                                float INaleak) {
-    float Itotal = advanced_sum<model::INa_id, model::INap_id, model::IK_id, model::IK2_id, model::IA_id, model::IM_id,
-                                model::IC_id, model::IT_id, model::ITs_id, model::IL_id, model::IH_id>(s, x);
+    float Itotal = lanes::sum_of<n_groups>(I);
     Itotal += IKleak;
     Itotal += INaleak;
     return Itotal + s.zero;
@@ -207,9 +193,8 @@ namespace {
     if (j < max_sweeps) run_data.tauv[j] = run_data.infv[j] = run_data.vv[j] = 0.0f;
 
     step_values s;
-    s.on = on;
-    for (int c = 0; c < model::current_count; ++c) s.strength[c] = strength_of[c];
-    s.shares = shares;
+    s.plan = plan;
+    s.x = plan.start;
     s.zero = active_count < std::size(evaluation_order) ? 0.0f : -0.0f;
     model::gate_values inf{}, tau{};
     float IKleak = 0, INaleak = 0;  // nA
@@ -257,21 +242,23 @@ namespace {
                     run_data.mpower = static_cast<float>(model::activation_exponent(c.id));
                 for (int n = 0; n < c.gates.count; ++n) {
                     const int gate = c.gates.gate[n];
-                    s.inf[gate] = inf[gate];
-                    s.decay[gate] = model::exp(-static_cast<double>(deltat) / static_cast<double>(tau[gate]));
+                    s.plan.set_gate(gate, inf[gate],
+                                    model::exp(-static_cast<double>(deltat) / static_cast<double>(tau[gate])));
                     if (gate == selected_gate && j < max_sweeps) {
                         run_data.vv[j] = Vm;
                         run_data.infv[j] = inf[gate];
                         run_data.tauv[j] = tau[gate];
                     }
-                    if (deltaV == -1) s.x[gate] = inf[gate];
+                    if (deltaV == -1) lanes::set_gate_value(s.plan, s.x, gate, inf[gate]);
                 }
+                double drive;  // the calcium terms are 32-bit values, V - E a double
                 if (c.id == model::IT_id)
-                    s.drive[c.id] = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+                    drive = linear_IT ? Vm - ECa : model::permnorm(Vm, fdrt, Ca_i, Ca_o);
                 else if (c.id == model::ITs_id || c.id == model::IL_id)
-                    s.drive[c.id] = model::permnorm(Vm, fdrt, Ca_i, Ca_o);
+                    drive = model::permnorm(Vm, fdrt, Ca_i, Ca_o);
                 else
-                    s.drive[c.id] = model::ohmic_driving_force(c.id, Vm, model::vc_reversal);
+                    drive = model::ohmic_driving_force(c.id, Vm, model::vc_reversal);
+                s.plan.set_drive(c.lane, drive);
             }
             IKleak = static_cast<float>(static_cast<double>(IKleak_strength) *
                                         (static_cast<double>(Vm) - model::vc_reversal.EK));  // nA
@@ -285,34 +272,97 @@ namespace {
         const peak_search peak_before = peak;
         const bool in_peak_epoch = static_cast<float>(ep.epoch + 1) == peak_epoch_number;
 
-        // The block's first step, where a marker may be due.
-        model::gate_values x = s.x;  // a copy of its own through the block, which only the steps use
-        float Itotal = step_total(s, x, IKleak, INaleak);
-        if (!lm1 && marker1_time > 0.0f && tme >= marker1_time) {
-            lm1 = true;
-            if (hooks.marker) hooks.marker(Itotal, Vm, tme);
+        // The block's steps, for the number of lane groups in use.
+        auto steps = [&](auto groups, auto second) __attribute__((always_inline)) {
+            constexpr int n_groups = decltype(groups)::value;
+            constexpr unsigned second_terms = decltype(second)::value;
+            lanes::gate_state x = s.x;  // a copy of its own through the block, which only the steps use
+            // The gated currents of each step of the block.
+            lanes::floats currents[block_length][std::max(n_groups, 1)];
+            // The block's first step, where a marker may be due.
+            lanes::advance<n_groups, second_terms>(s.plan, x, currents[0]);
+            const float Itotal = step_total<n_groups>(s, currents[0], IKleak, INaleak);
+            if (!lm1 && marker1_time > 0.0f && tme >= marker1_time) {
+                lm1 = true;
+                if (hooks.marker) hooks.marker(Itotal, Vm, tme);
+            }
+            if (!lm2 && marker2_time > 0.0f && tme >= marker2_time) {
+                lm2 = true;
+                if (hooks.marker) hooks.marker(Itotal, Vm, tme);
+            }
+            // The steps that follow, while no epoch change (tme > ep.latency)
+            // and no marker (tme >= its time, i.e. tme > the float below it)
+            // is due: up to stop_time. First their gates and currents (the
+            // gates carry from step to step), then their sums (which do not).
+            float stop_time = ep.latency;
+            for (const float m : {lm1 ? 0.0f : marker1_time, lm2 ? 0.0f : marker2_time})
+                if (m > 0.0f)
+                    stop_time = std::min(stop_time, std::nextafter(m, -std::numeric_limits<float>::infinity()));
+            const std::size_t room = std::min(sample_count, first + block_length) - first;
+            std::size_t n = 1;
+            float next_tme = tme + deltat;
+            for (; n < room && !(next_tme > stop_time); next_tme = next_tme + deltat)
+                lanes::advance<n_groups, second_terms>(s.plan, x, currents[n++]);
+            s.x = x;
+            // The sums, four steps at a time, then the rest one by one.
+            std::size_t k = 0;
+            const lanes::floats Vm_4 = lanes::floats{} + Vm;
+            const lanes::floats IKleak_4 = lanes::floats{} + IKleak, INaleak_4 = lanes::floats{} + INaleak;
+            const lanes::floats zero_4 = lanes::floats{} + s.zero;
+            for (; k + 4 <= n; k += 4) {
+                lanes::floats sums;
+                lanes::sums_of_four<n_groups>(sums, currents + k);
+                sums += IKleak_4;
+                sums += INaleak_4;
+                sums += zero_4;
+                std::memcpy(I_out + i + k, &sums, sizeof sums);
+                std::memcpy(V1_out + i + k, &Vm_4, sizeof Vm_4);
+            }
+            for (; k < n; ++k) {
+                I_out[i + k] = step_total<n_groups>(s, currents[k], IKleak, INaleak);
+                V1_out[i + k] = Vm;
+            }
+            if (in_peak_epoch)
+                for (k = 0; k < n; ++k, tme = tme + deltat)
+                    peak.take(I_out[i + k], Vm, tme, ep.previous_latency, polarity);
+            i += n;
+            tme = next_tme;
+        };
+        // The groups that have second terms: the currents with two are the
+        // fourth and the fifth in the order of the sum, so those of the
+        // third group never do, and where the second does, so does the
+        // first (a superset only adds terms of -0).
+        using std::integral_constant;
+        static_assert(lanes::max_groups == 3);
+        const unsigned second = (s.plan.second_terms & 2u) != 0 ? 3u : s.plan.second_terms;
+        switch (s.plan.groups * 4 + static_cast<int>(second)) {
+        case 0:
+            steps(integral_constant<int, 0>{}, integral_constant<unsigned, 0>{});
+            break;
+        case 4:
+            steps(integral_constant<int, 1>{}, integral_constant<unsigned, 0>{});
+            break;
+        case 5:
+            steps(integral_constant<int, 1>{}, integral_constant<unsigned, 1>{});
+            break;
+        case 8:
+            steps(integral_constant<int, 2>{}, integral_constant<unsigned, 0>{});
+            break;
+        case 9:
+            steps(integral_constant<int, 2>{}, integral_constant<unsigned, 1>{});
+            break;
+        case 11:
+            steps(integral_constant<int, 2>{}, integral_constant<unsigned, 3>{});
+            break;
+        case 12:
+            steps(integral_constant<int, 3>{}, integral_constant<unsigned, 0>{});
+            break;
+        case 13:
+            steps(integral_constant<int, 3>{}, integral_constant<unsigned, 1>{});
+            break;
+        default:
+            steps(integral_constant<int, 3>{}, integral_constant<unsigned, 3>{});
         }
-        if (!lm2 && marker2_time > 0.0f && tme >= marker2_time) {
-            lm2 = true;
-            if (hooks.marker) hooks.marker(Itotal, Vm, tme);
-        }
-        // The steps that follow, while no epoch change (tme > ep.latency) and
-        // no marker (tme >= its time, i.e. tme > the float below it) is due:
-        // up to stop_time.
-        float stop_time = ep.latency;
-        for (const float m : {lm1 ? 0.0f : marker1_time, lm2 ? 0.0f : marker2_time})
-            if (m > 0.0f) stop_time = std::min(stop_time, std::nextafter(m, -std::numeric_limits<float>::infinity()));
-        const std::size_t last = std::min(sample_count, first + block_length);
-        for (;;) {
-            if (in_peak_epoch) peak.take(Itotal, Vm, tme, ep.previous_latency, polarity);
-            V1_out[i] = Vm;
-            I_out[i] = Itotal;
-            ++i;
-            tme = tme + deltat;
-            if (i == last || tme > stop_time) break;
-            Itotal = step_total(s, x, IKleak, INaleak);
-        }
-        s.x = x;
 
         // The block's samples to the hooks.
         const std::size_t last_taken = hand_out(hooks, V1_out + first, I_out + first, i - first, first_tme, deltat);

@@ -1,8 +1,10 @@
 #include "voltage_clamp/run_screen.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "platform/textfile.h"
 #include "plot/hpgl.h"
 #include "tui/format.h"
@@ -71,15 +73,65 @@ void write_segment(float x1, float y1, float x2, float y2) {
 
 void write_label(float x, float y, const std::string& text) { plot::hpgl_label_at(run_screen.fp2, x, y, text); }
 
+// The traces' segments drawn since the graphics layer was last given some:
+// they go over together (draw_pending) before anything else is drawn and
+// before a key test that may let the front-end show the screen, so what is
+// drawn and shown is what drawing each at once would give.
+struct pending_lines {
+    static constexpr std::size_t capacity = 512;
+    std::array<platform::coloured_line, capacity> lines;
+    std::size_t count = 0;  // in use
+    bool empty() const { return count == 0; }
+};
+pending_lines pending;
+
+void draw_pending() {
+    if (pending.empty()) return;
+    platform::draw_lines(pending.lines.data(), pending.count);
+    pending.count = 0;
+    // The last pair handed over is last_step's.
+    writes_after_last_step = platform::screen_writes();
+}
+
 // Both segments of a step, unless they repeat the last step drawn over a
 // screen that nothing has touched since: drawing V then I again would leave
-// every pixel as it is, where they overlap too.
+// every pixel as it is, where they overlap too. While the last step waits
+// in `pending`, nothing has been drawn after it.
 [[gnu::always_inline]] inline void draw_step(const drawn_step& step) {
-    if (step == last_step && platform::screen_writes() == writes_after_last_step) return;
-    platform::line_pair(step.voltage_colour, step.x0, step.v0, step.x1, step.v1, step.current_colour, step.x0, step.i0,
-                        step.x1, step.i1);
+    if (step == last_step && (!pending.empty() || platform::screen_writes() == writes_after_last_step)) return;
+    if (pending.count + 2 > pending.capacity) draw_pending();
+    pending.lines[pending.count++] = {step.x0, step.v0, step.x1, step.v1, step.voltage_colour};
+    pending.lines[pending.count++] = {step.x0, step.i0, step.x1, step.i1, step.current_colour};
     last_step = step;
-    writes_after_last_step = platform::screen_writes();
+}
+
+// The held column's segments into `pending`.
+// The held column's segments into `pending`, each trace's run of pixels
+// from its lowest to its highest point given.
+void close_held_column(int v_lo, int v_hi, int i_lo, int i_hi) {
+    held.open = false;
+    const bool apart = v_hi < i_lo || i_hi < v_lo || held.voltage_colour == held.current_colour;
+    if (apart) {
+        draw_step({held.x, v_lo, i_lo, held.x, v_hi, i_hi, held.voltage_colour, held.current_colour});
+    } else {
+        for (std::size_t k = 0; k + 1 < held.count; ++k) {
+            const held_column::point from = held.points[k], to = held.points[k + 1];
+            draw_step({held.x, from.v, from.i, held.x, to.v, to.i, held.voltage_colour, held.current_colour});
+        }
+    }
+}
+
+// The same, the runs found here rather than at every step.
+void close_held_column() {
+    if (!held.open) return;
+    int v_lo = held.points[0].v, v_hi = v_lo, i_lo = held.points[0].i, i_hi = i_lo;
+    for (std::size_t k = 1; k < held.count; ++k) {
+        v_lo = std::min(v_lo, held.points[k].v);
+        v_hi = std::max(v_hi, held.points[k].v);
+        i_lo = std::min(i_lo, held.points[k].i);
+        i_hi = std::max(i_hi, held.points[k].i);
+    }
+    close_held_column(v_lo, v_hi, i_lo, i_hi);
 }
 
 // Holds a step that stays in its pixel column; inline: a run holds most of
@@ -91,7 +143,7 @@ void write_label(float x, float y, const std::string& text) { plot::hpgl_label_a
         held.add({step.v1, step.i1});
         return;
     }
-    flush_vc_plot();
+    close_held_column();
     held.open = true;
     held.x = step.x0;
     held.voltage_colour = step.voltage_colour;
@@ -104,26 +156,8 @@ void write_label(float x, float y, const std::string& text) { plot::hpgl_label_a
 }  // namespace
 
 void flush_vc_plot() {
-    if (!held.open) return;
-    held.open = false;
-    // Each trace's run of pixels: from its lowest to its highest point, found
-    // here rather than at every step.
-    int v_lo = held.points[0].v, v_hi = v_lo, i_lo = held.points[0].i, i_hi = i_lo;
-    for (std::size_t k = 1; k < held.count; ++k) {
-        v_lo = std::min(v_lo, held.points[k].v);
-        v_hi = std::max(v_hi, held.points[k].v);
-        i_lo = std::min(i_lo, held.points[k].i);
-        i_hi = std::max(i_hi, held.points[k].i);
-    }
-    const bool apart = v_hi < i_lo || i_hi < v_lo || held.voltage_colour == held.current_colour;
-    if (apart) {
-        draw_step({held.x, v_lo, i_lo, held.x, v_hi, i_hi, held.voltage_colour, held.current_colour});
-    } else {
-        for (std::size_t k = 0; k + 1 < held.count; ++k) {
-            const held_column::point from = held.points[k], to = held.points[k + 1];
-            draw_step({held.x, from.v, from.i, held.x, to.v, to.i, held.voltage_colour, held.current_colour});
-        }
-    }
+    close_held_column();
+    draw_pending();
 }
 
 void setbkcolorqw(int color) {
@@ -150,6 +184,7 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
     run_screen.run_notes.clear();
     faults_shown = 0;
     held = {};  // a column of an earlier run is not drawn on the new screen
+    pending.count = 0;
     writes_after_last_step = ~std::uint64_t{0};
     int driver = platform::DETECT, mode = 0;
     platform::initgraph(driver, mode, "");
@@ -295,7 +330,7 @@ int potential_row(const trace_style& style, float Vm) { return pc(style.voffset 
         held.add({v_pixel, i_pixel});
     } else if (run_screen.flag2 == 0) {
         run_screen.flag2 = 1;
-        flush_vc_plot();
+        close_held_column();
     } else {
         const drawn_step step{last_x_pixel, last_v_pixel, last_i_pixel,         x_pixel,
                               v_pixel,      i_pixel,      style.voltage_colour, style.current_colour};
@@ -303,7 +338,7 @@ int potential_row(const trace_style& style, float Vm) { return pc(style.voffset 
         if (step.x0 == step.x1) {
             hold(step);
         } else {
-            flush_vc_plot();
+            close_held_column();
             draw_step(step);
         }
     }
@@ -318,7 +353,82 @@ int potential_row(const trace_style& style, float Vm) { return pc(style.voffset 
 // same order; then every open column is in the style's colours.
 void held_in_style(const trace_style& style) {
     if (held.open && (held.voltage_colour != style.voltage_colour || held.current_colour != style.current_colour))
-        flush_vc_plot();
+        close_held_column();
+}
+
+// plot_sample for the samples from k up to end of a block, with nothing
+// else run in between (no key test, no other drawing): the last point and
+// the held column are kept in locals meanwhile. Returns the time after the
+// last of them.
+float plot_samples(const trace_style& style, int row0, float V0, const float* V, const float* I, std::size_t k,
+                   std::size_t end, float tme, float deltat) {
+    // The first sample of a sweep takes the general path.
+    for (; k < end && run_screen.flag2 == 0; ++k) {
+        plot_sample(style, V[k] == V0 ? row0 : potential_row(style, V[k]), I[k], tme);
+        tme = tme + deltat;
+    }
+    if (k == end) return tme;
+    // Room for every sample in the held column, and the step into it.
+    if (held.allocated < held.count + (end - k) + 1)
+        held.points.resize(held.allocated = held.count + 2 * (end - k) + 64);
+    held_column::point* const points = held.points.data();
+    std::size_t count = held.count;
+    bool open = held.open;
+    // An open column's runs: its lowest and highest points so far.
+    int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
+    if (open) {
+        v_lo = v_hi = points[0].v;
+        i_lo = i_hi = points[0].i;
+        for (std::size_t j = 1; j < count; ++j) {
+            v_lo = std::min(v_lo, points[j].v);
+            v_hi = std::max(v_hi, points[j].v);
+            i_lo = std::min(i_lo, points[j].i);
+            i_hi = std::max(i_hi, points[j].i);
+        }
+    }
+    int x0 = last_x_pixel, v0 = last_v_pixel, i0 = last_i_pixel;
+    // All samples of a block share one potential, so one row.
+    const int v1 = row0;
+    for (; k < end; ++k) {
+        const int x1 = pc(tme * style.timescale + style.toffset);
+        const int i1 = pc(style.ioffset - I[k] * style.igain);
+        tme = tme + deltat;
+        if (x1 == x0) {
+            // A step within the column: an open column ends at the last
+            // point (see plot_sample), or a column starts with this step.
+            if (!open) {
+                open = true;
+                held.x = x0;
+                held.voltage_colour = style.voltage_colour;
+                held.current_colour = style.current_colour;
+                points[0] = {v0, i0};
+                count = 1;
+                v_lo = v_hi = v0;
+                i_lo = i_hi = i0;
+            }
+            points[count++] = {v1, i1};
+            v_lo = std::min(v_lo, v1);
+            v_hi = std::max(v_hi, v1);
+            i_lo = std::min(i_lo, i1);
+            i_hi = std::max(i_hi, i1);
+        } else {
+            if (open) {
+                held.count = count;
+                close_held_column(v_lo, v_hi, i_lo, i_hi);
+                open = false;
+            }
+            draw_step({x0, v0, i0, x1, v1, i1, style.voltage_colour, style.current_colour});
+        }
+        x0 = x1;
+        v0 = v1;
+        i0 = i1;
+    }
+    held.open = open;
+    held.count = count;
+    last_x_pixel = x0;
+    last_v_pixel = v0;
+    last_i_pixel = i0;
+    return tme;
 }
 
 }  // namespace
@@ -327,6 +437,7 @@ void cont_vc_plot(float Vm, float Itotal, float tme) {
     const trace_style style = current_trace_style();
     held_in_style(style);
     plot_sample(style, potential_row(style, Vm), Itotal, tme);
+    draw_pending();
 }
 
 void meas(const std::string& unit1, float val1, const std::string& unit2, float val2, const std::string& unit3,
@@ -449,11 +560,24 @@ std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, 
     // of a zero, which the conversion drops).
     const float V0 = V[0];
     const int row0 = potential_row(style, V0);
-    for (std::size_t k = 0; k < n; ++k) {
+    std::size_t k = 0;
+    for (;;) {
+        // The samples whose key tests key_waiting answers at once, with
+        // nothing else to do (poll begins with it): their tests are taken
+        // together and their segments drawn together.
+        const std::size_t quiet = poll ? platform::take_quiet_key_tests(n - k) : n - k;
+        tme = plot_samples(style, row0, V0, V, I, k, k + quiet, tme, deltat);
+        k += quiet;
+        if (k == n) break;
+        // A test that may find a key or let the front-end show the screen:
+        // everything up to this sample drawn first, as drawn at each step.
         plot_sample(style, V[k] == V0 ? row0 : potential_row(style, V[k]), I[k], tme);
-        if (poll && poll() != 0) return k;
+        draw_pending();
+        if (poll() != 0) return k;
         tme = tme + deltat;
+        if (++k == n) break;
     }
+    draw_pending();
     return n;
 }
 

@@ -72,7 +72,11 @@ void show_run_fault(const std::string& message);
 // cont_vc_plot for n consecutive samples, the first at time tme, each
 // further one deltat later; poll (when not nullptr) after each. Returns n,
 // or k < n when poll asked to end the sweep after sample k (the engine's
-// block hook).
+// block hook). poll must begin with platform::key_waiting() and return 0
+// when that is false: the tests that key_waiting answers at once are taken
+// together (platform::take_quiet_key_tests) and poll is not called for them.
+// The segments are handed to the graphics layer together, and all of them
+// before each call of poll and before the return.
 std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, float tme, float deltat, int (*poll)());
 
 }  // namespace voltage_clamp

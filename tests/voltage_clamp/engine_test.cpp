@@ -489,6 +489,36 @@ TEST(EngineAgainstModel, EverySampleOfEverySetOfCurrents) {
           {g_Naleak, 0.02f}},
          0},
         {"leaks only", {{g_Kleak, 0.05f}}, 0},
+        // Sets that fill the engine's groups of four side by side in each
+        // way: the currents of two terms (IK2, IA) in the first group, in
+        // the second, in none; one, two and three groups, full and not.
+        {"INa IK IA IH", {{g_Na, 5}, {g_K, 2}, {g_A, 1}, {g_H, 0.5f}, {g_Kleak, 0.05f}}, 0},
+        {"five of one term", {{g_Na, 5}, {g_K, 2}, {g_C, 0.5f}, {g_M, 0.3f}, {g_H, 0.3f}}, 0},
+        {"IK2 and IA in the first group", {{g_Na, 5}, {g_K2, 1}, {g_A, 1}, {p_T, 0.5f}, {p_L, 0.2f}}, 0},
+        {"IA first in the second group", {{g_Na, 5}, {g_Nap, 0.2f}, {g_K, 2}, {g_K2, 1}, {g_A, 1}, {g_M, 0.3f}}, 0},
+        {"nine of one term",
+         {{g_Na, 5},
+          {g_Nap, 0.2f},
+          {g_K, 2},
+          {p_T, 0.5f},
+          {p_Ts, 0.3f},
+          {p_L, 0.2f},
+          {g_C, 0.5f},
+          {g_M, 0.3f},
+          {g_H, 0.3f}},
+         -1},
+        {"all but IK2",
+         {{g_Na, 5},
+          {g_Nap, 0.2f},
+          {g_K, 2},
+          {p_T, 0.5f},
+          {p_Ts, 0.3f},
+          {p_L, 0.2f},
+          {g_C, 0.5f},
+          {g_A, 1},
+          {g_M, 0.3f},
+          {g_H, 0.3f}},
+         0},
     };
     // Holding at -80 mV, a step from -40 mV rising by 10 mV (0 mV in sweep 4), back to -60.
     const vc::protocol_vector stim = {5, 0, -80, 0, 20, 0, -40, 10, 10, 0, -60, 0, 7};

@@ -13,7 +13,9 @@
 
 #include "model/currents.h"
 #include "model/gate_table.h"
+#include "platform/display_list.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "platform/system.h"
 #include "tests/support/temp_folder.h"
 #include "voltage_clamp/engine.h"
@@ -88,9 +90,34 @@ const variant variants[] = {
     {"coarse steps", [](float) { vc::parameters.array[steps] = 150; }},
 };
 
+// How a run is drawn: every segment plainly; sample by sample with each
+// line handed over on its own (the reference for the recorded picture); or
+// as the program draws it, a block of samples at a time, its lines handed
+// over together (with key tests after every sample, or none, as a batch run
+// makes it).
+enum class drawing { every_segment, sample_by_sample, in_blocks, in_blocks_untested };
+
+// The recorded picture as text: every operation with its attributes, points
+// and characters.
+std::string recorded_picture() {
+    std::string out;
+    for (const platform::draw_op& op : platform::display_ops()) {
+        out += std::to_string(static_cast<int>(op.kind)) + " " + std::to_string(op.colour) + " " +
+               std::to_string(op.fill) + " " + std::to_string(op.line_style) + " " + std::to_string(op.mode) + " " +
+               std::to_string(op.line_pattern) + " " + std::to_string(op.x) + "," + std::to_string(op.y) + " " +
+               std::to_string(op.x2) + "," + std::to_string(op.y2) + ":";
+        for (const platform::draw_point& p : platform::display_points(op))
+            out += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+        out += " '" + std::string(platform::display_text(op)) + "'\n";
+    }
+    return out;
+}
+
 // The screens after every sweep of a run of `example` changed by `change`,
-// and after its gate-curve plot when the run draws one.
-std::vector<screen> run_screens(const fs::path& example, const variant& change, bool optimised) {
+// and after its gate-curve plot when the run draws one; `pictures` receives
+// the recorded picture after every sweep.
+std::vector<screen> run_screens(const fs::path& example, const variant& change, drawing how,
+                                std::vector<std::string>* pictures = nullptr) {
     vc::parameter_file file;
     std::string error, comment;
     bool missing = false;
@@ -106,11 +133,16 @@ std::vector<screen> run_screens(const fs::path& example, const variant& change, 
     model::read_vmodels();
     EXPECT_EQ(vc::run_refusal(stim), "");
     vc::prepare_run(stim);
+    platform::leave_out_repeated_lines(how != drawing::every_segment);
+    const bool in_blocks = how == drawing::in_blocks || how == drawing::in_blocks_untested;
+    platform::draw_lines_one_by_one(!in_blocks);
     std::string prefix;
     vc::init_vc_graphics(vc::run_data.swp_dur, comment, prefix);
     vc::sweep_hooks hooks;
-    platform::leave_out_repeated_lines(optimised);
-    hooks.sample = optimised ? vc::cont_vc_plot : every_segment;
+    hooks.sample = how == drawing::every_segment ? every_segment : vc::cont_vc_plot;
+    if (in_blocks) hooks.samples = vc::cont_vc_plot_samples;
+    // Key tests as a run makes them, answered without a key.
+    if (how == drawing::in_blocks) hooks.poll = [] { return platform::key_waiting() ? 1 : 0; };
     hooks.marker = vc::meas2;
     std::vector<screen> screens;
     const int sweeps = vc::sweeps_to_run(stim, vc::parameters.protocol_size);
@@ -120,6 +152,7 @@ std::vector<screen> run_screens(const fs::path& example, const variant& change, 
         vc::finish_vc_plot(vc::run_data.swp_dur, vc::run_data.deltat, vc::run_data.V1, vc::run_data.I, r.samples);
         vc::run_screen.flag2 = 0;
         screens.push_back(pixels());
+        if (pictures) pictures->push_back(recorded_picture());
     }
     const int gate = static_cast<int>(vc::parameters.array[curve_gate]);
     if (vc::run_data.vv[0] != 0.0f && vc::one_potential_per_sweep(stim, vc::parameters.protocol_size)) {
@@ -128,6 +161,7 @@ std::vector<screen> run_screens(const fs::path& example, const variant& change, 
         screens.push_back(pixels());
     }
     platform::closegraph();
+    platform::draw_lines_one_by_one(false);
     return screens;
 }
 
@@ -143,11 +177,25 @@ TEST(RunDrawing, EveryShippedExampleLooksAsWithEverySegmentDrawn) {
         ++examples;
         for (const variant& change : variants) {
             SCOPED_TRACE(entry.path().filename().string() + ", " + change.name);
-            const std::vector<screen> unoptimised = run_screens(entry.path(), change, false);
-            const std::vector<screen> optimised = run_screens(entry.path(), change, true);
-            ASSERT_EQ(optimised.size(), unoptimised.size());
+            const std::vector<screen> unoptimised = run_screens(entry.path(), change, drawing::every_segment);
+            std::vector<std::string> reference_pictures, pictures;
+            const std::vector<screen> by_sample = run_screens(entry.path(), change, drawing::sample_by_sample,
+                                                              &reference_pictures);
+            ASSERT_EQ(by_sample.size(), unoptimised.size());
             for (std::size_t k = 0; k < unoptimised.size(); ++k)
-                EXPECT_TRUE(optimised[k] == unoptimised[k]) << "screen " << k << " differs";
+                EXPECT_TRUE(by_sample[k] == unoptimised[k]) << "screen " << k << " differs, sample by sample";
+            for (const drawing how : {drawing::in_blocks, drawing::in_blocks_untested}) {
+                SCOPED_TRACE(how == drawing::in_blocks ? "in blocks" : "in blocks, no key tests");
+                const std::vector<screen> in_blocks = run_screens(entry.path(), change, how, &pictures);
+                ASSERT_EQ(in_blocks.size(), unoptimised.size());
+                for (std::size_t k = 0; k < unoptimised.size(); ++k)
+                    EXPECT_TRUE(in_blocks[k] == unoptimised[k]) << "screen " << k << " differs";
+                // The picture is recorded as the lines drawn one by one record it.
+                ASSERT_EQ(pictures.size(), reference_pictures.size());
+                for (std::size_t k = 0; k < pictures.size(); ++k)
+                    EXPECT_EQ(pictures[k], reference_pictures[k]) << "recorded picture after sweep " << k;
+                pictures.clear();
+            }
         }
     }
     EXPECT_GE(examples, 4);
