@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/display_list_now.h"
 #include "platform/graphics_internal.h"
 
 namespace platform {
@@ -157,6 +158,7 @@ bool extendable_text(const draw_op& op) { return op.first + op.count == g_text.s
 }  // namespace
 
 std::span<const draw_op> display_ops() {
+    display_list::make_deferred_calls();
     settle();
     return g_ops;
 }
@@ -171,12 +173,18 @@ std::string_view display_text(const draw_op& op) {
     return std::string_view(g_text).substr(op.first, op.count);
 }
 
-bool display_list_complete() { return g_complete; }
-std::size_t display_list_bytes() { return bytes(); }
+bool display_list_complete() {
+    display_list::make_deferred_calls();
+    return g_complete;
+}
+std::size_t display_list_bytes() {
+    display_list::make_deferred_calls();
+    return bytes();
+}
 
 namespace display_list {
 
-void clear() {
+void now::clear() {
     g_ops.clear();
     ++g_generation;
     g_paths.clear();
@@ -185,9 +193,13 @@ void clear() {
     g_complete = true;
 }
 
-saved_list save() { return saved_list{g_ops, g_paths, g_path_bytes, g_text, g_complete}; }
+saved_list save() {
+    make_deferred_calls();
+    return saved_list{g_ops, g_paths, g_path_bytes, g_text, g_complete};
+}
 
 void restore(saved_list saved) {
+    drop_deferred_calls();  // drawn over what is put back
     g_ops = std::move(saved.ops);
     ++g_generation;
     g_paths = std::move(saved.paths);
@@ -239,7 +251,9 @@ std::uint64_t copied_line_style(const gfx::attributes& style, int colour) {
 
 }  // namespace
 
-void add_line(long long x1, long long y1, long long x2, long long y2) {
+namespace {
+
+void record_line(long long x1, long long y1, long long x2, long long y2) {
     const bool in_range = all_in_int_range(x1, y1, x2, y2);
     const draw_point a{in_range ? static_cast<int>(x1) : clamp_int(x1),
                        in_range ? static_cast<int>(y1) : clamp_int(y1)},
@@ -258,8 +272,6 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
     push(op);
 }
 
-namespace {
-
 // For add_plain_lines, per colour: the newest polyline of a copied line's
 // style in the merge window, as found by the last search, while no
 // operation has been added or removed since (g_generation). A line that
@@ -272,9 +284,7 @@ struct newest_polyline {
 };
 newest_polyline g_newest_polyline[16];
 
-}  // namespace
-
-void add_plain_lines(const coloured_line* lines, std::size_t count) {
+void record_plain_lines(const coloured_line* lines, std::size_t count) {
     // What extend_recent_polyline does for each line, with the style, the
     // list's ends and the room left read once: these lines come by the
     // dozen and nearly every one continues one of two traces.
@@ -327,37 +337,42 @@ void add_plain_lines(const coloured_line* lines, std::size_t count) {
         if (k == count) return;
         // A new polyline, a path that grows, or the list full.
         gfx::attr().colour = lines[k].colour & 15;
-        add_line(lines[k].x1, lines[k].y1, lines[k].x2, lines[k].y2);
+        record_line(lines[k].x1, lines[k].y1, lines[k].x2, lines[k].y2);
         ++k;
     }
 }
 
-void add_polyline(int n, const int* points) {
+}  // namespace
+
+void now::add_line(long long x1, long long y1, long long x2, long long y2) { record_line(x1, y1, x2, y2); }
+void now::add_plain_lines(const coloured_line* lines, std::size_t count) { record_plain_lines(lines, count); }
+
+void now::add_polyline(int n, const int* points) {
     if (n <= 0 || points == nullptr || !room(static_cast<std::size_t>(n), 0)) return;
     draw_op op = styled(draw_kind::polyline);
     add_path(op, points, n);
     push(op);
 }
 
-void add_rectangle(int left, int top, int right, int bottom) {
+void now::add_rectangle(int left, int top, int right, int bottom) {
     if (!room(0, 0)) return;
     draw_op op = styled(draw_kind::rectangle);
     op.x = left, op.y = top, op.x2 = right, op.y2 = bottom;
     push(op);
 }
 
-void add_bar(int left, int top, int right, int bottom) {
+void now::add_bar(int left, int top, int right, int bottom) {
     // An opaque fill of the whole screen hides everything before it.
     if (std::min(left, right) <= 0 && std::max(left, right) >= graphics_width - 1 && std::min(top, bottom) <= 0 &&
         std::max(top, bottom) >= graphics_height - 1)
-        clear();
+        now::clear();
     if (!room(0, 0)) return;
     draw_op op = styled(draw_kind::bar);
     op.x = left, op.y = top, op.x2 = right, op.y2 = bottom;
     push(op);
 }
 
-void add_polygon(int n, const int* points) {
+void now::add_polygon(int n, const int* points) {
     if (n <= 0 || points == nullptr || !room(static_cast<std::size_t>(n), 0)) return;
     draw_op op = styled(draw_kind::polygon);
     op.mode = COPY_PUT;  // fill and outline are copied whatever the write mode
@@ -365,7 +380,7 @@ void add_polygon(int n, const int* points) {
     push(op);
 }
 
-void add_ellipse(int x, int y, int start_angle, int end_angle, int xradius, int yradius, bool filled) {
+void now::add_ellipse(int x, int y, int start_angle, int end_angle, int xradius, int yradius, bool filled) {
     if (!room(0, 0)) return;
     draw_op op = styled(filled ? draw_kind::filled_ellipse : draw_kind::arc);
     op.mode = COPY_PUT;
@@ -374,7 +389,7 @@ void add_ellipse(int x, int y, int start_angle, int end_angle, int xradius, int 
     push(op);
 }
 
-void add_pixel(int x, int y, int colour, int raster_op) {
+void now::add_pixel(int x, int y, int colour, int raster_op) {
     if (!gfx::on_screen(x, y)) return;
     const std::uint8_t c = static_cast<std::uint8_t>(colour & 15);
     const std::uint8_t mode = static_cast<std::uint8_t>(raster_op & 0x18);
@@ -401,7 +416,7 @@ void add_pixel(int x, int y, int colour, int raster_op) {
     push(op);
 }
 
-void add_text(int x, int y, std::string_view text) {
+void now::add_text(int x, int y, std::string_view text) {
     if (text.empty() || !room(0, text.size())) return;
     draw_op op = styled(draw_kind::text);
     op.x = x, op.y = y;
@@ -411,8 +426,8 @@ void add_text(int x, int y, std::string_view text) {
     g_text.append(text);
 }
 
-void add_cell_blank(int top, int left, int bottom, int right, int colour) {
-    if (top <= 0 && left <= 0 && bottom >= 24 && right >= 79) clear();
+void now::add_cell_blank(int top, int left, int bottom, int right, int colour) {
+    if (top <= 0 && left <= 0 && bottom >= 24 && right >= 79) now::clear();
     if (!room(0, 0)) return;
     draw_op op{};
     op.kind = draw_kind::cell_blank;
@@ -421,7 +436,7 @@ void add_cell_blank(int top, int left, int bottom, int right, int colour) {
     push(op);
 }
 
-void add_cell_char(int column, int row, std::uint8_t character, int colour, bool exclusive_or_glyph) {
+void now::add_cell_char(int column, int row, std::uint8_t character, int colour, bool exclusive_or_glyph) {
     std::uint8_t mode = exclusive_or_glyph ? XOR_PUT : COPY_PUT;
     std::uint8_t c = static_cast<std::uint8_t>(colour & 15), background = 0;
     // A glyph combined by exclusive or into a cell that was just blanked is

@@ -58,7 +58,8 @@ inline void plot(long long x, long long y, int colour, int write_mode) {
 // clipped, copy mode.
 void span(long long x1, long long x2, long long y, int colour);
 
-// The pixel value the current fill style paints.
+// The pixel value a fill style paints, and the current one's.
+inline int fill_value_of(const attributes& a) { return a.fill_pattern == EMPTY_FILL ? 0 : a.fill_colour; }
 int fill_value();
 
 // A line of the current style, thickness and write mode, counted as one

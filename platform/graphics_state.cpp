@@ -55,7 +55,7 @@ void span(long long x1, long long x2, long long y, int colour) {
     std::memset(gfx::screen_pixels + y * graphics_width + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
 }
 
-int fill_value() { return g_attr.fill_pattern == EMPTY_FILL ? 0 : g_attr.fill_colour; }
+int fill_value() { return fill_value_of(g_attr); }
 }  // namespace gfx
 
 void initgraph(int& driver, int& mode, const std::string& /*path*/) {

@@ -1,6 +1,7 @@
 #include "voltage_clamp/run_screen.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -77,12 +78,12 @@ void write_label(float x, float y, const std::string& text) { plot::hpgl_label_a
 // before a key test that may let the front-end show the screen, so what is
 // drawn and shown is what drawing each at once would give.
 struct pending_lines {
-    std::vector<platform::coloured_line> lines;
-    std::size_t count = 0;  // in use; the vector only grows
+    static constexpr std::size_t capacity = 512;
+    std::array<platform::coloured_line, capacity> lines;
+    std::size_t count = 0;  // in use
     bool empty() const { return count == 0; }
 };
 pending_lines pending;
-constexpr std::size_t pending_limit = 512;  // lines held at most
 
 void draw_pending() {
     if (pending.empty()) return;
@@ -98,28 +99,17 @@ void draw_pending() {
 // in `pending`, nothing has been drawn after it.
 [[gnu::always_inline]] inline void draw_step(const drawn_step& step) {
     if (step == last_step && (!pending.empty() || platform::screen_writes() == writes_after_last_step)) return;
-    if (pending.count + 2 > pending.lines.size()) {
-        if (pending.count + 2 > pending_limit) draw_pending();
-        if (pending.lines.size() < pending_limit) pending.lines.resize(pending_limit);
-    }
+    if (pending.count + 2 > pending.capacity) draw_pending();
     pending.lines[pending.count++] = {step.x0, step.v0, step.x1, step.v1, step.voltage_colour};
     pending.lines[pending.count++] = {step.x0, step.i0, step.x1, step.i1, step.current_colour};
     last_step = step;
 }
 
 // The held column's segments into `pending`.
-void close_held_column() {
-    if (!held.open) return;
+// The held column's segments into `pending`, each trace's run of pixels
+// from its lowest to its highest point given.
+void close_held_column(int v_lo, int v_hi, int i_lo, int i_hi) {
     held.open = false;
-    // Each trace's run of pixels: from its lowest to its highest point, found
-    // here rather than at every step.
-    int v_lo = held.points[0].v, v_hi = v_lo, i_lo = held.points[0].i, i_hi = i_lo;
-    for (std::size_t k = 1; k < held.count; ++k) {
-        v_lo = std::min(v_lo, held.points[k].v);
-        v_hi = std::max(v_hi, held.points[k].v);
-        i_lo = std::min(i_lo, held.points[k].i);
-        i_hi = std::max(i_hi, held.points[k].i);
-    }
     const bool apart = v_hi < i_lo || i_hi < v_lo || held.voltage_colour == held.current_colour;
     if (apart) {
         draw_step({held.x, v_lo, i_lo, held.x, v_hi, i_hi, held.voltage_colour, held.current_colour});
@@ -129,6 +119,19 @@ void close_held_column() {
             draw_step({held.x, from.v, from.i, held.x, to.v, to.i, held.voltage_colour, held.current_colour});
         }
     }
+}
+
+// The same, the runs found here rather than at every step.
+void close_held_column() {
+    if (!held.open) return;
+    int v_lo = held.points[0].v, v_hi = v_lo, i_lo = held.points[0].i, i_hi = i_lo;
+    for (std::size_t k = 1; k < held.count; ++k) {
+        v_lo = std::min(v_lo, held.points[k].v);
+        v_hi = std::max(v_hi, held.points[k].v);
+        i_lo = std::min(i_lo, held.points[k].i);
+        i_hi = std::max(i_hi, held.points[k].i);
+    }
+    close_held_column(v_lo, v_hi, i_lo, i_hi);
 }
 
 // Holds a step that stays in its pixel column; inline: a run holds most of
@@ -371,9 +374,22 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
     held_column::point* const points = held.points.data();
     std::size_t count = held.count;
     bool open = held.open;
+    // An open column's runs: its lowest and highest points so far.
+    int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
+    if (open) {
+        v_lo = v_hi = points[0].v;
+        i_lo = i_hi = points[0].i;
+        for (std::size_t j = 1; j < count; ++j) {
+            v_lo = std::min(v_lo, points[j].v);
+            v_hi = std::max(v_hi, points[j].v);
+            i_lo = std::min(i_lo, points[j].i);
+            i_hi = std::max(i_hi, points[j].i);
+        }
+    }
     int x0 = last_x_pixel, v0 = last_v_pixel, i0 = last_i_pixel;
+    // All samples of a block share one potential, so one row.
+    const int v1 = row0;
     for (; k < end; ++k) {
-        const int v1 = V[k] == V0 ? row0 : potential_row(style, V[k]);
         const int x1 = pc(tme * style.timescale + style.toffset);
         const int i1 = pc(style.ioffset - I[k] * style.igain);
         tme = tme + deltat;
@@ -387,13 +403,18 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
                 held.current_colour = style.current_colour;
                 points[0] = {v0, i0};
                 count = 1;
+                v_lo = v_hi = v0;
+                i_lo = i_hi = i0;
             }
             points[count++] = {v1, i1};
+            v_lo = std::min(v_lo, v1);
+            v_hi = std::max(v_hi, v1);
+            i_lo = std::min(i_lo, i1);
+            i_hi = std::max(i_hi, i1);
         } else {
             if (open) {
-                held.open = true;
                 held.count = count;
-                close_held_column();
+                close_held_column(v_lo, v_hi, i_lo, i_hi);
                 open = false;
             }
             draw_step({x0, v0, i0, x1, v1, i1, style.voltage_colour, style.current_colour});

@@ -240,4 +240,95 @@ TEST_F(DisplayList, PastItsBoundTheListSaysThePictureIsOnlyPixels) {
     EXPECT_EQ(display_ops().size(), 0u);
 }
 
+// The list as text: every operation with its attributes, points and
+// characters.
+std::string listed() {
+    std::string out;
+    for (const draw_op& op : display_ops()) {
+        for (const int v :
+             {int(op.kind), int(op.colour), int(op.fill), int(op.line_style), int(op.thickness), int(op.mode),
+              int(op.line_pattern), int(op.text_direction), int(op.text_size), int(op.text_horizontal),
+              int(op.text_vertical), op.x, op.y, op.x2, op.y2, op.start_angle, op.end_angle})
+            out += std::to_string(v) + " ";
+        for (const draw_point& p : display_points(op)) out += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+        out += "'" + std::string(display_text(op)) + "'\n";
+    }
+    return out;
+}
+
+// Drawing calls of every kind, with the list read after each when `read`
+// is given (so that each is recorded at once) and its state after each
+// step appended to `read`.
+void draw_mixed_picture(std::vector<std::string>* read) {
+    const auto step = [&] {
+        if (read) read->push_back(listed());
+    };
+    const coloured_line traces[] = {{20, 100, 20, 104, 14}, {20, 200, 20, 190, 15}, {20, 104, 21, 105, 14},
+                                    {20, 190, 21, 189, 15}, {21, 105, 21, 101, 14}, {21, 189, 21, 195, 15},
+                                    {21, 101, 22, 101, 14}, {21, 195, 22, 196, 15}};
+    draw_lines(traces, 4);
+    step();
+    draw_lines(traces + 4, 4);
+    step();
+    setcolor(12);
+    setlinestyle(DASHED_LINE, 0, NORM_WIDTH);
+    line(0, 50, 600, 50);
+    draw_lines(traces, 2);  // dashed: drawn as line() draws it
+    step();
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    outtextxy(100, 300, "-1.2 nA");
+    draw_lines(traces + 2, 6);
+    step();
+    setwritemode(XOR_PUT);
+    line(5, 5, 80, 40);
+    line(5, 5, 80, 40);  // cancels
+    setwritemode(COPY_PUT);
+    putpixel(7, 8, 3);
+    putpixel(8, 8, 3);
+    setfillstyle(SOLID_FILL, 2);
+    bar(300, 10, 320, 30);
+    step();
+    const int tri[] = {400, 100, 450, 100, 420, 140};
+    fillpoly(3, tri);
+    draw_lines(traces, 8);
+    step();
+}
+
+// Graphics started afresh, every attribute as at the start.
+void restart_graphics() {
+    closegraph();
+    int d = DETECT, m = 0;
+    initgraph(d, m, "");
+}
+
+TEST_F(DisplayList, CallsRecordTheSameWhetherTheListIsReadAfterEachOrAtTheEnd) {
+    std::vector<std::string> read_after_each;
+    draw_mixed_picture(&read_after_each);
+    const std::string recorded_at_once = listed();
+    EXPECT_EQ(recorded_at_once, read_after_each.back());
+    restart_graphics();
+    draw_mixed_picture(nullptr);
+    EXPECT_EQ(listed(), recorded_at_once);
+    // A full-screen fill drops everything, also what was not recorded yet.
+    restart_graphics();
+    draw_mixed_picture(nullptr);
+    setfillstyle(SOLID_FILL, 1);
+    bar(0, 0, 639, 349);
+    ASSERT_EQ(display_ops().size(), 1u);
+    EXPECT_EQ(display_ops()[0].kind, draw_kind::bar);
+}
+
+TEST_F(DisplayList, APictureSavedAndPutBackIsTheOneSaved) {
+    draw_mixed_picture(nullptr);
+    const display_list::saved_list saved = display_list::save();
+    const std::string before = listed();
+    // A box over the picture, then the picture put back.
+    const coloured_line box[] = {{100, 100, 200, 100, 15}, {200, 100, 200, 150, 15}};
+    draw_lines(box, 2);
+    outtextxy(120, 120, "Help");
+    display_list::restore(saved);
+    EXPECT_EQ(listed(), before);
+}
+
 }  // namespace
