@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -161,6 +162,36 @@ std::span<const draw_op> display_ops() {
     display_list::make_deferred_calls();
     settle();
     return g_ops;
+}
+
+std::vector<display_text_op> display_texts() {
+    // Texts kept to be recorded are added after the recorded ones, as
+    // recording them would; once the list is full they would not be.
+    const std::size_t used = bytes() + g_path_bytes;
+    const std::size_t room = !g_complete ? SIZE_MAX : used < display_list_capacity ? display_list_capacity - used : 0;
+    std::vector<display_text_op> added;
+    const bool only_added = display_list::kept_calls_only_add_texts(
+        room, [&](const gfx::attributes& style, int x, int y, std::string_view text) {
+            if (!g_complete || text.empty()) return;
+            gfx::attributes& current = gfx::attr();
+            const gfx::attributes before = current;
+            current = style;
+            draw_op op = styled(draw_kind::text);
+            current = before;
+            op.x = x, op.y = y;
+            op.count = static_cast<std::uint32_t>(text.size());
+            added.push_back({op, std::string(text)});
+        });
+    if (!only_added) {
+        display_list::make_deferred_calls();
+        settle();
+    }
+    std::vector<display_text_op> texts;
+    for (const draw_op& op : g_ops)
+        if (op.kind == draw_kind::text || (op.kind == draw_kind::cell_text && op.mode != XOR_PUT))
+            texts.push_back({op, std::string(display_text(op))});
+    texts.insert(texts.end(), added.begin(), added.end());
+    return texts;
 }
 
 std::span<const draw_point> display_points(const draw_op& op) {

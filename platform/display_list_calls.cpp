@@ -2,7 +2,9 @@
 // the attributes each was made in, and made (display_list_now.h) when the
 // list is read, when too many are kept, or never, when the picture is
 // cleared first: a run that nobody looks at as vectors records nothing.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,46 @@ void make(const kept_call& c) {
 }
 
 }  // namespace
+
+bool kept_calls_only_add_texts(std::size_t room,
+                               const std::function<void(const gfx::attributes&, int, int, std::string_view)>& text) {
+    // The most a call can add: an operation with a new path of its points
+    // and its characters, and as much again for the paths' growth.
+    constexpr std::size_t per_operation = sizeof(draw_op) + 64 + 2 * sizeof(draw_point);
+    std::size_t most = 0;
+    for (const kept_call& c : g_calls) {
+        const long long* n = c.n;
+        switch (c.kind) {
+        case call_kind::cell_blank:
+        case call_kind::cell_char:
+            return false;
+        case call_kind::bar:
+            // A fill of the whole screen clears the list, as add_bar finds it.
+            if (std::min(as_int(n[0]), as_int(n[2])) <= 0 &&
+                std::max(as_int(n[0]), as_int(n[2])) >= graphics_width - 1 &&
+                std::min(as_int(n[1]), as_int(n[3])) <= 0 &&
+                std::max(as_int(n[1]), as_int(n[3])) >= graphics_height - 1)
+                return false;
+            most += per_operation;
+            break;
+        case call_kind::plain_lines:
+            most += c.count * per_operation;
+            break;
+        case call_kind::polyline:
+        case call_kind::polygon:
+            most += per_operation + c.count * sizeof(draw_point);
+            break;
+        default:
+            most += per_operation + (c.kind == call_kind::text ? c.count : 0);
+            break;
+        }
+    }
+    if (2 * most >= room) return false;
+    for (const kept_call& c : g_calls)
+        if (c.kind == call_kind::text)
+            text(g_styles[c.style], as_int(c.n[0]), as_int(c.n[1]), std::string_view(g_chars).substr(c.first, c.count));
+    return true;
+}
 
 void make_deferred_calls() {
     if (g_calls.empty()) return;

@@ -5,11 +5,15 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace platform {
 
 struct coloured_line;  // graphics.h
+namespace gfx {
+struct attributes;  // graphics_internal.h
+}
 
 namespace display_list {
 
@@ -28,6 +32,14 @@ void add_text(int x, int y, std::string_view text);
 void add_cell_blank(int top, int left, int bottom, int right, int colour);
 void add_cell_char(int column, int row, std::uint8_t character, int colour, bool exclusive_or);
 }  // namespace now
+
+// When the calls kept so far change the list's texts only by adding
+// graphics texts (none blanks or writes the video BIOS's cells or fills the
+// whole screen, and they could not bring the list to its bound with `room`
+// bytes left), calls text(attributes, x, y, characters) for each of those in
+// order and returns true; otherwise calls nothing and returns false.
+bool kept_calls_only_add_texts(std::size_t room,
+                               const std::function<void(const gfx::attributes&, int, int, std::string_view)>& text);
 
 // Every call kept so far made now, in order, each in the attributes it was
 // made in (the current ones back afterwards); or all of them dropped.
