@@ -166,8 +166,9 @@ std::span<const draw_op> display_ops() {
 
 std::vector<display_text_op> display_texts() {
     // Texts kept to be recorded are added after the recorded ones, as
-    // recording them would; once the list is full they would not be.
-    const std::size_t used = bytes() + g_path_bytes;
+    // recording them would; once the list is full they would not be. The
+    // paths there are can grow to twice their room.
+    const std::size_t used = bytes() + 2 * g_path_bytes;
     const std::size_t room = !g_complete ? SIZE_MAX : used < display_list_capacity ? display_list_capacity - used : 0;
     std::vector<display_text_op> added;
     const bool only_added = display_list::kept_calls_only_add_texts(

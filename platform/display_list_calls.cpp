@@ -132,9 +132,13 @@ void make(const kept_call& c) {
 
 bool kept_calls_only_add_texts(std::size_t room,
                                const std::function<void(const gfx::attributes&, int, int, std::string_view)>& text) {
-    // The most a call can add: an operation with a new path of its points
-    // and its characters, and as much again for the paths' growth.
-    constexpr std::size_t per_operation = sizeof(draw_op) + 64 + 2 * sizeof(draw_point);
+    // The most the calls can add to the list's size as display_list.cpp
+    // counts it: each an operation of its own; a line with a path of two
+    // points; a path's room twice its points once it grows. (The growth of
+    // the paths there already is the caller's part of room.)
+    constexpr std::size_t path_overhead = sizeof(std::vector<draw_point>) + 16;
+    constexpr std::size_t per_point = 3 * sizeof(draw_point);
+    constexpr std::size_t per_line = sizeof(draw_op) + path_overhead + 2 * per_point;
     std::size_t most = 0;
     for (const kept_call& c : g_calls) {
         const long long* n = c.n;
@@ -149,21 +153,24 @@ bool kept_calls_only_add_texts(std::size_t room,
                 std::min(as_int(n[1]), as_int(n[3])) <= 0 &&
                 std::max(as_int(n[1]), as_int(n[3])) >= graphics_height - 1)
                 return false;
-            most += per_operation;
+            most += sizeof(draw_op);
+            break;
+        case call_kind::line:
+            most += per_line;
             break;
         case call_kind::plain_lines:
-            most += c.count * per_operation;
+            most += c.count * per_line;
             break;
         case call_kind::polyline:
         case call_kind::polygon:
-            most += per_operation + c.count * sizeof(draw_point);
+            most += sizeof(draw_op) + path_overhead + c.count * per_point;
             break;
         default:
-            most += per_operation + (c.kind == call_kind::text ? c.count : 0);
+            most += sizeof(draw_op) + (c.kind == call_kind::text ? c.count : 0);
             break;
         }
     }
-    if (2 * most >= room) return false;
+    if (most >= room) return false;
     for (const kept_call& c : g_calls)
         if (c.kind == call_kind::text)
             text(g_styles[c.style], as_int(c.n[0]), as_int(c.n[1]), std::string_view(g_chars).substr(c.first, c.count));

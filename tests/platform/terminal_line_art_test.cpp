@@ -369,6 +369,18 @@ TEST_F(LineArt, TextsAreThoseOfTheDisplayList) {
              cleardevice();
              line(1, 1, 2, 2);
          }},
+        {"lines up to the list's bound, then a text",
+         [] {
+             outtextxy(300, 100, "before");
+             for (int i = 0; i < 170000; ++i) line(i % 640, i % 350, (i + 3) % 640, i % 350);
+             outtextxy(300, 120, "not kept");
+         }},
+        {"lines near the bound of an emptier list, then a text",
+         [] {
+             cleardevice();
+             for (int i = 0; i < 100000; ++i) line(i % 640, i % 349, (i + 5) % 640, i % 349 + 1);
+             outtextxy(300, 140, "kept");
+         }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
