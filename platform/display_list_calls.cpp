@@ -163,11 +163,20 @@ std::vector<picture_text> display_texts() {
     // Otherwise the calls are made first.
     std::size_t lines = 0, others = 0, points = 0;
     bool texts_known = true;
-    for (const kept_call& c : g_calls) {
+    std::size_t first_kept_text = 0;  // kept calls before a fill of the whole screen are hidden
+    bool recorded_texts_hidden = false;
+    for (std::size_t k = 0; k < g_calls.size(); ++k) {
+        const kept_call& c = g_calls[k];
         switch (c.kind) {
-        case call_kind::bar:  // may clear the picture
+        case call_kind::bar:
+            if (now::fills_the_screen(as_int(c.n[0]), as_int(c.n[1]), as_int(c.n[2]), as_int(c.n[3]))) {
+                first_kept_text = k;
+                recorded_texts_hidden = true;
+            }
+            ++others;
+            break;
         case call_kind::cell_blank:
-        case call_kind::cell_char:  // may join or change cell texts
+        case call_kind::cell_char:  // may clear, join or change cell texts
             texts_known = false;
             break;
         case call_kind::plain_lines:
@@ -184,14 +193,19 @@ std::vector<picture_text> display_texts() {
         }
     }
     if (!texts_known ||
-        now::recorded_bytes() + now::growth_bound(lines, others, points, g_chars.size()) > display_list_capacity)
+        now::recorded_bytes() + now::growth_bound(lines, others, points, g_chars.size()) > display_list_capacity) {
         make_deferred_calls();
+        first_kept_text = 0;
+        recorded_texts_hidden = false;
+    }
     std::vector<picture_text> texts;
-    for (const draw_op& op : now::recorded_ops())
-        if (op.kind == draw_kind::text || op.kind == draw_kind::cell_text) texts.push_back({op, display_text(op)});
+    if (!recorded_texts_hidden)
+        for (const draw_op& op : now::recorded_ops())
+            if (op.kind == draw_kind::text || op.kind == draw_kind::cell_text) texts.push_back({op, display_text(op)});
     gfx::attributes& current = gfx::attr();
     const gfx::attributes before = current;
-    for (const kept_call& c : g_calls) {
+    for (std::size_t k = first_kept_text; k < g_calls.size(); ++k) {
+        const kept_call& c = g_calls[k];
         if (c.kind != call_kind::text || c.count == 0) continue;
         current = g_styles[c.style];
         texts.push_back({now::text_op(static_cast<int>(c.n[0]), static_cast<int>(c.n[1]), c.count),

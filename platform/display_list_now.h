@@ -38,6 +38,9 @@ std::size_t recorded_bytes();
 // calls, points of polylines and polygons, and characters.
 std::size_t growth_bound(std::size_t lines, std::size_t calls, std::size_t points, std::size_t chars);
 draw_op text_op(int x, int y, std::size_t count);
+// Whether add_bar of these corners covers the whole screen, so that the
+// picture before it is dropped.
+bool fills_the_screen(int left, int top, int right, int bottom);
 }  // namespace now
 
 // Every call kept so far made now, in order, each in the attributes it was

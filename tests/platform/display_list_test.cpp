@@ -360,6 +360,19 @@ TEST_F(DisplayList, TheTextsGivenAloneAreThoseOfTheWholeList) {
     bios_write_char('B', 0x0E);
     outtextxy(10, 10, "x");
     EXPECT_EQ(texts_given(), texts_listed());
+    // A fill of part of the screen hides no text; one of the whole screen
+    // hides every text before it.
+    for (const int right : {100, 639}) {
+        SCOPED_TRACE(right);
+        outtextxy(10, 20, "before");
+        setfillstyle(SOLID_FILL, 1);
+        bar(0, 0, right, 349);
+        outtextxy(10, 30, "after");
+        draw_lines(more, 2);
+        const std::string given_now = texts_given();
+        EXPECT_EQ(given_now, texts_listed());
+        EXPECT_EQ(given_now.find("before") != std::string::npos, right == 100);
+    }
 }
 
 TEST_F(DisplayList, APictureSavedAndPutBackIsTheOneSaved) {
