@@ -67,6 +67,7 @@ private:
     std::map<int, int> bound_keys_;  // terminfo key codes decoded from their sequences
     graphics_renderer renderer_;
     line_art_cache line_art_cache_;
+    std::vector<symbol_cell> shown_cells_;  // the graphics screen's cells as last put on the screen
 
     bool suspended_ = false;
     bool stopped_ = false;

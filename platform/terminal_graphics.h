@@ -30,6 +30,7 @@ bool attributes_show_sixel(std::string_view answer);
 struct symbol_cell {
     char32_t symbol;
     int fg, bg;
+    bool operator==(const symbol_cell&) const = default;
 };
 
 // ANSI colour index (0 black, 1 red, 2 green, 3 yellow, 4 blue ...) of a PC

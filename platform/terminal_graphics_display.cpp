@@ -22,8 +22,12 @@ void terminal_frontend::present_graphics() {
     constexpr std::size_t pixel_count = static_cast<std::size_t>(graphics_width) * graphics_height;
     std::uint8_t palette[16];
     for (int i = 0; i < 16; ++i) palette[i] = static_cast<std::uint8_t>(palette_colour(i) & 15);
-    if (!full_ && graphics_shadow_.same(pixels, pixel_count, palette)) return;
-    graphics_shadow_.remember(pixels, pixel_count, palette);
+    // Cells of symbols: the line art's cache holds the last frame's pixels.
+    const bool symbols = graphics_ == graphics_output::symbols;
+    if (!full_ && (symbols ? line_art_cache_.holds(pixels, pixel_count, palette)
+                           : graphics_shadow_.same(pixels, pixel_count, palette)))
+        return;
+    if (!symbols) graphics_shadow_.remember(pixels, pixel_count, palette);
 
     // The largest area of the text screen's proportions, centred.
     const int columns = std::min(COLS, LINES * text_columns / text_rows);
@@ -33,14 +37,24 @@ void terminal_frontend::present_graphics() {
     if (full_ || last_look_ != cursor_look::hidden) set_cursor_look(cursor_look::hidden);
     last_look_ = cursor_look::hidden;
 
-    if (graphics_ == graphics_output::symbols) {
-        const std::vector<symbol_cell> cells = line_art_cells(pixels, graphics_width, graphics_height, palette, columns,
-                                                              rows, texts_of_picture(), &line_art_cache_);
+    if (symbols) {
+        std::vector<symbol_cell> cells = line_art_cells(pixels, graphics_width, graphics_height, palette, columns, rows,
+                                                        texts_of_picture(), &line_art_cache_);
+        // Only the cells that differ from those put last time are put again
+        // (after a full redraw every cell is), so that the screen's lines
+        // that did not change are not compared again. The last cell is put
+        // in any case: where it leaves the cursor is where ncurses leaves
+        // the terminal's cursor, as after putting every cell.
+        const bool all = full_ || shown_cells_.size() != cells.size();
+        const std::size_t last = cells.size() - 1;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
-                const symbol_cell& cell = cells[static_cast<std::size_t>(r) * columns + c];
+                const std::size_t i = static_cast<std::size_t>(r) * columns + c;
+                const symbol_cell& cell = cells[i];
+                if (!all && i != last && cell == shown_cells_[i]) continue;
                 put_cell(oy + r, ox + c, cell.symbol, cell.fg, cell.bg, 0);
             }
+        shown_cells_ = std::move(cells);
         wnoutrefresh(stdscr);
         doupdate();
     } else {

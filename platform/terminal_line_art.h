@@ -43,14 +43,20 @@ bool glyph_pixel(const screen_text& t, std::uint8_t code, int dx, int dy);
 // when every pixel of its glyph still holds the text's colour: those are
 // written as characters, the others (drawn over since) stay dots.
 //
-// With a cache (kept by the caller from frame to frame), cells whose pixels,
-// colours and text pixels are as they were last time are taken from it
-// instead of being worked out again: the result is the same.
+// With a cache (kept by the caller from frame to frame), cells whose pixels
+// and colours are as they were last time, and that hold no text pixels now
+// or then, are taken from it instead of being worked out again: the result
+// is the same.
 struct line_art_cache {
     int width = 0, height = 0, columns = 0, rows = 0;
     std::uint8_t palette[16] = {};
-    std::vector<std::uint8_t> pixels, excluded;
-    std::vector<symbol_cell> dots;  // the cells before the texts are written over them
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> text_cells;  // per cell: 1 where text pixels may have been left out of its dots
+    std::vector<symbol_cell> dots;         // the cells before the texts are written over them
+
+    // Whether the last frame worked out had these pixels (width x height
+    // palette indices) and this palette: the cells would be the same again.
+    bool holds(const std::uint8_t* frame, std::size_t count, const std::uint8_t frame_palette[16]) const;
 };
 std::vector<symbol_cell> line_art_cells(const std::uint8_t* pixels, int width, int height,
                                         const std::uint8_t palette[16], int columns, int rows,

@@ -1,10 +1,14 @@
 #include "tui/format.h"
 
+#include <array>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "tui/strings.h"
@@ -24,19 +28,43 @@ struct digit_string {
     bool negative = false;
 };
 
+// The digits and the exponent of text, printf's %e form of a magnitude
+// ("d.ddde+XX", "de-XX").
+void read_exponent_form(const char* text, const char* end, digit_string& d) {
+    const char* e = text;
+    while (e < end && *e != 'e') ++e;
+    for (const char* c = text; c < e; ++c)
+        if (*c != '.') d.digits += *c;
+    int exponent = 0;
+    const char* c = e + 1;
+    const bool negative = c < end && *c == '-';
+    if (c < end && (*c == '-' || *c == '+')) ++c;
+    for (; c < end; ++c) exponent = exponent * 10 + (*c - '0');
+    d.dp = (negative ? -exponent : exponent) + 1;
+}
+
 digit_string to_digits(double v, int n) {
     if (n < 1) n = 1;
     digit_string d;
     d.negative = std::signbit(v) && v != 0.0;
-    // printf's %e conversion is exact and rounds ties to even.
+    // The %e conversion is exact and rounds ties to even; to_chars with a
+    // precision gives printf's text, without a format to parse or a locale.
+    // Counts too large for the buffer go to printf itself.
+    char text[96];
+    if (n <= 64) {
+        const std::to_chars_result r = std::to_chars(text, text + sizeof text, std::fabs(v),
+                                                     std::chars_format::scientific, n - 1);
+        if (r.ec == std::errc()) {
+            d.digits.reserve(static_cast<std::size_t>(n));
+            read_exponent_form(text, r.ptr, d);
+            if (v == 0.0) d.dp = 1;
+            return d;
+        }
+    }
     const int size = std::snprintf(nullptr, 0, "%.*e", n - 1, std::fabs(v));
     std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
     std::snprintf(buffer.data(), buffer.size(), "%.*e", n - 1, std::fabs(v));
-    const std::string text(buffer.data());
-    const std::size_t e = text.find('e');
-    for (std::size_t i = 0; i < e; ++i)
-        if (text[i] != '.') d.digits += text[i];
-    d.dp = std::atoi(text.c_str() + e + 1) + 1;
+    read_exponent_form(buffer.data(), buffer.data() + (size > 0 ? size : 0), d);
     if (v == 0.0) d.dp = 1;
     return d;
 }
@@ -179,6 +207,39 @@ double power(double x, int n) {
     return r;
 }
 
+namespace {
+
+// std::pow(10.0, 3 * (i - 5)) for i = 0 .. 9, the factors of the prefixes,
+// worked out once with the same call.
+const std::array<double, 10>& prefix_factors() {
+    static const std::array<double, 10> factors = [] {
+        std::array<double, 10> f{};
+        for (int i = 0; i < 10; ++i) f[static_cast<std::size_t>(i)] = std::pow(10.0, 3 * (i - 5));
+        return f;
+    }();
+    return factors;
+}
+
+// The number digits x 10^exponent, correctly rounded as strtod reads its
+// text. Up to 15 digits and powers of ten up to 10^22 are exact doubles, and
+// one multiplication or division of exact doubles rounds correctly; beyond
+// that the text is read.
+double decimal_value(const std::string& digits, int exponent, const std::string& text) {
+    constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits.size() <= 15 && exponent >= -22 && exponent <= 22) {
+        std::int64_t whole = 0;
+        for (char c : digits) whole = whole * 10 + (c - '0');
+        const double d = static_cast<double>(whole);
+        return exponent >= 0 ? d * exact_powers[exponent] : d / exact_powers[-exponent];
+    }
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+}  // namespace
+
 std::string units(std::string& base, float val, int sd, float& val_out) {
     if (sd < 1) sd = 1;
     std::string temp3 = base;
@@ -198,13 +259,11 @@ std::string units(std::string& base, float val, int sd, float& val_out) {
         val_out = static_cast<float>(std::atof(s.c_str()) / 100.0);
         return s;
     }
-    int mag = 0;
     bool prefixed = false;
     const std::size_t i = prefixes.rfind(temp3[0]);
     if (i != std::string::npos) {
         prefixed = true;
-        mag = 3 * (static_cast<int>(i) - 5);
-        val = static_cast<float>(static_cast<double>(val) * std::pow(10.0, mag));
+        val = static_cast<float>(static_cast<double>(val) * prefix_factors()[i]);
         temp3.erase(0, 1);
     }
     if (!std::isfinite(val)) return std::string(static_cast<std::size_t>(sd), '*') + " " + temp3;
@@ -219,12 +278,12 @@ std::string units(std::string& base, float val, int sd, float& val_out) {
         s = d.digits;
         if (k < sd) s.insert(static_cast<std::size_t>(k), 1, '.');
         if (k > sd) s.append(static_cast<std::size_t>(k - sd), '0');
-        const double shown = std::atof(s.c_str());
+        const double shown = decimal_value(d.digits, k - sd, s);
         s += ' ';
         if (p != 0) s += prefixes[static_cast<std::size_t>(p + 5)];
         s += temp3;
-        double out = shown * std::pow(10.0, 3 * p);
-        if (prefixed) out /= std::pow(10.0, mag);
+        double out = shown * prefix_factors()[static_cast<std::size_t>(p + 5)];
+        if (prefixed) out /= prefix_factors()[i];
         val_out = static_cast<float>(out);
     }
     if (d.negative) s.insert(0, 1, '-');

@@ -19,7 +19,8 @@
 // gate keeps the value 0 (an activation) or 1 (an inactivation) forever
 // (steady state that value, relaxation factor 0), a missing term or an empty
 // lane has the coefficient -0, so that its term is -0, which added to any
-// value gives that value. Its current is then -0 too.
+// value gives that value; an empty lane's strength and driving force are 1,
+// so its current is -0 too and leaves the sum as it is.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -113,8 +114,12 @@ inline void set_gate_value(const lane_plan& plan, gate_state& x, int gate, float
 
 // One slot's gates relaxed exactly over deltat:
 // x = float(inf - (inf - x) * decay), kept as the double of that float.
-// (The widening written lane by lane: GCC makes that one conversion, where
-// it splits __builtin_convertvector into halves.)
+// (The widening written lane by lane from the rounded floats: GCC makes that
+// one conversion, where it splits __builtin_convertvector into halves. Not
+// as double(float(y[i])) per lane of the doubles: GCC 12 drops that
+// rounding.) The steps wait on this chain, conversions included, which
+// takes about as long on four lanes as on one; relaxing in halves of two
+// lanes shortens the chain but costs more instructions than it saves.
 [[gnu::always_inline]] inline void relax(doubles& x, const doubles& inf, const doubles& decay) {
     const floats rounded = __builtin_convertvector(inf - (inf - x) * decay, floats);
     x = doubles{rounded[0], rounded[1], rounded[2], rounded[3]};

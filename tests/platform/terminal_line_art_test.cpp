@@ -141,6 +141,8 @@ TEST_F(LineArt, TextsBecomeCharactersInTheNearestCells) {
     } cases[] = {
         {"size 1 at 80 x 25", 1, HORIZ_DIR, 80, 70, false, 80, 25, 5, 10},
         {"size 1 off the grid", 1, HORIZ_DIR, 83, 74, false, 80, 25, 5, 10},
+        {"size 1, the last character across a word of pixels", 1, HORIZ_DIR, 27, 70, false, 80, 25, 5, 3},
+        {"size 1 partly left of the screen", 1, HORIZ_DIR, -3, 70, false, 80, 25, 5, 0},
         {"size 1 at 160 x 50", 1, HORIZ_DIR, 80, 70, false, 160, 50, 10, 23},
         {"size 2 centred", 2, HORIZ_DIR, 80, 70, false, 80, 25, 5, 13},
         {"the BIOS's cells", 1, HORIZ_DIR, 10, 5, true, 80, 25, 5, 10},
@@ -233,6 +235,7 @@ TEST_F(LineArt, CachedCellsAreTheCellsWorkedOutAfresh) {
         const char* what;
         void (*draw)();
         int columns, rows;
+        bool with_texts = true;  // false: the same pixels, their texts not given
     } steps[] = {
         {"a line", [] { line(0, 0, 639, 349); }, 80, 25},
         {"nothing new", [] {}, 80, 25},
@@ -248,6 +251,37 @@ TEST_F(LineArt, CachedCellsAreTheCellsWorkedOutAfresh) {
         {"a larger terminal", [] {}, 160, 50},
         {"a line there", [] { line(639, 0, 0, 349); }, 160, 50},
         {"a cleared screen", [] { cleardevice(); }, 160, 50},
+        {"texts off the cells' grid", [] { outtextxy(83, 75, "-12.5 nA"); }, 80, 25},
+        {"a text of size 2",
+         [] {
+             settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
+             outtextxy(301, 203, "40 mV");
+             settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+         },
+         80, 25},
+        {"a text half off the screen", [] { outtextxy(-20, 340, "left"); }, 80, 25},
+        {"the texts not given", [] {}, 80, 25, false},
+        {"given again", [] {}, 80, 25},
+        {"a line through a text", [] { line(70, 78, 200, 78); }, 80, 25},
+        {"the same text again", [] { outtextxy(83, 75, "-12.5 nA"); }, 80, 25},
+        {"the BIOS's characters",
+         [] {
+             set_cursor_position(30, 20);
+             bios_write_char('A', 14);
+         },
+         80, 25},
+        {"a bar under the BIOS's characters",
+         [] {
+             setfillstyle(SOLID_FILL, 5);
+             bar(230, 270, 260, 300);
+         },
+         80, 25},
+        {"cells of uneven sizes", [] {}, 81, 26},
+        {"a pixel at a cell's right edge", [] { putpixel(14, 100, 12); }, 81, 26},
+        {"a text there", [] { outtextxy(100, 100, "x"); }, 81, 26},
+        {"a pixel inside the text's cell", [] { putpixel(101, 101, 3); }, 81, 26},
+        {"cells of fewer pixels than dots", [] { line(0, 349, 639, 0); }, 400, 200},
+        {"a text there too", [] { outtextxy(200, 200, "dots"); }, 400, 200},
     };
     std::uint8_t palette[16];
     line_art_cache cache;
@@ -255,7 +289,7 @@ TEST_F(LineArt, CachedCellsAreTheCellsWorkedOutAfresh) {
         SCOPED_TRACE(step.what);
         step.draw();
         for (int i = 0; i < 16; ++i) palette[i] = static_cast<std::uint8_t>(palette_colour(i));
-        const std::vector<screen_text> texts = texts_of_picture();
+        const std::vector<screen_text> texts = step.with_texts ? texts_of_picture() : std::vector<screen_text>{};
         const std::vector<symbol_cell> fresh = line_art_cells(graphics_pixels(), graphics_width, graphics_height,
                                                               palette, step.columns, step.rows, texts);
         const std::vector<symbol_cell> kept = line_art_cells(graphics_pixels(), graphics_width, graphics_height,
