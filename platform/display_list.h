@@ -75,6 +75,14 @@ constexpr std::size_t display_list_capacity = 16u << 20;
 std::span<const draw_op> display_ops();
 std::span<const draw_point> display_points(const draw_op& op);  // polyline, polygon
 std::string_view display_text(const draw_op& op);               // text, cell_text (CP437)
+// The text and cell_text operations of the list, oldest first, with their
+// characters (valid until the next drawing call): what a renderer that shows
+// characters as characters needs, without the lines still to be recorded.
+struct picture_text {
+    draw_op op;
+    std::string_view chars;  // CP437
+};
+std::vector<picture_text> display_texts();
 // False when something was drawn that the list could not keep: the pixels
 // are then the only complete picture.
 bool display_list_complete();

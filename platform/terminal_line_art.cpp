@@ -301,11 +301,11 @@ bool any_bit(const std::uint64_t* words, int first, int last) {
 
 std::vector<screen_text> texts_of_picture() {
     std::vector<screen_text> texts;
-    for (const draw_op& op : display_ops()) {
-        if (op.kind != draw_kind::text && op.kind != draw_kind::cell_text) continue;
+    for (const picture_text& text : display_texts()) {
+        const draw_op& op = text.op;
         screen_text t;
         t.colour = op.colour & 15;
-        t.chars = std::string(display_text(op));
+        t.chars = std::string(text.chars);
         const int n = static_cast<int>(t.chars.size());
         if (op.kind == draw_kind::text) {
             if (op.text_direction != HORIZ_DIR || op.text_size > 2) continue;
