@@ -10,9 +10,10 @@
 // arithmetic with the same rounding.
 //
 // The types are GCC vector types: in a build for the wider instructions
-// (model::with_fastest_exp) a group's slot is one register, in the build for
-// any processor the compiler splits it into what that processor has; the
-// values are the same either way.
+// (model::with_fastest_exp) four lanes are one register, in the build for
+// any processor the compiler splits them into what that processor has; the
+// values are the same either way. The gate relaxation works on two lanes
+// at a time in both (the conversions of two lanes are in every x86-64).
 //
 // A lane without a current, and a slot without a gate, holds values chosen
 // so that it can be computed like the others and changes nothing: a missing
@@ -75,7 +76,8 @@ struct lane_plan {
     std::array<place, model::table_rows> place_of{};  // by gate number, gates of the currents on
 
     // Lanes for the currents ids[0 .. n) of the given strengths, in that
-    // order; lane[k] is the lane of current k. A current of two terms takes
+    // order; lane_of[k] is the lane of current k, counted over all groups
+    // (group = lane / width). A current of two terms takes
     // lane 2 or 3 of its group (lanes before it are left empty where
     // needed), so that second terms need only the upper half of a group.
     void assign(const model::current_id* ids, const float* strengths, int n, const model::current_shares& shares,
@@ -127,8 +129,10 @@ inline void set_gate_value(const lane_plan& plan, gate_state& x, int gate, float
 
 // Two lanes' gates relaxed exactly over deltat:
 // x = float(inf - (inf - x) * decay), kept as the double of that float.
-// The steps wait on this chain from one step to the next; on two lanes its
-// conversions take less than half as long as on four.
+// The steps wait on this chain from one step to the next, and on two lanes
+// it is shorter than on four (the conversions of four lanes cross the
+// register's halves): about 15 against 19 cycles here. (Not written as
+// double(float(y[i])) lane by lane: GCC 12 drops that rounding.)
 [[gnu::always_inline]] inline void relax(half& x, const half& inf, const half& decay) {
     const half y = inf - (inf - x) * decay;
 #if defined(__SSE2__)
