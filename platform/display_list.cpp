@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -162,37 +161,6 @@ std::span<const draw_op> display_ops() {
     display_list::make_deferred_calls();
     settle();
     return g_ops;
-}
-
-std::vector<display_text_op> display_texts() {
-    // Texts kept to be recorded are added after the recorded ones, as
-    // recording them would; once the list is full they would not be. The
-    // paths there are can grow to twice their room.
-    const std::size_t used = bytes() + 2 * g_path_bytes;
-    const std::size_t room = !g_complete ? SIZE_MAX : used < display_list_capacity ? display_list_capacity - used : 0;
-    std::vector<display_text_op> added;
-    const bool only_added = display_list::kept_calls_only_add_texts(
-        room, [&](const gfx::attributes& style, int x, int y, std::string_view text) {
-            if (!g_complete || text.empty()) return;
-            gfx::attributes& current = gfx::attr();
-            const gfx::attributes before = current;
-            current = style;
-            draw_op op = styled(draw_kind::text);
-            current = before;
-            op.x = x, op.y = y;
-            op.count = static_cast<std::uint32_t>(text.size());
-            added.push_back({op, std::string(text)});
-        });
-    if (!only_added) {
-        display_list::make_deferred_calls();
-        settle();
-    }
-    std::vector<display_text_op> texts;
-    for (const draw_op& op : g_ops)
-        if (op.kind == draw_kind::text || (op.kind == draw_kind::cell_text && op.mode != XOR_PUT))
-            texts.push_back({op, std::string(display_text(op))});
-    texts.insert(texts.end(), added.begin(), added.end());
-    return texts;
 }
 
 std::span<const draw_point> display_points(const draw_op& op) {
@@ -376,6 +344,29 @@ void record_plain_lines(const coloured_line* lines, std::size_t count) {
 
 }  // namespace
 
+std::span<const draw_op> now::recorded_ops() {
+    settle();
+    return g_ops;
+}
+std::size_t now::recorded_bytes() { return bytes(); }
+bool now::fills_the_screen(int left, int top, int right, int bottom) {
+    return std::min(left, right) <= 0 && std::max(left, right) >= graphics_width - 1 && std::min(top, bottom) <= 0 &&
+           std::max(top, bottom) >= graphics_height - 1;
+}
+std::size_t now::growth_bound(std::size_t lines, std::size_t calls, std::size_t points, std::size_t chars) {
+    // Each line or call at most one operation with a path of its own; a
+    // path's capacity is at most twice its points, so the paths recorded
+    // so far may grow by what they count now and every new point by two.
+    return g_path_bytes + (lines + calls) * (sizeof(draw_op) + path_overhead) +
+           (2 * lines + points) * 2 * sizeof(draw_point) + chars;
+}
+draw_op now::text_op(int x, int y, std::size_t count) {
+    draw_op op = styled(draw_kind::text);
+    op.x = x, op.y = y;
+    op.count = static_cast<std::uint32_t>(count);
+    return op;
+}
+
 void now::add_line(long long x1, long long y1, long long x2, long long y2) { record_line(x1, y1, x2, y2); }
 void now::add_plain_lines(const coloured_line* lines, std::size_t count) { record_plain_lines(lines, count); }
 
@@ -395,9 +386,7 @@ void now::add_rectangle(int left, int top, int right, int bottom) {
 
 void now::add_bar(int left, int top, int right, int bottom) {
     // An opaque fill of the whole screen hides everything before it.
-    if (std::min(left, right) <= 0 && std::max(left, right) >= graphics_width - 1 && std::min(top, bottom) <= 0 &&
-        std::max(top, bottom) >= graphics_height - 1)
-        now::clear();
+    if (fills_the_screen(left, top, right, bottom)) now::clear();
     if (!room(0, 0)) return;
     draw_op op = styled(draw_kind::bar);
     op.x = left, op.y = top, op.x2 = right, op.y2 = bottom;

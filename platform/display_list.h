@@ -75,16 +75,14 @@ constexpr std::size_t display_list_capacity = 16u << 20;
 std::span<const draw_op> display_ops();
 std::span<const draw_point> display_points(const draw_op& op);  // polyline, polygon
 std::string_view display_text(const draw_op& op);               // text, cell_text (CP437)
-// The operations of kind text, and of kind cell_text not combined by
-// exclusive or, that display_ops() gives, in order, each with its
-// characters. While the drawing since the list was last read only adds
-// lines, shapes and graphics texts, that drawing is not recorded for this:
-// a terminal looks for the texts at every frame of a run.
-struct display_text_op {
+// The text and cell_text operations of the list, oldest first, with their
+// characters (valid until the next drawing call): what a renderer that shows
+// characters as characters needs, without the lines still to be recorded.
+struct picture_text {
     draw_op op;
-    std::string text;
+    std::string_view chars;  // CP437
 };
-std::vector<display_text_op> display_texts();
+std::vector<picture_text> display_texts();
 // False when something was drawn that the list could not keep: the pixels
 // are then the only complete picture.
 bool display_list_complete();

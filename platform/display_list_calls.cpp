@@ -2,9 +2,7 @@
 // the attributes each was made in, and made (display_list_now.h) when the
 // list is read, when too many are kept, or never, when the picture is
 // cleared first: a run that nobody looks at as vectors records nothing.
-#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,53 +128,6 @@ void make(const kept_call& c) {
 
 }  // namespace
 
-bool kept_calls_only_add_texts(std::size_t room,
-                               const std::function<void(const gfx::attributes&, int, int, std::string_view)>& text) {
-    // The most the calls can add to the list's size as display_list.cpp
-    // counts it: each an operation of its own; a line with a path of two
-    // points; a path's room twice its points once it grows. (The growth of
-    // the paths there already is the caller's part of room.)
-    constexpr std::size_t path_overhead = sizeof(std::vector<draw_point>) + 16;
-    constexpr std::size_t per_point = 3 * sizeof(draw_point);
-    constexpr std::size_t per_line = sizeof(draw_op) + path_overhead + 2 * per_point;
-    std::size_t most = 0;
-    for (const kept_call& c : g_calls) {
-        const long long* n = c.n;
-        switch (c.kind) {
-        case call_kind::cell_blank:
-        case call_kind::cell_char:
-            return false;
-        case call_kind::bar:
-            // A fill of the whole screen clears the list, as add_bar finds it.
-            if (std::min(as_int(n[0]), as_int(n[2])) <= 0 &&
-                std::max(as_int(n[0]), as_int(n[2])) >= graphics_width - 1 &&
-                std::min(as_int(n[1]), as_int(n[3])) <= 0 &&
-                std::max(as_int(n[1]), as_int(n[3])) >= graphics_height - 1)
-                return false;
-            most += sizeof(draw_op);
-            break;
-        case call_kind::line:
-            most += per_line;
-            break;
-        case call_kind::plain_lines:
-            most += c.count * per_line;
-            break;
-        case call_kind::polyline:
-        case call_kind::polygon:
-            most += sizeof(draw_op) + path_overhead + c.count * per_point;
-            break;
-        default:
-            most += sizeof(draw_op) + (c.kind == call_kind::text ? c.count : 0);
-            break;
-        }
-    }
-    if (most >= room) return false;
-    for (const kept_call& c : g_calls)
-        if (c.kind == call_kind::text)
-            text(g_styles[c.style], as_int(c.n[0]), as_int(c.n[1]), std::string_view(g_chars).substr(c.first, c.count));
-    return true;
-}
-
 void make_deferred_calls() {
     if (g_calls.empty()) return;
     gfx::attributes& current = gfx::attr();
@@ -199,6 +150,74 @@ void drop_deferred_calls() {
     g_points.clear();
     g_chars.clear();
 }
+
+}  // namespace platform::display_list
+
+namespace platform {
+
+std::vector<picture_text> display_texts() {
+    using namespace display_list;
+    // The kept calls that add or drop no text but by the add_text ones, and
+    // that leave room for every text of theirs whatever they record: the
+    // texts are those recorded and those of the kept add_text calls.
+    // Otherwise the calls are made first.
+    std::size_t lines = 0, others = 0, points = 0;
+    bool texts_known = true;
+    std::size_t first_kept_text = 0;  // kept calls before a fill of the whole screen are hidden
+    bool recorded_texts_hidden = false;
+    for (std::size_t k = 0; k < g_calls.size(); ++k) {
+        const kept_call& c = g_calls[k];
+        switch (c.kind) {
+        case call_kind::bar:
+            if (now::fills_the_screen(as_int(c.n[0]), as_int(c.n[1]), as_int(c.n[2]), as_int(c.n[3]))) {
+                first_kept_text = k;
+                recorded_texts_hidden = true;
+            }
+            ++others;
+            break;
+        case call_kind::cell_blank:
+        case call_kind::cell_char:  // may clear, join or change cell texts
+            texts_known = false;
+            break;
+        case call_kind::plain_lines:
+            lines += c.count;
+            break;
+        case call_kind::polyline:
+        case call_kind::polygon:
+            points += c.count;
+            ++others;
+            break;
+        default:
+            ++others;
+            break;
+        }
+    }
+    if (!texts_known ||
+        now::recorded_bytes() + now::growth_bound(lines, others, points, g_chars.size()) > display_list_capacity) {
+        make_deferred_calls();
+        first_kept_text = 0;
+        recorded_texts_hidden = false;
+    }
+    std::vector<picture_text> texts;
+    if (!recorded_texts_hidden)
+        for (const draw_op& op : now::recorded_ops())
+            if (op.kind == draw_kind::text || op.kind == draw_kind::cell_text) texts.push_back({op, display_text(op)});
+    gfx::attributes& current = gfx::attr();
+    const gfx::attributes before = current;
+    for (std::size_t k = first_kept_text; k < g_calls.size(); ++k) {
+        const kept_call& c = g_calls[k];
+        if (c.kind != call_kind::text || c.count == 0) continue;
+        current = g_styles[c.style];
+        texts.push_back({now::text_op(static_cast<int>(c.n[0]), static_cast<int>(c.n[1]), c.count),
+                         std::string_view(g_chars).substr(c.first, c.count)});
+    }
+    current = before;
+    return texts;
+}
+
+}  // namespace platform
+
+namespace platform::display_list {
 
 void clear() {
     drop_deferred_calls();  // what they would record is cleared too

@@ -5,15 +5,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <string_view>
 
 namespace platform {
 
 struct coloured_line;  // graphics.h
-namespace gfx {
-struct attributes;  // graphics_internal.h
-}
+struct draw_op;        // display_list.h
 
 namespace display_list {
 
@@ -31,15 +29,19 @@ void add_pixel(int x, int y, int colour, int op);
 void add_text(int x, int y, std::string_view text);
 void add_cell_blank(int top, int left, int bottom, int right, int colour);
 void add_cell_char(int column, int row, std::uint8_t character, int colour, bool exclusive_or);
+// The operations recorded so far (the calls still kept come after them),
+// their size as display_list_bytes counts it, and the operation add_text
+// would record in the current attributes.
+std::span<const draw_op> recorded_ops();
+std::size_t recorded_bytes();
+// At most how much the list can grow by recording so many lines, other
+// calls, points of polylines and polygons, and characters.
+std::size_t growth_bound(std::size_t lines, std::size_t calls, std::size_t points, std::size_t chars);
+draw_op text_op(int x, int y, std::size_t count);
+// Whether add_bar of these corners covers the whole screen, so that the
+// picture before it is dropped.
+bool fills_the_screen(int left, int top, int right, int bottom);
 }  // namespace now
-
-// When the calls kept so far change the list's texts only by adding
-// graphics texts (none blanks or writes the video BIOS's cells or fills the
-// whole screen, and they could not bring the list to its bound with `room`
-// bytes left), calls text(attributes, x, y, characters) for each of those in
-// order and returns true; otherwise calls nothing and returns false.
-bool kept_calls_only_add_texts(std::size_t room,
-                               const std::function<void(const gfx::attributes&, int, int, std::string_view)>& text);
 
 // Every call kept so far made now, in order, each in the attributes it was
 // made in (the current ones back afterwards); or all of them dropped.

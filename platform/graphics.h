@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -75,6 +78,19 @@ inline int pixel_coord(double v) {
     if (v >= limit) return 1 << 28;
     if (v <= -limit) return -(1 << 28);
     return static_cast<int>(v);
+}
+// pixel_coord of a 32-bit value, the same number, by a clamp without
+// branches where the processor has one (a run converts two coordinates a
+// step): the lower limit first, which a NaN also gets.
+inline int float_pixel_coord(float v) {
+#if defined(__SSE2__)
+    constexpr float limit = 1 << 28;
+    __m128 x = _mm_max_ss(_mm_set_ss(v), _mm_set_ss(-limit));  // v unless below -limit or NaN
+    x = _mm_min_ss(x, _mm_set_ss(limit));
+    return _mm_cvttss_si32(x);
+#else
+    return pixel_coord(static_cast<double>(v));
+#endif
 }
 
 // A count that grows with every operation that writes screen pixels: two

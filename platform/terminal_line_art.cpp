@@ -301,11 +301,11 @@ bool any_bit(const std::uint64_t* words, int first, int last) {
 
 std::vector<screen_text> texts_of_picture() {
     std::vector<screen_text> texts;
-    for (const display_text_op& text : display_texts()) {
+    for (const picture_text& text : display_texts()) {
         const draw_op& op = text.op;
         screen_text t;
         t.colour = op.colour & 15;
-        t.chars = text.text;
+        t.chars = std::string(text.chars);
         const int n = static_cast<int>(t.chars.size());
         if (op.kind == draw_kind::text) {
             if (op.text_direction != HORIZ_DIR || op.text_size > 2) continue;
@@ -317,6 +317,7 @@ std::vector<screen_text> texts_of_picture() {
                                                                 : 0);
             t.top = op.y - (op.text_vertical == CENTER_TEXT ? size / 2 : op.text_vertical == BOTTOM_TEXT ? size : 0);
         } else {
+            if (op.mode == XOR_PUT) continue;
             t.char_width = 8;
             t.char_height = t.glyph_rows = 14;
             t.left = op.x * t.char_width;

@@ -65,11 +65,12 @@ void resolve_currents() {
     for (model::current_id c : sum_order) {
         const float strength = parameters.array[vc_strength_index(c)];
         if (strength == 0.0f) continue;  // off: never evaluated, stays 0
-        lane_of[c] = lane_count;
         ids[lane_count] = c;
         strengths[lane_count++] = strength;
     }
-    plan.assign(ids.data(), strengths.data(), lane_count, shares);
+    std::array<int, std::size(sum_order)> lanes_of_ids{};
+    plan.assign(ids.data(), strengths.data(), lane_count, shares, lanes_of_ids.data());
+    for (int k = 0; k < lane_count; ++k) lane_of[ids[k]] = lanes_of_ids[k];
     active_count = 0;
     for (model::current_id c : evaluation_order)
         if (parameters.array[vc_strength_index(c)] != 0.0f)
@@ -328,12 +329,13 @@ namespace {
             i += n;
             tme = next_tme;
         };
-        // The groups that have second terms: the currents with two are the
-        // fourth and the fifth in the order of the sum, so those of the
-        // third group never do, and where the second does, so does the
-        // first (a superset only adds terms of -0).
+        // The groups that have second terms: the currents with two (IK2 and
+        // IA, the fourth and fifth in the order of the sum) sit in the upper
+        // half of a group, IK2 always in the first; IA is in the second only
+        // after IK2, and four groups are needed only then. Any superset is
+        // right too (it only adds terms of -0).
         using std::integral_constant;
-        static_assert(lanes::max_groups == 3);
+        static_assert(lanes::max_groups == 4);
         const unsigned second = (s.plan.second_terms & 2u) != 0 ? 3u : s.plan.second_terms;
         switch (s.plan.groups * 4 + static_cast<int>(second)) {
         case 0:
@@ -360,8 +362,11 @@ namespace {
         case 13:
             steps(integral_constant<int, 3>{}, integral_constant<unsigned, 1>{});
             break;
-        default:
+        case 15:
             steps(integral_constant<int, 3>{}, integral_constant<unsigned, 3>{});
+            break;
+        default:
+            steps(integral_constant<int, 4>{}, integral_constant<unsigned, 3>{});
         }
 
         // The block's samples to the hooks.

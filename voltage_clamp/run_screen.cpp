@@ -387,11 +387,13 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
         }
     }
     int x0 = last_x_pixel, v0 = last_v_pixel, i0 = last_i_pixel;
-    // All samples of a block share one potential, so one row.
+    // All samples of a block share one potential, so one row: it joins the
+    // potential's run of a column once.
     const int v1 = row0;
+    bool row_in_run = false;
     for (; k < end; ++k) {
-        const int x1 = pc(tme * style.timescale + style.toffset);
-        const int i1 = pc(style.ioffset - I[k] * style.igain);
+        const int x1 = platform::float_pixel_coord(tme * style.timescale + style.toffset);
+        const int i1 = platform::float_pixel_coord(style.ioffset - I[k] * style.igain);
         tme = tme + deltat;
         if (x1 == x0) {
             // A step within the column: an open column ends at the last
@@ -405,10 +407,14 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
                 count = 1;
                 v_lo = v_hi = v0;
                 i_lo = i_hi = i0;
+                row_in_run = false;
+            }
+            if (!row_in_run) {
+                v_lo = std::min(v_lo, v1);
+                v_hi = std::max(v_hi, v1);
+                row_in_run = true;
             }
             points[count++] = {v1, i1};
-            v_lo = std::min(v_lo, v1);
-            v_hi = std::max(v_hi, v1);
             i_lo = std::min(i_lo, i1);
             i_hi = std::max(i_hi, i1);
         } else {

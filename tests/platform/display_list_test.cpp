@@ -319,6 +319,62 @@ TEST_F(DisplayList, CallsRecordTheSameWhetherTheListIsReadAfterEachOrAtTheEnd) {
     EXPECT_EQ(display_ops()[0].kind, draw_kind::bar);
 }
 
+// The texts of the list as display_texts gives them and as the whole list
+// holds them.
+std::string texts_given() {
+    std::string out;
+    for (const picture_text& t : display_texts())
+        out += std::to_string(int(t.op.kind)) + " " + std::to_string(t.op.colour) + " " + std::to_string(t.op.x) + "," +
+               std::to_string(t.op.y) + " " + std::to_string(t.op.text_size) + " " +
+               std::to_string(t.op.text_horizontal) + " '" + std::string(t.chars) + "'\n";
+    return out;
+}
+std::string texts_listed() {
+    std::string out;
+    for (const draw_op& op : display_ops())
+        if (op.kind == draw_kind::text || op.kind == draw_kind::cell_text)
+            out += std::to_string(int(op.kind)) + " " + std::to_string(op.colour) + " " + std::to_string(op.x) + "," +
+                   std::to_string(op.y) + " " + std::to_string(op.text_size) + " " +
+                   std::to_string(op.text_horizontal) + " '" + std::string(display_text(op)) + "'\n";
+    return out;
+}
+
+TEST_F(DisplayList, TheTextsGivenAloneAreThoseOfTheWholeList) {
+    draw_mixed_picture(nullptr);
+    EXPECT_EQ(texts_given(), texts_listed());  // kept calls that may clear: made first
+    // Texts and lines kept after a reading: the texts are given without
+    // recording the lines.
+    settextjustify(CENTER_TEXT, TOP_TEXT);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
+    setcolor(9);
+    outtextxy(300, 200, "12 ms");
+    const coloured_line more[] = {{30, 30, 30, 40, 14}, {30, 40, 31, 41, 14}};
+    draw_lines(more, 2);
+    const std::string given = texts_given();  // lines and texts still kept
+    EXPECT_EQ(given, texts_listed());
+    EXPECT_NE(given.find("12 ms"), std::string::npos);
+    // Characters of the video BIOS are joined into runs: the calls are made
+    // first.
+    set_cursor_position(2, 3);
+    bios_write_char('A', 0x0E);
+    bios_write_char('B', 0x0E);
+    outtextxy(10, 10, "x");
+    EXPECT_EQ(texts_given(), texts_listed());
+    // A fill of part of the screen hides no text; one of the whole screen
+    // hides every text before it.
+    for (const int right : {100, 639}) {
+        SCOPED_TRACE(right);
+        outtextxy(10, 20, "before");
+        setfillstyle(SOLID_FILL, 1);
+        bar(0, 0, right, 349);
+        outtextxy(10, 30, "after");
+        draw_lines(more, 2);
+        const std::string given_now = texts_given();
+        EXPECT_EQ(given_now, texts_listed());
+        EXPECT_EQ(given_now.find("before") != std::string::npos, right == 100);
+    }
+}
+
 TEST_F(DisplayList, APictureSavedAndPutBackIsTheOneSaved) {
     draw_mixed_picture(nullptr);
     const display_list::saved_list saved = display_list::save();

@@ -2,6 +2,9 @@
 // XOR, thick lines, and coordinates far outside the screen.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -109,6 +112,30 @@ TEST(PixelCoord, TruncatesAndSaturates) {
     for (auto c : cases) EXPECT_EQ(pixel_coord(c.in), c.out) << c.in;
     for (double far : {1e30, inf, 1e10}) EXPECT_GT(pixel_coord(far), 1000000) << far;
     for (double far : {-1e30, -inf, -1e10, nan}) EXPECT_LT(pixel_coord(far), -1000000) << far;
+}
+
+TEST(PixelCoord, OfAFloatIsThatOfTheSameDouble) {
+    const float limit = 1 << 28;
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 0.5f,
+                                 -0.99999994f,
+                                 639.99994f,
+                                 limit,
+                                 -limit,
+                                 std::nextafter(limit, 0.0f),
+                                 std::nextafter(-limit, 0.0f),
+                                 std::nextafter(limit, 2 * limit),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::max()};
+    // Every bit pattern's neighbourhood, a sparse walk over all of them.
+    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 65521)
+        values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    for (const float v : values) EXPECT_EQ(float_pixel_coord(v), pixel_coord(static_cast<double>(v))) << v;
 }
 
 TEST_F(Lines, StylesRepeatTheirPatternFromTheLineStart) {

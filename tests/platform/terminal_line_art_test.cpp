@@ -385,17 +385,19 @@ TEST_F(LineArt, TextsAreThoseOfTheDisplayList) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         step.draw();
-        const std::vector<display_text_op> texts = display_texts();
+        // The characters are read before the list is read as a whole (which
+        // records the kept calls, and with them their characters).
+        const std::vector<picture_text> texts = display_texts();
         std::vector<std::string> expected, found;
+        for (const picture_text& t : texts)
+            found.push_back(std::string(t.chars) + " at " + std::to_string(t.op.x) + ", " + std::to_string(t.op.y) +
+                            " colour " + std::to_string(t.op.colour) + " size " + std::to_string(t.op.text_size) +
+                            " direction " + std::to_string(t.op.text_direction));
         for (const draw_op& op : display_ops())
-            if (op.kind == draw_kind::text || (op.kind == draw_kind::cell_text && op.mode != XOR_PUT))
+            if (op.kind == draw_kind::text || op.kind == draw_kind::cell_text)
                 expected.push_back(std::string(display_text(op)) + " at " + std::to_string(op.x) + ", " +
                                    std::to_string(op.y) + " colour " + std::to_string(op.colour) + " size " +
                                    std::to_string(op.text_size) + " direction " + std::to_string(op.text_direction));
-        for (const display_text_op& t : texts)
-            found.push_back(t.text + " at " + std::to_string(t.op.x) + ", " + std::to_string(t.op.y) + " colour " +
-                            std::to_string(t.op.colour) + " size " + std::to_string(t.op.text_size) + " direction " +
-                            std::to_string(t.op.text_direction));
         EXPECT_EQ(found, expected);
     }
 }
