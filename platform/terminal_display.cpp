@@ -90,7 +90,7 @@ void terminal_frontend::set_cursor_look(cursor_look look) {
         write_raw("\x1b[" + std::to_string(shape) + " q");
 }
 
-void terminal_frontend::put_cell(int y, int x, char32_t ch, int fg, int bg, attr_t extra) {
+cchar_t terminal_frontend::cell_of(char32_t ch, int fg, int bg, attr_t extra) const {
     attr_t attrs = extra;
     int pair = 0;
     if (fg == bg) ch = U' ';
@@ -111,6 +111,11 @@ void terminal_frontend::put_cell(int y, int x, char32_t ch, int fg, int bg, attr
     wchar_t text[2] = {static_cast<wchar_t>(ch), 0};
     cchar_t cell;
     setcchar(&cell, text, attrs, static_cast<short>(pair), nullptr);
+    return cell;
+}
+
+void terminal_frontend::put_cell(int y, int x, char32_t ch, int fg, int bg, attr_t extra) {
+    const cchar_t cell = cell_of(ch, fg, bg, extra);
     mvadd_wch(y, x, &cell);
 }
 

@@ -87,6 +87,8 @@ private:
     // Display.
     void setup_colours();
     void setup_cursor_shapes();
+    // A cell in the terminal's colours, and putting one on the screen.
+    cchar_t cell_of(char32_t ch, int fg, int bg, attr_t extra) const;
     void put_cell(int y, int x, char32_t ch, int fg, int bg, attr_t extra);
     void put_text_cell(int y, int x, std::uint8_t ch, std::uint8_t attr, bool mono);
     void present_text(bool mono);

@@ -42,18 +42,38 @@ void terminal_frontend::present_graphics() {
                                                         texts_of_picture(), &line_art_cache_);
         // Only the cells that differ from those put last time are put again
         // (after a full redraw every cell is), so that the screen's lines
-        // that did not change are not compared again. The last cell is put
-        // in any case: where it leaves the cursor is where ncurses leaves
-        // the terminal's cursor, as after putting every cell.
+        // that did not change are not compared again. Blanks and dots go in
+        // runs of a row at a time; each stores the same cell as putting it
+        // alone, and none moves the cursor. The last cell is put alone, and
+        // last: where it leaves the cursor is where ncurses leaves the
+        // terminal's cursor, as after putting every cell.
         const bool all = full_ || shown_cells_.size() != cells.size();
         const std::size_t last = cells.size() - 1;
-        for (int r = 0; r < rows; ++r)
+        std::vector<cchar_t> run;
+        int run_start = 0;
+        const auto put_run = [&](int r) {
+            if (!run.empty()) mvadd_wchnstr(oy + r, ox + run_start, run.data(), static_cast<int>(run.size()));
+            run.clear();
+        };
+        for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 const std::size_t i = static_cast<std::size_t>(r) * columns + c;
                 const symbol_cell& cell = cells[i];
-                if (!all && i != last && cell == shown_cells_[i]) continue;
-                put_cell(oy + r, ox + c, cell.symbol, cell.fg, cell.bg, 0);
+                const bool put = all || cell != shown_cells_[i];
+                const bool dots = cell.symbol == U' ' ||
+                                  (cell.symbol >= braille_blank && cell.symbol < braille_blank + 256);
+                if (!put || !dots || i == last) {
+                    put_run(r);
+                    if (put && i != last) put_cell(oy + r, ox + c, cell.symbol, cell.fg, cell.bg, 0);
+                    continue;
+                }
+                if (run.empty()) run_start = c;
+                run.push_back(cell_of(cell.symbol, cell.fg, cell.bg, 0));
             }
+            put_run(r);
+        }
+        const symbol_cell& final_cell = cells[last];
+        put_cell(oy + rows - 1, ox + columns - 1, final_cell.symbol, final_cell.fg, final_cell.bg, 0);
         shown_cells_ = std::move(cells);
         wnoutrefresh(stdscr);
         doupdate();

@@ -325,9 +325,30 @@ void BM_side_by_side(benchmark::State& state) {
                                   {"engine", engine_run},
                                   {"program", program_run, [] { platform::start_headless(""); }},
                                   {"process", process_run}};
+    // terminal/program compares the terminal's run with a headless run made
+    // in its turn, each right after an untimed headless run (in turns which
+    // goes first): the contender before a run leaves the caches as it used
+    // them, and the rotating order puts the process before the terminal.
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    if (terminal) all.push_back({"terminal", program_run, [] { attach_terminal(); }, [] { platform::end_display(); }});
-    std::vector<double> terminal_over_program;
+    std::vector<double> terminal_over_program, paired_program_ms;
+    bool headless_first = true;
+    const auto paired_headless_run = [&] {
+        platform::start_headless("");
+        paired_program_ms.push_back(milliseconds(program_run));
+    };
+    if (terminal)
+        all.push_back({"terminal", program_run,
+                       [&] {
+                           platform::start_headless("");
+                           program_run();
+                           if (headless_first) paired_headless_run();
+                           attach_terminal();
+                       },
+                       [&] {
+                           platform::end_display();
+                           if (!headless_first) paired_headless_run();
+                           headless_first = !headless_first;
+                       }});
     std::size_t round = 0;
     for (auto _ : state) {
         std::vector<double> ms(all.size());
@@ -338,7 +359,7 @@ void BM_side_by_side(benchmark::State& state) {
             all[which].after();
         }
         for (std::size_t c = 1; c < all.size(); ++c) all[c].ratios.push_back(ms[c] / ms[0]);
-        if (terminal) terminal_over_program.push_back(ms[4] / ms[2]);
+        if (terminal) terminal_over_program.push_back(ms[4] / paired_program_ms.back());
         ++round;
     }
     auto median_of = [](std::vector<double> v, double& lo, double& hi) {
