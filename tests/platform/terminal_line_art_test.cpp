@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/display_list.h"
 #include "platform/graphics.h"
 #include "platform/terminal_line_art.h"
 #include "platform/video.h"
@@ -300,6 +301,104 @@ TEST_F(LineArt, CachedCellsAreTheCellsWorkedOutAfresh) {
             ASSERT_EQ(kept[i].fg, fresh[i].fg) << "cell " << i;
             ASSERT_EQ(kept[i].bg, fresh[i].bg) << "cell " << i;
         }
+    }
+}
+
+// The texts the terminal looks for at every frame are those of the whole
+// display list, whatever was drawn since the list was last read: lines and
+// graphics texts (not recorded for this), or the calls that change which
+// texts there are (the video BIOS's characters, a fill of the whole screen).
+TEST_F(LineArt, TextsAreThoseOfTheDisplayList) {
+    const struct {
+        const char* what;
+        void (*draw)();
+    } steps[] = {
+        {"nothing", [] {}},
+        {"a line and a text",
+         [] {
+             line(0, 0, 639, 349);
+             outtextxy(80, 70, "40 mV");
+         }},
+        {"lines around texts",
+         [] {
+             for (int i = 0; i < 200; ++i) line(i, 100 + i % 7, i + 1, 100 + (i + 1) % 7);
+             settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
+             outtextxy(300, 200, "-12.5 nA");
+             settextstyle(DEFAULT_FONT, VERT_DIR, 1);
+             outtextxy(20, 200, "up");
+             settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+             outtextxy(10, 10, "");
+             setcolor(12);
+             line(5, 5, 300, 40);
+         }},
+        {"shapes",
+         [] {
+             rectangle(10, 10, 50, 50);
+             setfillstyle(SOLID_FILL, 3);
+             bar(100, 100, 120, 130);
+             circle(200, 200, 30);
+             putpixel(3, 3, 9);
+             outtextxy(400, 300, "after the shapes");
+         }},
+        {"the video BIOS's characters",
+         [] {
+             set_cursor_position(30, 20);
+             bios_write_char('A', 14);
+             set_cursor_position(31, 20);
+             bios_write_char('B', 14);
+             outtextxy(100, 320, "then a text");
+         }},
+        {"a fill of the whole screen",
+         [] {
+             outtextxy(100, 20, "covered");
+             setfillstyle(SOLID_FILL, 1);
+             bar(0, 0, 639, 349);
+             outtextxy(100, 40, "over the fill");
+         }},
+        {"a line in exclusive or, twice",
+         [] {
+             setwritemode(XOR_PUT);
+             line(0, 10, 600, 300);
+             line(0, 10, 600, 300);
+             setwritemode(COPY_PUT);
+             outtextxy(200, 60, "last");
+         }},
+        {"a cleared screen",
+         [] {
+             outtextxy(200, 80, "gone");
+             cleardevice();
+             line(1, 1, 2, 2);
+         }},
+        {"lines up to the list's bound, then a text",
+         [] {
+             outtextxy(300, 100, "before");
+             for (int i = 0; i < 170000; ++i) line(i % 640, i % 350, (i + 3) % 640, i % 350);
+             outtextxy(300, 120, "not kept");
+         }},
+        {"lines near the bound of an emptier list, then a text",
+         [] {
+             cleardevice();
+             for (int i = 0; i < 100000; ++i) line(i % 640, i % 349, (i + 5) % 640, i % 349 + 1);
+             outtextxy(300, 140, "kept");
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.draw();
+        // The characters are read before the list is read as a whole (which
+        // records the kept calls, and with them their characters).
+        const std::vector<picture_text> texts = display_texts();
+        std::vector<std::string> expected, found;
+        for (const picture_text& t : texts)
+            found.push_back(std::string(t.chars) + " at " + std::to_string(t.op.x) + ", " + std::to_string(t.op.y) +
+                            " colour " + std::to_string(t.op.colour) + " size " + std::to_string(t.op.text_size) +
+                            " direction " + std::to_string(t.op.text_direction));
+        for (const draw_op& op : display_ops())
+            if (op.kind == draw_kind::text || op.kind == draw_kind::cell_text)
+                expected.push_back(std::string(display_text(op)) + " at " + std::to_string(op.x) + ", " +
+                                   std::to_string(op.y) + " colour " + std::to_string(op.colour) + " size " +
+                                   std::to_string(op.text_size) + " direction " + std::to_string(op.text_direction));
+        EXPECT_EQ(found, expected);
     }
 }
 
