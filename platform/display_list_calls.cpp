@@ -47,8 +47,8 @@ std::string g_chars;
 // Past this many bytes kept the calls are made at once.
 constexpr std::size_t kept_limit = std::size_t{4} << 20;
 std::size_t kept_bytes() {
-    return g_calls.size() * sizeof(kept_call) + g_lines.size() * sizeof(coloured_line) + g_points.size() * sizeof(int) +
-           g_chars.size();
+    return g_calls.size() * sizeof(kept_call) + g_styles.size() * sizeof(gfx::attributes) +
+           g_lines.size() * sizeof(coloured_line) + g_points.size() * sizeof(int) + g_chars.size();
 }
 
 // What recording reads of the attributes: all but the current position.
