@@ -76,8 +76,9 @@ std::span<const draw_op> display_ops();
 std::span<const draw_point> display_points(const draw_op& op);  // polyline, polygon
 std::string_view display_text(const draw_op& op);               // text, cell_text (CP437)
 // The text and cell_text operations of the list, oldest first, with their
-// characters (valid until the next drawing call): what a renderer that shows
-// characters as characters needs, without the lines still to be recorded.
+// characters (valid until the next drawing call or reading of the list):
+// what a renderer that shows characters as characters needs, without the
+// lines still to be recorded.
 struct picture_text {
     draw_op op;
     std::string_view chars;  // CP437

@@ -47,13 +47,14 @@ std::string g_chars;
 // Past this many bytes kept the calls are made at once.
 constexpr std::size_t kept_limit = std::size_t{4} << 20;
 std::size_t kept_bytes() {
-    return g_calls.size() * sizeof(kept_call) + g_lines.size() * sizeof(coloured_line) + g_points.size() * sizeof(int) +
-           g_chars.size();
+    return g_calls.size() * sizeof(kept_call) + g_styles.size() * sizeof(gfx::attributes) +
+           g_lines.size() * sizeof(coloured_line) + g_points.size() * sizeof(int) + g_chars.size();
 }
 
 // What recording reads of the attributes: all but the current position.
-bool same_attributes(const gfx::attributes& a, const gfx::attributes& b) {
-    return a.colour == b.colour && a.line_style == b.line_style && a.line_pattern == b.line_pattern &&
+// (The colour of b is taken as `colour`.)
+bool same_attributes(const gfx::attributes& a, const gfx::attributes& b, int colour) {
+    return a.colour == colour && a.line_style == b.line_style && a.line_pattern == b.line_pattern &&
            a.thickness == b.thickness && a.write_mode == b.write_mode && a.fill_pattern == b.fill_pattern &&
            a.fill_colour == b.fill_colour && a.text_direction == b.text_direction && a.text_size == b.text_size &&
            a.text_horizontal == b.text_horizontal && a.text_vertical == b.text_vertical;
@@ -61,9 +62,12 @@ bool same_attributes(const gfx::attributes& a, const gfx::attributes& b) {
 
 // The current attributes as kept; plain lines bring their own colours.
 std::uint32_t current_style(bool without_colour) {
-    gfx::attributes a = gfx::attr();
-    if (without_colour) a.colour = 0;
-    if (g_styles.empty() || !same_attributes(g_styles.back(), a)) g_styles.push_back(a);
+    const gfx::attributes& now = gfx::attr();
+    const int colour = without_colour ? 0 : now.colour;
+    if (g_styles.empty() || !same_attributes(g_styles.back(), now, colour)) {
+        g_styles.push_back(now);
+        g_styles.back().colour = colour;
+    }
     return static_cast<std::uint32_t>(g_styles.size() - 1);
 }
 

@@ -300,12 +300,14 @@ std::size_t draw_plain_lines(const coloured_line* lines, std::size_t count) {
         newest = (newest + 1) % remembered_lines;
         digests[newest] = key;
     }
+    // The newest digest is line k - 1's, the one before it line k - 2's, ...
     const attributes& a = attr();
-    for (std::size_t j = k > remembered_lines ? k - remembered_lines : 0; j < k; ++j) {
+    const std::size_t first = k > remembered_lines ? k - remembered_lines : 0;
+    for (std::size_t j = first; j < k; ++j) {
         const coloured_line& l = lines[j];
         pixel_writes = writes_before + j + 1;
-        remember(l.x1, l.y1, l.x2, l.y2, l.colour & 15, a.line_pattern, a.thickness,
-                 digest(l.x1, l.y1, l.x2, l.y2, l.colour & 15));
+        const unsigned slot = (newest + remembered_lines - static_cast<unsigned>(k - 1 - j)) % remembered_lines;
+        remember(l.x1, l.y1, l.x2, l.y2, l.colour & 15, a.line_pattern, a.thickness, digests[slot]);
     }
     pixel_writes = writes_before + k;
     return k;

@@ -28,6 +28,14 @@ constexpr std::array<std::uint64_t, 256> glyph_row_masks = [] {
     return masks;
 }();
 
+// The pixels a row of eight glyph bits sets (a table: the processors this
+// is built for need not count bits in one instruction).
+constexpr std::array<std::uint8_t, 256> glyph_row_pixels = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned bits = 0; bits < 256; ++bits) counts[bits] = static_cast<std::uint8_t>(std::popcount(bits));
+    return counts;
+}();
+
 // One glyph scaled by s. Horizontal: top left corner at (left, top).
 // Vertical: the glyph's left edge (its top before rotation) at x = left, its
 // bottom end (where it begins before rotation) at y = bottom.
@@ -46,7 +54,7 @@ void glyph(std::uint8_t code, long long left, long long top_or_bottom, int s, bo
             std::memcpy(&pixels, row, sizeof pixels);
             pixels = (pixels & ~mask) | (value & mask);
             std::memcpy(row, &pixels, sizeof pixels);
-            gfx::pixel_writes += static_cast<unsigned>(std::popcount(rows[r]));
+            gfx::pixel_writes += glyph_row_pixels[rows[r]];
         }
         return;
     }
