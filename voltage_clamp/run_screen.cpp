@@ -105,7 +105,6 @@ void draw_pending() {
     last_step = step;
 }
 
-// The held column's segments into `pending`.
 // The held column's segments into `pending`, each trace's run of pixels
 // from its lowest to its highest point given.
 void close_held_column(int v_lo, int v_hi, int i_lo, int i_hi) {
