@@ -2,7 +2,9 @@
 // the attributes each was made in, and made (display_list_now.h) when the
 // list is read, when too many are kept, or never, when the picture is
 // cleared first: a run that nobody looks at as vectors records nothing.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,19 @@ struct kept_call {
 
 std::vector<kept_call> g_calls;
 std::vector<gfx::attributes> g_styles;
-std::vector<coloured_line> g_lines;
+// Plain lines, each packed into eight bytes: their ends lie on the screen
+// (ten bits for x, nine for y) and their colour takes four.
+std::vector<std::uint64_t> g_lines;
+
+std::uint64_t packed(const coloured_line& l) {
+    return static_cast<std::uint64_t>(l.x1) | static_cast<std::uint64_t>(l.y1) << 10 |
+           static_cast<std::uint64_t>(l.x2) << 19 | static_cast<std::uint64_t>(l.y2) << 29 |
+           static_cast<std::uint64_t>(l.colour & 15) << 38;
+}
+coloured_line unpacked(std::uint64_t p) {
+    return {static_cast<int>(p & 1023), static_cast<int>(p >> 10 & 511), static_cast<int>(p >> 19 & 1023),
+            static_cast<int>(p >> 29 & 511), static_cast<int>(p >> 38 & 15)};
+}
 std::vector<int> g_points;
 std::string g_chars;
 
@@ -48,7 +62,7 @@ std::string g_chars;
 constexpr std::size_t kept_limit = std::size_t{4} << 20;
 std::size_t kept_bytes() {
     return g_calls.size() * sizeof(kept_call) + g_styles.size() * sizeof(gfx::attributes) +
-           g_lines.size() * sizeof(coloured_line) + g_points.size() * sizeof(int) + g_chars.size();
+           g_lines.size() * sizeof(std::uint64_t) + g_points.size() * sizeof(int) + g_chars.size();
 }
 
 // What recording reads of the attributes: all but the current position.
@@ -98,7 +112,13 @@ void make(const kept_call& c) {
         now::add_line(n[0], n[1], n[2], n[3]);
         break;
     case call_kind::plain_lines:
-        now::add_plain_lines(g_lines.data() + c.first, c.count);
+        for (std::size_t k = 0; k < c.count;) {
+            coloured_line lines[256];
+            const std::size_t n = std::min(c.count - k, std::size(lines));
+            for (std::size_t j = 0; j < n; ++j) lines[j] = unpacked(g_lines[c.first + k + j]);
+            now::add_plain_lines(lines, n);
+            k += n;
+        }
         break;
     case call_kind::polyline:
         now::add_polyline(as_int(n[0]), g_points.data() + c.first);
@@ -236,6 +256,17 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
 
 void add_plain_lines(const coloured_line* lines, std::size_t count) {
     if (count == 0) return;
+    // draw_lines gives lines on the screen only; any other is recorded at
+    // once, after what is kept.
+    unsigned beyond = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        beyond |= static_cast<unsigned>(lines[k].x1 | lines[k].x2) >> 10 |
+                  static_cast<unsigned>(lines[k].y1 | lines[k].y2) >> 9;
+    if (beyond != 0) {
+        make_deferred_calls();
+        now::add_plain_lines(lines, count);
+        return;
+    }
     // Consecutive batches in one style are one call.
     const std::uint32_t style = current_style(true);
     if (g_calls.empty() || g_calls.back().kind != call_kind::plain_lines || g_calls.back().style != style) {
@@ -245,7 +276,9 @@ void add_plain_lines(const coloured_line* lines, std::size_t count) {
         c.first = g_lines.size();
     }
     g_calls.back().count += count;
-    g_lines.insert(g_lines.end(), lines, lines + count);
+    const std::size_t first = g_lines.size();
+    g_lines.resize(first + count);
+    for (std::size_t k = 0; k < count; ++k) g_lines[first + k] = packed(lines[k]);
     made_if_too_many();
 }
 
