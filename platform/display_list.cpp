@@ -249,10 +249,6 @@ std::uint64_t copied_line_style(const gfx::attributes& style, int colour) {
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 void record_line(long long x1, long long y1, long long x2, long long y2) {
     const bool in_range = all_in_int_range(x1, y1, x2, y2);
     const draw_point a{in_range ? static_cast<int>(x1) : clamp_int(x1),
@@ -349,6 +345,7 @@ std::span<const draw_op> now::recorded_ops() {
     return g_ops;
 }
 std::size_t now::recorded_bytes() { return bytes(); }
+bool now::recorded_complete() { return g_complete; }
 bool now::fills_the_screen(int left, int top, int right, int bottom) {
     return std::min(left, right) <= 0 && std::max(left, right) >= graphics_width - 1 && std::min(top, bottom) <= 0 &&
            std::max(top, bottom) >= graphics_height - 1;

@@ -45,6 +45,8 @@ std::vector<gfx::attributes> g_styles;
 // Plain lines, each packed into eight bytes: their ends lie on the screen
 // (ten bits for x, nine for y) and their colour takes four.
 std::vector<std::uint64_t> g_lines;
+std::vector<int> g_points;
+std::string g_chars;
 
 std::uint64_t packed(const coloured_line& l) {
     return static_cast<std::uint64_t>(l.x1) | static_cast<std::uint64_t>(l.y1) << 10 |
@@ -55,8 +57,6 @@ coloured_line unpacked(std::uint64_t p) {
     return {static_cast<int>(p & 1023), static_cast<int>(p >> 10 & 511), static_cast<int>(p >> 19 & 1023),
             static_cast<int>(p >> 29 & 511), static_cast<int>(p >> 38 & 15)};
 }
-std::vector<int> g_points;
-std::string g_chars;
 
 // Past this many bytes kept the calls are made at once.
 constexpr std::size_t kept_limit = std::size_t{4} << 20;
@@ -114,10 +114,10 @@ void make(const kept_call& c) {
     case call_kind::plain_lines:
         for (std::size_t k = 0; k < c.count;) {
             coloured_line lines[256];
-            const std::size_t n = std::min(c.count - k, std::size(lines));
-            for (std::size_t j = 0; j < n; ++j) lines[j] = unpacked(g_lines[c.first + k + j]);
-            now::add_plain_lines(lines, n);
-            k += n;
+            const std::size_t some = std::min(c.count - k, std::size(lines));
+            for (std::size_t j = 0; j < some; ++j) lines[j] = unpacked(g_lines[c.first + k + j]);
+            now::add_plain_lines(lines, some);
+            k += some;
         }
         break;
     case call_kind::polyline:
@@ -182,9 +182,9 @@ namespace platform {
 std::vector<picture_text> display_texts() {
     using namespace display_list;
     // The kept calls that add or drop no text but by the add_text ones, and
-    // that leave room for every text of theirs whatever they record: the
-    // texts are those recorded and those of the kept add_text calls.
-    // Otherwise the calls are made first.
+    // that leave room for every text of theirs whatever they record (in a
+    // list not yet full): the texts are those recorded and those of the kept
+    // add_text calls. Otherwise the calls are made first.
     std::size_t lines = 0, others = 0, points = 0;
     bool texts_known = true;
     std::size_t first_kept_text = 0;  // kept calls before a fill of the whole screen are hidden
@@ -216,7 +216,7 @@ std::vector<picture_text> display_texts() {
             break;
         }
     }
-    if (!texts_known ||
+    if (!texts_known || !now::recorded_complete() ||
         now::recorded_bytes() + now::growth_bound(lines, others, points, g_chars.size()) > display_list_capacity) {
         make_deferred_calls();
         first_kept_text = 0;

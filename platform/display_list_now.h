@@ -34,6 +34,7 @@ void add_cell_char(int column, int row, std::uint8_t character, int colour, bool
 // would record in the current attributes.
 std::span<const draw_op> recorded_ops();
 std::size_t recorded_bytes();
+bool recorded_complete();  // display_list_complete of what is recorded
 // At most how much the list can grow by recording so many lines, other
 // calls, points of polylines and polygons, and characters.
 std::size_t growth_bound(std::size_t lines, std::size_t calls, std::size_t points, std::size_t chars);

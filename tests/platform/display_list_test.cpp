@@ -375,6 +375,17 @@ TEST_F(DisplayList, TheTextsGivenAloneAreThoseOfTheWholeList) {
     }
 }
 
+TEST_F(DisplayList, AListFullAlreadyGivesNoTextDrawnAfter) {
+    // One polyline of more points than the list holds: the list is full
+    // while it holds next to nothing.
+    const std::vector<int> points(2 * (display_list_capacity / sizeof(draw_point) + 1), 5);
+    drawpoly(static_cast<int>(points.size() / 2), points.data());
+    ASSERT_FALSE(display_list_complete());
+    outtextxy(10, 10, "late");
+    const std::string given = texts_given();  // before the list is read
+    EXPECT_EQ(given, texts_listed());
+}
+
 TEST_F(DisplayList, APictureSavedAndPutBackIsTheOneSaved) {
     draw_mixed_picture(nullptr);
     const display_list::saved_list saved = display_list::save();
