@@ -107,9 +107,18 @@ saved_list save();
 void restore(saved_list saved);
 void add_line(long long x1, long long y1, long long x2, long long y2);  // in the current attributes
 // Lines drawn by draw_lines in copy mode, solid and thin, in the current
-// style and each in its colour, all ends on the screen: as add_line for each
-// with the colour set.
-void add_plain_lines(const coloured_line* lines, std::size_t count);
+// style and each in its colour, all ends on the screen, as add_line for each
+// with the colour set would record them. draw_lines packs each line as it
+// draws it (packed_plain_line) into room the list gives (plain_line_room),
+// then adds the first `count` of that room (add_packed_plain_lines): the
+// lines are written once, where they are kept.
+constexpr std::uint64_t packed_plain_line(std::uint64_t x1, std::uint64_t y1, std::uint64_t x2, std::uint64_t y2,
+                                          std::uint64_t colour) {
+    // Ten bits for x, nine for y: both ends lie on the screen; four for the colour.
+    return x1 | y1 << 10 | x2 << 19 | y2 << 29 | colour << 38;
+}
+std::uint64_t* plain_line_room(std::size_t count);
+void add_packed_plain_lines(std::size_t count);
 void add_polyline(int n, const int* points);
 void add_rectangle(int left, int top, int right, int bottom);
 void add_bar(int left, int top, int right, int bottom);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,27 +43,40 @@ struct kept_call {
 
 std::vector<kept_call> g_calls;
 std::vector<gfx::attributes> g_styles;
-// Plain lines, each packed into eight bytes: their ends lie on the screen
-// (ten bits for x, nine for y) and their colour takes four.
-std::vector<std::uint64_t> g_lines;
+// Past this many bytes kept the calls are made at once.
+constexpr std::size_t kept_limit = std::size_t{4} << 20;
+
+// Plain lines, each packed into eight bytes (packed_plain_line). The room
+// for more is not cleared first: draw_lines writes every line it adds. Room
+// for as many as the limit lets be kept is taken at once, so that a run's
+// lines are not copied as they grow; the system gives its pages as they are
+// first written.
+struct packed_lines {
+    std::unique_ptr<std::uint64_t[]> data;
+    std::size_t size = 0, capacity = 0;
+    std::uint64_t* room(std::size_t count) {
+        if (count > capacity - size) {
+            const std::size_t grown = std::max({size + count, 2 * capacity, kept_limit / sizeof(std::uint64_t) + 4096});
+            auto larger = std::make_unique_for_overwrite<std::uint64_t[]>(grown);
+            std::copy(data.get(), data.get() + size, larger.get());
+            data = std::move(larger);
+            capacity = grown;
+        }
+        return data.get() + size;
+    }
+};
+packed_lines g_lines;
 std::vector<int> g_points;
 std::string g_chars;
 
-std::uint64_t packed(const coloured_line& l) {
-    return static_cast<std::uint64_t>(l.x1) | static_cast<std::uint64_t>(l.y1) << 10 |
-           static_cast<std::uint64_t>(l.x2) << 19 | static_cast<std::uint64_t>(l.y2) << 29 |
-           static_cast<std::uint64_t>(l.colour & 15) << 38;
-}
 coloured_line unpacked(std::uint64_t p) {
     return {static_cast<int>(p & 1023), static_cast<int>(p >> 10 & 511), static_cast<int>(p >> 19 & 1023),
             static_cast<int>(p >> 29 & 511), static_cast<int>(p >> 38 & 15)};
 }
 
-// Past this many bytes kept the calls are made at once.
-constexpr std::size_t kept_limit = std::size_t{4} << 20;
 std::size_t kept_bytes() {
     return g_calls.size() * sizeof(kept_call) + g_styles.size() * sizeof(gfx::attributes) +
-           g_lines.size() * sizeof(std::uint64_t) + g_points.size() * sizeof(int) + g_chars.size();
+           g_lines.size * sizeof(std::uint64_t) + g_points.size() * sizeof(int) + g_chars.size();
 }
 
 // What recording reads of the attributes: all but the current position.
@@ -115,7 +129,7 @@ void make(const kept_call& c) {
         for (std::size_t k = 0; k < c.count;) {
             coloured_line lines[256];
             const std::size_t some = std::min(c.count - k, std::size(lines));
-            for (std::size_t j = 0; j < some; ++j) lines[j] = unpacked(g_lines[c.first + k + j]);
+            for (std::size_t j = 0; j < some; ++j) lines[j] = unpacked(g_lines.data[c.first + k + j]);
             now::add_plain_lines(lines, some);
             k += some;
         }
@@ -170,7 +184,7 @@ void make_deferred_calls() {
 void drop_deferred_calls() {
     g_calls.clear();
     g_styles.clear();
-    g_lines.clear();
+    g_lines.size = 0;
     g_points.clear();
     g_chars.clear();
 }
@@ -254,31 +268,20 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
     made_if_too_many();
 }
 
-void add_plain_lines(const coloured_line* lines, std::size_t count) {
+std::uint64_t* plain_line_room(std::size_t count) { return g_lines.room(count); }
+
+void add_packed_plain_lines(std::size_t count) {
     if (count == 0) return;
-    // draw_lines gives lines on the screen only; any other is recorded at
-    // once, after what is kept.
-    unsigned beyond = 0;
-    for (std::size_t k = 0; k < count; ++k)
-        beyond |= static_cast<unsigned>(lines[k].x1 | lines[k].x2) >> 10 |
-                  static_cast<unsigned>(lines[k].y1 | lines[k].y2) >> 9;
-    if (beyond != 0) {
-        make_deferred_calls();
-        now::add_plain_lines(lines, count);
-        return;
-    }
     // Consecutive batches in one style are one call.
     const std::uint32_t style = current_style(true);
     if (g_calls.empty() || g_calls.back().kind != call_kind::plain_lines || g_calls.back().style != style) {
         kept_call& c = g_calls.emplace_back();
         c.kind = call_kind::plain_lines;
         c.style = style;
-        c.first = g_lines.size();
+        c.first = g_lines.size;
     }
     g_calls.back().count += count;
-    const std::size_t first = g_lines.size();
-    g_lines.resize(first + count);
-    for (std::size_t k = 0; k < count; ++k) g_lines[first + k] = packed(lines[k]);
+    g_lines.size += count;
     made_if_too_many();
 }
 

@@ -199,10 +199,12 @@ box bounds(const drawn_line& l) {
             std::max(l.y1, l.y2) + margin};
 }
 
+// For a line on the screen its packed form, which is what draw_lines keeps
+// of it anyway; any other line's ends are cut to the bits that form has.
 std::uint64_t digest(long long x1, long long y1, long long x2, long long y2, int colour) {
-    return static_cast<std::uint64_t>(x1) ^ (static_cast<std::uint64_t>(y1) << 16) ^
-           (static_cast<std::uint64_t>(x2) << 32) ^ (static_cast<std::uint64_t>(y2) << 48) ^
-           (static_cast<std::uint64_t>(colour) << 60);
+    const auto bits = [](long long v, unsigned width) { return static_cast<std::uint64_t>(v) & ((1u << width) - 1); };
+    return display_list::packed_plain_line(bits(x1, 10), bits(y1, 9), bits(x2, 10), bits(y2, 9),
+                                           static_cast<std::uint64_t>(colour));
 }
 
 bool same_line(const drawn_line& a, const drawn_line& b) {
@@ -279,10 +281,11 @@ bool apart(const drawn_line& first, const drawn_line& second) {
 // the memory of recent lines: solid, thin and copied (the caller checks the
 // style), both ends on the screen, and no repeat of a remembered line. Draws
 // them from the first on, up to the first line that is not such a line, and
-// returns how many it drew. The memory's digests and the write count are
-// kept in locals meanwhile; of the lines themselves only the last four can
-// still be remembered, so only they are written to it, at the end.
-std::size_t draw_plain_lines(const coloured_line* lines, std::size_t count) {
+// returns how many it drew; each drawn line's packed form (its digest) goes
+// to `packed`, for the display list. The memory's digests and the write
+// count are kept in locals meanwhile; of the lines themselves only the last
+// four can still be remembered, so only they are written to it, at the end.
+std::size_t draw_plain_lines(const coloured_line* lines, std::size_t count, std::uint64_t* packed) {
     std::uint64_t digests[remembered_lines];
     for (unsigned j = 0; j < remembered_lines; ++j) digests[j] = g_digests[j];
     unsigned newest = g_newest;
@@ -294,11 +297,15 @@ std::size_t draw_plain_lines(const coloured_line* lines, std::size_t count) {
                         static_cast<unsigned>(l.y1) < graphics_height && static_cast<unsigned>(l.y2) < graphics_height;
         if (!on) break;
         const int colour = l.colour & 15;
-        const std::uint64_t key = digest(l.x1, l.y1, l.x2, l.y2, colour);
+        // On the screen: digest's bits are the coordinates themselves.
+        const std::uint64_t key = display_list::packed_plain_line(
+            static_cast<unsigned>(l.x1), static_cast<unsigned>(l.y1), static_cast<unsigned>(l.x2),
+            static_cast<unsigned>(l.y2), static_cast<unsigned>(colour));
         if (digests[0] == key || digests[1] == key || digests[2] == key || digests[3] == key) break;
         solid_on_screen(l.x1, l.y1, l.x2, l.y2, colour);
         newest = (newest + 1) % remembered_lines;
         digests[newest] = key;
+        packed[k] = key;
     }
     // The newest digest is line k - 1's, the one before it line k - 2's, ...
     const attributes& a = attr();
@@ -348,8 +355,8 @@ void draw_lines(const coloured_line* lines, std::size_t count) {
         // then finds the picture and its list as line() would leave them.
         const std::size_t to_service = 64 - (core::drawing_calls & 63);
         const std::size_t chunk = std::min(count - k, to_service);
-        const std::size_t plain = gfx::draw_plain_lines(lines + k, chunk);
-        display_list::add_plain_lines(lines + k, plain);
+        const std::size_t plain = gfx::draw_plain_lines(lines + k, chunk, display_list::plain_line_room(chunk));
+        display_list::add_packed_plain_lines(plain);
         if (plain > 0) {
             gfx::attr().colour = lines[k + plain - 1].colour & 15;
             core::drawing_calls += static_cast<unsigned>(plain);

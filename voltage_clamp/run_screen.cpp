@@ -85,12 +85,27 @@ struct pending_lines {
 };
 pending_lines pending;
 
+// The step whose segments are the last pair in `pending` (there is one).
+drawn_step last_pending_step() {
+    const platform::coloured_line &v = pending.lines[pending.count - 2], &i = pending.lines[pending.count - 1];
+    return {v.x1, v.y1, i.y1, v.x2, v.y2, i.y2, v.colour, i.colour};
+}
+
 void draw_pending() {
     if (pending.empty()) return;
+    last_step = last_pending_step();
     platform::draw_lines(pending.lines.data(), pending.count);
     pending.count = 0;
     // The last pair handed over is last_step's.
     writes_after_last_step = platform::screen_writes();
+}
+
+// Both segments of a step into `pending`: the last step drawn is the last
+// pair there while there is one, so last_step is set only when they go.
+[[gnu::always_inline]] inline void add_step(const drawn_step& step) {
+    if (pending.count + 2 > pending.capacity) draw_pending();
+    pending.lines[pending.count++] = {step.x0, step.v0, step.x1, step.v1, step.voltage_colour};
+    pending.lines[pending.count++] = {step.x0, step.i0, step.x1, step.i1, step.current_colour};
 }
 
 // Both segments of a step, unless they repeat the last step drawn over a
@@ -98,11 +113,10 @@ void draw_pending() {
 // every pixel as it is, where they overlap too. While the last step waits
 // in `pending`, nothing has been drawn after it.
 [[gnu::always_inline]] inline void draw_step(const drawn_step& step) {
-    if (step == last_step && (!pending.empty() || platform::screen_writes() == writes_after_last_step)) return;
-    if (pending.count + 2 > pending.capacity) draw_pending();
-    pending.lines[pending.count++] = {step.x0, step.v0, step.x1, step.v1, step.voltage_colour};
-    pending.lines[pending.count++] = {step.x0, step.i0, step.x1, step.i1, step.current_colour};
-    last_step = step;
+    if (pending.empty() ? step == last_step && platform::screen_writes() == writes_after_last_step
+                        : step == last_pending_step())
+        return;
+    add_step(step);
 }
 
 // The held column's segments into `pending`, each trace's run of pixels
@@ -386,6 +400,13 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
         }
     }
     int x0 = last_x_pixel, v0 = last_v_pixel, i0 = last_i_pixel;
+    // Once a step of this block is drawn, each step drawn after it in the
+    // loop below differs from the one before: a held column's runs lie in
+    // the column the step before led into, and a step into another column
+    // starts where the one before it ended, in another column than that
+    // one's start. (The steps of a column whose runs meet are drawn one by
+    // one, compared as always.) Those steps skip draw_step's comparison.
+    bool drew = false;
     // All samples of a block share one potential, so one row: it joins the
     // potential's run of a column once.
     const int v1 = row0;
@@ -419,10 +440,20 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
         } else {
             if (open) {
                 held.count = count;
-                close_held_column(v_lo, v_hi, i_lo, i_hi);
                 open = false;
+                const bool apart = v_hi < i_lo || i_hi < v_lo || style.voltage_colour == style.current_colour;
+                if (apart && drew) {
+                    add_step({x0, v_lo, i_lo, x0, v_hi, i_hi, style.voltage_colour, style.current_colour});
+                } else {
+                    close_held_column(v_lo, v_hi, i_lo, i_hi);
+                }
             }
-            draw_step({x0, v0, i0, x1, v1, i1, style.voltage_colour, style.current_colour});
+            const drawn_step step{x0, v0, i0, x1, v1, i1, style.voltage_colour, style.current_colour};
+            if (drew)
+                add_step(step);
+            else
+                draw_step(step);
+            drew = true;
         }
         x0 = x1;
         v0 = v1;
