@@ -381,25 +381,12 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
         tme = tme + deltat;
     }
     if (k == end) return tme;
-    // Room for every sample in the held column, and the step into it.
-    if (held.allocated < held.count + (end - k) + 1)
-        held.points.resize(held.allocated = held.count + 2 * (end - k) + 64);
-    held_column::point* const points = held.points.data();
-    std::size_t count = held.count;
-    bool open = held.open;
-    // An open column's runs: its lowest and highest points so far.
-    int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
-    if (open) {
-        v_lo = v_hi = points[0].v;
-        i_lo = i_hi = points[0].i;
-        for (std::size_t j = 1; j < count; ++j) {
-            v_lo = std::min(v_lo, points[j].v);
-            v_hi = std::max(v_hi, points[j].v);
-            i_lo = std::min(i_lo, points[j].i);
-            i_hi = std::max(i_hi, points[j].i);
-        }
-    }
     int x0 = last_x_pixel, v0 = last_v_pixel, i0 = last_i_pixel;
+    // All samples of a block share one potential, so one row.
+    const int v1 = row0;
+    const auto current_row = [&style, I](std::size_t j) {
+        return platform::float_pixel_coord(style.ioffset - I[j] * style.igain);
+    };
     // Once a step of this block is drawn, each step drawn after it in the
     // loop below differs from the one before: a held column's runs lie in
     // the column the step before led into, and a step into another column
@@ -407,44 +394,79 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
     // one's start. (The steps of a column whose runs meet are drawn one by
     // one, compared as always.) Those steps skip draw_step's comparison.
     bool drew = false;
-    // All samples of a block share one potential, so one row: it joins the
-    // potential's run of a column once.
-    const int v1 = row0;
-    bool row_in_run = false;
+    if (held.open) {
+        // A column held from before this block: its samples join its points
+        // until one leaves it.
+        int v_lo = held.points[0].v, v_hi = v_lo, i_lo = held.points[0].i, i_hi = i_lo;
+        for (std::size_t j = 1; j < held.count; ++j) {
+            v_lo = std::min(v_lo, held.points[j].v);
+            v_hi = std::max(v_hi, held.points[j].v);
+            i_lo = std::min(i_lo, held.points[j].i);
+            i_hi = std::max(i_hi, held.points[j].i);
+        }
+        for (; k < end; ++k) {
+            const int x1 = platform::float_pixel_coord(tme * style.timescale + style.toffset);
+            const int i1 = current_row(k);
+            tme = tme + deltat;
+            if (x1 != x0) {
+                close_held_column(v_lo, v_hi, i_lo, i_hi);
+                draw_step({x0, v0, i0, x1, v1, i1, style.voltage_colour, style.current_colour});
+                drew = true;
+                x0 = x1, v0 = v1, i0 = i1;
+                ++k;
+                break;
+            }
+            held.add({v1, i1});
+            v_lo = std::min(v_lo, v1);
+            v_hi = std::max(v_hi, v1);
+            i_lo = std::min(i_lo, i1);
+            i_hi = std::max(i_hi, i1);
+            v0 = v1, i0 = i1;
+        }
+    }
+    // The column being held: open since sample k_open, its first point the
+    // one before that sample's, its runs from lowest to highest point. Its
+    // points are listed only where they are needed (where its runs meet, or
+    // where it is still open at the end of the block): they are the first
+    // point and the block's samples from k_open on.
+    bool open = false;
+    std::size_t k_open = 0;
+    held_column::point first{};
+    int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
+    const auto list_points = [&](std::size_t to) {
+        held.x = x0;
+        held.voltage_colour = style.voltage_colour;
+        held.current_colour = style.current_colour;
+        held.count = 0;
+        held.add(first);
+        for (std::size_t j = k_open; j < to; ++j) held.add({v1, current_row(j)});
+    };
     for (; k < end; ++k) {
         const int x1 = platform::float_pixel_coord(tme * style.timescale + style.toffset);
-        const int i1 = platform::float_pixel_coord(style.ioffset - I[k] * style.igain);
+        const int i1 = current_row(k);
         tme = tme + deltat;
         if (x1 == x0) {
-            // A step within the column: an open column ends at the last
-            // point (see plot_sample), or a column starts with this step.
+            // A step within the column: a column starts with this step, or
+            // an open one ends at the last point.
             if (!open) {
                 open = true;
-                held.x = x0;
-                held.voltage_colour = style.voltage_colour;
-                held.current_colour = style.current_colour;
-                points[0] = {v0, i0};
-                count = 1;
-                v_lo = v_hi = v0;
+                k_open = k;
+                first = {v0, i0};
+                v_lo = std::min(v0, v1);
+                v_hi = std::max(v0, v1);
                 i_lo = i_hi = i0;
-                row_in_run = false;
             }
-            if (!row_in_run) {
-                v_lo = std::min(v_lo, v1);
-                v_hi = std::max(v_hi, v1);
-                row_in_run = true;
-            }
-            points[count++] = {v1, i1};
             i_lo = std::min(i_lo, i1);
             i_hi = std::max(i_hi, i1);
         } else {
             if (open) {
-                held.count = count;
                 open = false;
                 const bool apart = v_hi < i_lo || i_hi < v_lo || style.voltage_colour == style.current_colour;
                 if (apart && drew) {
                     add_step({x0, v_lo, i_lo, x0, v_hi, i_hi, style.voltage_colour, style.current_colour});
                 } else {
+                    list_points(k);
+                    held.open = true;
                     close_held_column(v_lo, v_hi, i_lo, i_hi);
                 }
             }
@@ -455,12 +477,12 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
                 draw_step(step);
             drew = true;
         }
-        x0 = x1;
-        v0 = v1;
-        i0 = i1;
+        x0 = x1, v0 = v1, i0 = i1;
     }
-    held.open = open;
-    held.count = count;
+    if (open) {
+        list_points(end);
+        held.open = true;
+    }
     last_x_pixel = x0;
     last_v_pixel = v0;
     last_i_pixel = i0;
