@@ -142,8 +142,25 @@ struct coloured_line {
 // the usual ones (solid, thin, copied, on the screen) are drawn without the
 // set-up of a call each.
 void draw_lines(const coloured_line* lines, std::size_t count);
+// One pixel column of a run's two traces and the step into the next: the
+// lines draw_lines would be given for it, in this order:
+//   when held: (x, v_lo)-(x, v_hi) and (x, i_lo)-(x, i_hi), the runs of the
+//   samples within the column;
+//   then (x, v_end)-(x_next, v_next) and (x, i_end)-(x_next, i_next).
+// The potential's lines are in one colour, the current's in another.
+struct trace_column {
+    int x, v_lo, v_hi, i_lo, i_hi;
+    int v_end, i_end;
+    int x_next, v_next, i_next;
+    bool held;
+};
+// The columns' lines drawn and recorded exactly as draw_lines would draw
+// and record them, without writing each line out: a run's traces are a few
+// hundred such columns a sweep.
+void draw_trace_columns(const trace_column* columns, std::size_t count, int v_colour, int i_colour);
 // draw_lines as one line() call after another (off by default), for
-// comparing what the two draw and record.
+// comparing what the two draw and record; draw_trace_columns then gives
+// draw_lines every line.
 void draw_lines_one_by_one(bool on);
 void moveto(int x, int y);
 void lineto(int x, int y);

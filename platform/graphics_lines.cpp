@@ -2,6 +2,7 @@
 // current position, rectangles and polylines.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/core.h"
@@ -320,6 +321,145 @@ std::size_t draw_plain_lines(const coloured_line* lines, std::size_t count, std:
     return k;
 }
 
+// The lines of a column as draw_lines is given them; returns how many.
+std::size_t column_lines(const trace_column& c, int v_colour, int i_colour, coloured_line* out) {
+    std::size_t n = 0;
+    if (c.held) {
+        out[n++] = {c.x, c.v_lo, c.x, c.v_hi, v_colour};
+        out[n++] = {c.x, c.i_lo, c.x, c.i_hi, i_colour};
+    }
+    out[n++] = {c.x, c.v_end, c.x_next, c.v_next, v_colour};
+    out[n++] = {c.x, c.i_end, c.x_next, c.i_next, i_colour};
+    return n;
+}
+
+// Do all ten coordinates of a column lie on the screen (the runs' too, when
+// it is not held)? Each taken as unsigned must be below the screen's width
+// (x) or height (y).
+[[gnu::always_inline]] inline bool column_on_screen(const trace_column& c) {
+    static_assert(offsetof(trace_column, i_next) == 9 * sizeof(int));
+#if defined(__SSE2__)
+    // Four coordinates at a time, compared as signed after their sign bits
+    // are flipped, which compares them as unsigned.
+    const __m128i flip = _mm_set1_epi32(INT_MIN);
+    const auto below = [&](const int* at, __m128i limits) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), flip);
+        return _mm_cmpgt_epi32(_mm_xor_si128(limits, flip), v);
+    };
+    const int w = graphics_width, h = graphics_height;
+    const __m128i a = below(&c.x, _mm_setr_epi32(w, h, h, h));       // x, v_lo, v_hi, i_lo
+    const __m128i b = below(&c.i_hi, _mm_setr_epi32(h, h, h, w));    // i_hi, v_end, i_end, x_next
+    const __m128i both = _mm_and_si128(a, b);
+    const bool last = static_cast<unsigned>(c.v_next) < graphics_height && static_cast<unsigned>(c.i_next) < graphics_height;
+    return _mm_movemask_epi8(both) == 0xFFFF && last;
+#else
+    const auto u = [](int v) { return static_cast<unsigned>(v); };
+    return std::max(u(c.x), u(c.x_next)) < graphics_width &&
+           std::max({u(c.v_lo), u(c.v_hi), u(c.i_lo), u(c.i_hi), u(c.v_end), u(c.i_end), u(c.v_next), u(c.i_next)}) <
+               graphics_height;
+#endif
+}
+
+// The columns of draw_trace_columns whose lines are all plain (as
+// draw_plain_lines takes them: both ends on the screen, no repeat of a
+// remembered line nor of one before it in the column), up to the one that
+// reaches or passes the next drawing call that services the front-end,
+// `to_service` calls away. Draws them from the first on, up to the first
+// column that is not such a column, and returns how many it drew; `lines`
+// receives how many lines, each line's packed form going to `packed`.
+//
+// A line can repeat only a line with the same ends. Along a chain of
+// columns each left to the right, each starting where the one before it
+// led, the four lines before a column's are those of the one or two columns
+// before it: they lie left of its column, or end there coming from the
+// left. So once four lines of such a chain are drawn, a column that
+// continues it can repeat nothing but its own lines, its potential's line
+// that of its current (same colour, same ends). `chain` counts the lines of
+// the chain drawn last (0: none), `chain_end` where it led.
+std::size_t draw_plain_columns(const trace_column* columns, std::size_t count, int v_colour, int i_colour,
+                               std::size_t to_service, std::uint64_t* packed, std::size_t& lines, std::size_t& chain,
+                               int& chain_end) {
+    const auto slot = [](unsigned later) { return (g_newest - later) % remembered_lines; };
+    std::uint64_t d0 = g_digests[slot(0)], d1 = g_digests[slot(1)], d2 = g_digests[slot(2)], d3 = g_digests[slot(3)];
+    const auto key = [](int x1, int y1, int x2, int y2, unsigned colour) {
+        const auto u = [](int v) { return static_cast<unsigned>(v); };
+        return display_list::packed_plain_line(u(x1), u(y1), u(x2), u(y2), colour);
+    };
+    const auto vc = static_cast<unsigned>(v_colour & 15), ic = static_cast<unsigned>(i_colour & 15);
+    std::size_t out = 0, k = 0;
+    for (; k < count; ++k) {
+        const trace_column& c = columns[k];
+        if (!column_on_screen(c)) break;
+        const bool rightwards = c.x_next > c.x;
+        const bool continues = rightwards && chain >= remembered_lines && c.x == chain_end;
+        const std::uint64_t v_step = key(c.x, c.v_end, c.x_next, c.v_next, vc);
+        const std::uint64_t i_step = key(c.x, c.i_end, c.x_next, c.i_next, ic);
+        if (c.held) {
+            const std::uint64_t v_run = key(c.x, c.v_lo, c.x, c.v_hi, vc);
+            const std::uint64_t i_run = key(c.x, c.i_lo, c.x, c.i_hi, ic);
+            // Each line against the four lines drawn before it.
+            const bool repeat = continues ? (i_run == v_run) | (i_step == v_step)
+                                          : (v_run == d0) | (v_run == d1) | (v_run == d2) | (v_run == d3) |
+                                                (i_run == v_run) | (i_run == d0) | (i_run == d1) | (i_run == d2) |
+                                                (v_step == i_run) | (v_step == v_run) | (v_step == d0) |
+                                                (v_step == d1) | (i_step == v_step) | (i_step == i_run) |
+                                                (i_step == v_run) | (i_step == d0);
+            if (repeat) break;
+            solid_on_screen(c.x, c.v_lo, c.x, c.v_hi, static_cast<int>(vc));
+            solid_on_screen(c.x, c.i_lo, c.x, c.i_hi, static_cast<int>(ic));
+            d3 = v_run;
+            d2 = i_run;
+            packed[out++] = v_run;
+            packed[out++] = i_run;
+        } else {
+            const bool repeat = continues ? i_step == v_step
+                                          : (v_step == d0) | (v_step == d1) | (v_step == d2) | (v_step == d3) |
+                                                (i_step == v_step) | (i_step == d0) | (i_step == d1) | (i_step == d2);
+            if (repeat) break;
+            d3 = d1;
+            d2 = d0;
+        }
+        solid_on_screen(c.x, c.v_end, c.x_next, c.v_next, static_cast<int>(vc));
+        solid_on_screen(c.x, c.i_end, c.x_next, c.i_next, static_cast<int>(ic));
+        d1 = v_step;
+        d0 = i_step;
+        packed[out++] = v_step;
+        packed[out++] = i_step;
+        const std::size_t column_lines_drawn = c.held ? 4 : 2;
+        chain = !rightwards ? 0 : (chain > 0 && c.x == chain_end ? chain + column_lines_drawn : column_lines_drawn);
+        chain_end = c.x_next;
+        if (out >= to_service) {
+            ++k;
+            break;
+        }
+    }
+    lines = out;
+    if (out == 0) return k;
+    // The last four lines drawn (at most) into the memory, oldest first;
+    // each line's digest is its packed form.
+    coloured_line tail[8];
+    std::size_t n = column_lines(columns[k - 1], static_cast<int>(vc), static_cast<int>(ic), tail + 4);
+    std::size_t first = 4;
+    if (n < 4 && out > n) {
+        coloured_line before[4];
+        const std::size_t m = column_lines(columns[k - 2], static_cast<int>(vc), static_cast<int>(ic), before);
+        for (std::size_t j = 0; j < m; ++j) tail[4 - m + j] = before[j];
+        first = 4 - m;
+        n += m;
+    }
+    const std::size_t remembered_count = std::min<std::size_t>(out, remembered_lines);
+    const std::size_t from = first + n - remembered_count;
+    const attributes& a = attr();
+    const std::uint64_t writes_before = pixel_writes;
+    for (std::size_t j = from; j < first + n; ++j) {
+        const coloured_line& l = tail[j];
+        pixel_writes = writes_before + (out - (first + n - j)) + 1;
+        remember(l.x1, l.y1, l.x2, l.y2, l.colour, a.line_pattern, a.thickness, packed[out - (first + n - j)]);
+    }
+    pixel_writes = writes_before + out;
+    return k;
+}
+
 bool g_one_by_one = false;
 
 // One line of draw_lines as setcolor and line() draw it.
@@ -366,6 +506,47 @@ void draw_lines(const coloured_line* lines, std::size_t count) {
         // A line that is not plain (off the screen, or maybe a repeat) is
         // drawn as line() draws it.
         if (plain < chunk) gfx::draw_line_as_given(lines[k++]);
+    }
+}
+
+void draw_trace_columns(const trace_column* columns, std::size_t count, int v_colour, int i_colour) {
+    std::size_t k = 0;
+    std::size_t chain = 0;  // see draw_plain_columns
+    int chain_end = 0;
+    std::uint64_t chain_writes = 0;
+    while (k < count) {
+        const gfx::attributes& a = gfx::attr();
+        if (!gfx::g_one_by_one && gfx::g_leave_out_repeats && a.write_mode == COPY_PUT &&
+            a.thickness != THICK_WIDTH && a.line_pattern == 0xFFFF) {
+            // As draw_lines does it: pixels, records, then the calls counted
+            // at once. The front-end is serviced after the column within
+            // which the count reaches the call that services it (at most
+            // three lines later than line() would): a column is drawn whole.
+            const std::size_t to_service = 64 - (core::drawing_calls & 63);
+            std::size_t lines = 0;
+            // The chain of columns drawn last goes on only while nothing else
+            // is drawn in between.
+            if (screen_writes() != chain_writes) chain = 0;
+            const std::size_t done =
+                gfx::draw_plain_columns(columns + k, count - k, v_colour, i_colour, to_service,
+                                        display_list::plain_line_room(4 * (count - k)), lines, chain, chain_end);
+            display_list::add_packed_plain_lines(lines);
+            k += done;
+            if (lines > 0) {
+                gfx::attr().colour = i_colour & 15;
+                core::drawing_calls += static_cast<unsigned>(lines);
+                if (lines >= to_service) {
+                    chain_writes = screen_writes();
+                    core::service_frontend();
+                    continue;
+                }
+            }
+            if (k == count) break;
+        }
+        // A column with a line that is not plain: its lines as draw_lines
+        // draws them.
+        coloured_line lines[4];
+        draw_lines(lines, gfx::column_lines(columns[k++], v_colour, i_colour, lines));
     }
 }
 

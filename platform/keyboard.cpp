@@ -72,13 +72,16 @@ void hand_back_quiet_key_tests() {
     quiet_key_tests = 0;
 }
 
-void service_frontend() {
+namespace {
+
+// A service's count and clock read: true when the front-end is due to be
+// pumped (it then counts as pumped).
+bool pump_due() {
     hand_back_quiet_key_tests();
-    frontend* fe = active_frontend();
-    if (!fe) return;
+    if (!active_frontend()) return false;
     if (calls_to_next_read > 0) {
         --calls_to_next_read;
-        return;
+        return false;
     }
     const auto now = pump_clock();
     const auto since_read = now - g_last_read;
@@ -88,10 +91,22 @@ void service_frontend() {
     else if (since_read < pump_interval / 2 && clock_stride < max_clock_stride)
         clock_stride *= 2;
     calls_to_next_read = clock_stride - 1;
-    if (now - g_last_pump < pump_interval) return;
+    if (now - g_last_pump < pump_interval) return false;
     g_last_pump = now;
-    fe->pump(false);
+    return true;
+}
+
+void pump_frontend() {
+    active_frontend()->pump(false);
     present_if_due();
+}
+
+void (*g_held_back_drawing)() = nullptr;
+
+}  // namespace
+
+void service_frontend() {
+    if (pump_due()) pump_frontend();
 }
 
 }  // namespace core
@@ -101,7 +116,11 @@ namespace core {
 bool key_waiting_in_full() {
     frontend* fe = active_frontend();
     if (g_keys.empty() && fe) fe->key_tested();
-    service_frontend();
+    if (pump_due()) {
+        // The front-end may show the screen: drawing held back is done first.
+        if (g_held_back_drawing) g_held_back_drawing();
+        pump_frontend();
+    }
     // The tests up to the next clock read do nothing but count down to it
     // while no typed key waits and the front-end does not count tests: they
     // are answered inline (key_waiting) until something changes that.
@@ -113,6 +132,8 @@ bool key_waiting_in_full() {
 }
 
 }  // namespace core
+
+void hold_back_drawing(void (*draw)()) { core::g_held_back_drawing = draw; }
 
 int read_key() {
     core::hand_back_quiet_key_tests();

@@ -37,6 +37,13 @@ inline std::size_t take_quiet_key_tests(std::size_t most) {
     core::quiet_key_tests -= static_cast<unsigned>(taken);
     return taken;
 }
+// Drawing that a caller holds back while it tests for keys (a run's traces,
+// handed to the graphics layer a few hundred lines at a time): a key test
+// that may let the front-end show the screen calls `draw` first, so that
+// what is shown is what drawing at once would show. Null when nothing is
+// held back. A caller that finds a key waiting draws what it holds before
+// it handles the key.
+void hold_back_drawing(void (*draw)());
 // Wait for a key and return its code. Presents the screen first.
 int read_key();
 // Empty the type-ahead.

@@ -76,7 +76,9 @@ void write_label(float x, float y, const std::string& text) { plot::hpgl_label_a
 // The traces' segments drawn since the graphics layer was last given some:
 // they go over together (draw_pending) before anything else is drawn and
 // before a key test that may let the front-end show the screen, so what is
-// drawn and shown is what drawing each at once would give.
+// drawn and shown is what drawing each at once would give. They wait as
+// lines, or, a run's block of samples, as whole pixel columns (a held
+// column's runs and the step into the next), never both at once.
 struct pending_lines {
     static constexpr std::size_t capacity = 512;
     std::array<platform::coloured_line, capacity> lines;
@@ -84,39 +86,74 @@ struct pending_lines {
     bool empty() const { return count == 0; }
 };
 pending_lines pending;
+struct pending_columns {
+    static constexpr std::size_t capacity = 128;
+    std::array<platform::trace_column, capacity> columns;
+    std::size_t count = 0;  // in use
+    int voltage_colour = 0, current_colour = 0;
+};
+pending_columns pending_in_columns;
 
-// The step whose segments are the last pair in `pending` (there is one).
+bool nothing_pending() { return pending.empty() && pending_in_columns.count == 0; }
+
+// The step whose segments were given last to what waits (something does).
 drawn_step last_pending_step() {
-    const platform::coloured_line &v = pending.lines[pending.count - 2], &i = pending.lines[pending.count - 1];
-    return {v.x1, v.y1, i.y1, v.x2, v.y2, i.y2, v.colour, i.colour};
+    if (!pending.empty()) {
+        const platform::coloured_line &v = pending.lines[pending.count - 2], &i = pending.lines[pending.count - 1];
+        return {v.x1, v.y1, i.y1, v.x2, v.y2, i.y2, v.colour, i.colour};
+    }
+    const platform::trace_column& c = pending_in_columns.columns[pending_in_columns.count - 1];
+    return {c.x,      c.v_end,  c.i_end, c.x_next, c.v_next, c.i_next, pending_in_columns.voltage_colour,
+            pending_in_columns.current_colour};
 }
 
 void draw_pending() {
-    if (pending.empty()) return;
+    if (nothing_pending()) return;
     last_step = last_pending_step();
-    platform::draw_lines(pending.lines.data(), pending.count);
-    pending.count = 0;
+    if (!pending.empty()) {
+        platform::draw_lines(pending.lines.data(), pending.count);
+        pending.count = 0;
+    } else {
+        platform::draw_trace_columns(pending_in_columns.columns.data(), pending_in_columns.count,
+                                     pending_in_columns.voltage_colour, pending_in_columns.current_colour);
+        pending_in_columns.count = 0;
+    }
     // The last pair handed over is last_step's.
     writes_after_last_step = platform::screen_writes();
 }
 
-// Both segments of a step into `pending`: the last step drawn is the last
-// pair there while there is one, so last_step is set only when they go.
+// Would drawing the step leave every pixel as it is? It repeats the last
+// step drawn over a screen that nothing has touched since: drawing V then I
+// again would leave every pixel as it is, where they overlap too. While the
+// last step waits to be drawn, nothing has been drawn after it.
+bool repeats_last_step(const drawn_step& step) {
+    return nothing_pending() ? step == last_step && platform::screen_writes() == writes_after_last_step
+                             : step == last_pending_step();
+}
+
+// Both segments of a step, to wait as lines.
 [[gnu::always_inline]] inline void add_step(const drawn_step& step) {
-    if (pending.count + 2 > pending.capacity) draw_pending();
+    if (pending_in_columns.count != 0 || pending.count + 2 > pending.capacity) draw_pending();
     pending.lines[pending.count++] = {step.x0, step.v0, step.x1, step.v1, step.voltage_colour};
     pending.lines[pending.count++] = {step.x0, step.i0, step.x1, step.i1, step.current_colour};
 }
 
-// Both segments of a step, unless they repeat the last step drawn over a
-// screen that nothing has touched since: drawing V then I again would leave
-// every pixel as it is, where they overlap too. While the last step waits
-// in `pending`, nothing has been drawn after it.
+// Both segments of a step, unless they repeat the last step drawn.
 [[gnu::always_inline]] inline void draw_step(const drawn_step& step) {
-    if (pending.empty() ? step == last_step && platform::screen_writes() == writes_after_last_step
-                        : step == last_pending_step())
-        return;
-    add_step(step);
+    if (!repeats_last_step(step)) add_step(step);
+}
+
+// A column's steps (its runs when held, then the step out of it), to wait
+// as a column: none of them repeats the step drawn before it.
+[[gnu::always_inline]] inline void add_column(const platform::trace_column& column, int voltage_colour,
+                                              int current_colour) {
+    pending_columns& p = pending_in_columns;
+    if (!pending.empty() || p.count == p.capacity ||
+        (p.count != 0 && (p.voltage_colour != voltage_colour || p.current_colour != current_colour)))
+        draw_pending();
+    p.voltage_colour = voltage_colour;
+    p.current_colour = current_colour;
+    p.columns[p.count++] = column;
 }
 
 // The held column's segments into `pending`, each trace's run of pixels
@@ -198,6 +235,7 @@ void init_vc_graphics(float swp_dur, const std::string& comments, std::string& f
     faults_shown = 0;
     held = {};  // a column of an earlier run is not drawn on the new screen
     pending.count = 0;
+    pending_in_columns.count = 0;
     writes_after_last_step = ~std::uint64_t{0};
     int driver = platform::DETECT, mode = 0;
     platform::initgraph(driver, mode, "");
@@ -387,13 +425,22 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
     const auto current_row = [&style, I](std::size_t j) {
         return platform::float_pixel_coord(style.ioffset - I[j] * style.igain);
     };
-    // Once a step of this block is drawn, each step drawn after it in the
-    // loop below differs from the one before: a held column's runs lie in
-    // the column the step before led into, and a step into another column
-    // starts where the one before it ended, in another column than that
-    // one's start. (The steps of a column whose runs meet are drawn one by
-    // one, compared as always.) Those steps skip draw_step's comparison.
+    const int vc = style.voltage_colour, ic = style.current_colour;
+    // Once a step of this block is drawn, each step drawn after it here
+    // differs from the one before: a held column's runs lie in the column
+    // the step before led into, and a step into another column starts where
+    // the one before it ended, in another column than that one's start.
+    // (The steps of a column whose runs meet are drawn one by one, compared
+    // as always.) Those steps are not compared.
     bool drew = false;
+    // A column whose runs do not meet (or share a colour), closed by the
+    // step out of it: its runs and that step wait as one column. Its runs
+    // are left out where they repeat the step drawn before (only the first
+    // step of a block may), and the step out of it differs from them.
+    const auto close_apart = [&](int v_lo, int v_hi, int i_lo, int i_hi, int x1, int i1) {
+        const bool runs_drawn = drew || !repeats_last_step({x0, v_lo, i_lo, x0, v_hi, i_hi, vc, ic});
+        add_column({x0, v_lo, v_hi, i_lo, i_hi, v0, i0, x1, v1, i1, runs_drawn}, vc, ic);
+    };
     if (held.open) {
         // A column held from before this block: its samples join its points
         // until one leaves it.
@@ -409,8 +456,13 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
             const int i1 = current_row(k);
             tme = tme + deltat;
             if (x1 != x0) {
-                close_held_column(v_lo, v_hi, i_lo, i_hi);
-                draw_step({x0, v0, i0, x1, v1, i1, style.voltage_colour, style.current_colour});
+                if (v_hi < i_lo || i_hi < v_lo || vc == ic) {
+                    held.open = false;
+                    close_apart(v_lo, v_hi, i_lo, i_hi, x1, i1);
+                } else {
+                    close_held_column(v_lo, v_hi, i_lo, i_hi);
+                    draw_step({x0, v0, i0, x1, v1, i1, vc, ic});
+                }
                 drew = true;
                 x0 = x1, v0 = v1, i0 = i1;
                 ++k;
@@ -435,8 +487,8 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
     int v_lo = 0, v_hi = 0, i_lo = 0, i_hi = 0;
     const auto list_points = [&](std::size_t to) {
         held.x = x0;
-        held.voltage_colour = style.voltage_colour;
-        held.current_colour = style.current_colour;
+        held.voltage_colour = vc;
+        held.current_colour = ic;
         held.count = 0;
         held.add(first);
         for (std::size_t j = k_open; j < to; ++j) held.add({v1, current_row(j)});
@@ -459,22 +511,19 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
             i_lo = std::min(i_lo, i1);
             i_hi = std::max(i_hi, i1);
         } else {
-            if (open) {
+            if (!open) {
+                if (drew || !repeats_last_step({x0, v0, i0, x1, v1, i1, vc, ic}))
+                    add_column({x0, 0, 0, 0, 0, v0, i0, x1, v1, i1, false}, vc, ic);
+            } else if (v_hi < i_lo || i_hi < v_lo || vc == ic) {
                 open = false;
-                const bool apart = v_hi < i_lo || i_hi < v_lo || style.voltage_colour == style.current_colour;
-                if (apart && drew) {
-                    add_step({x0, v_lo, i_lo, x0, v_hi, i_hi, style.voltage_colour, style.current_colour});
-                } else {
-                    list_points(k);
-                    held.open = true;
-                    close_held_column(v_lo, v_hi, i_lo, i_hi);
-                }
+                close_apart(v_lo, v_hi, i_lo, i_hi, x1, i1);
+            } else {
+                open = false;
+                list_points(k);
+                held.open = true;
+                close_held_column(v_lo, v_hi, i_lo, i_hi);
+                draw_step({x0, v0, i0, x1, v1, i1, vc, ic});
             }
-            const drawn_step step{x0, v0, i0, x1, v1, i1, style.voltage_colour, style.current_colour};
-            if (drew)
-                add_step(step);
-            else
-                draw_step(step);
             drew = true;
         }
         x0 = x1, v0 = v1, i0 = i1;
@@ -618,24 +667,28 @@ std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, 
     // of a zero, which the conversion drops).
     const float V0 = V[0];
     const int row0 = potential_row(style, V0);
+    // What waits to be drawn is drawn by a key test that may let the
+    // front-end show the screen, and by the poll when a key waits
+    // (flush_vc_plot), before the key is handled.
+    platform::hold_back_drawing(draw_pending);
     std::size_t k = 0;
     for (;;) {
         // The samples whose key tests key_waiting answers at once, with
         // nothing else to do (poll begins with it): their tests are taken
-        // together and their segments drawn together.
-        const std::size_t quiet = poll ? platform::take_quiet_key_tests(n - k) : n - k;
-        tme = plot_samples(style, row0, V0, V, I, k, k + quiet, tme, deltat);
-        k += quiet;
+        // together. Then the sample whose test is made in full, if any.
+        const std::size_t tested = k + (poll ? platform::take_quiet_key_tests(n - k) : n - k);
+        tme = plot_samples(style, row0, V0, V, I, k, tested < n ? tested + 1 : n, tme, deltat);
+        if (tested == n) break;
+        if (poll() != 0) {
+            draw_pending();
+            platform::hold_back_drawing(nullptr);
+            return tested;
+        }
+        k = tested + 1;
         if (k == n) break;
-        // A test that may find a key or let the front-end show the screen:
-        // everything up to this sample drawn first, as drawn at each step.
-        plot_sample(style, V[k] == V0 ? row0 : potential_row(style, V[k]), I[k], tme);
-        draw_pending();
-        if (poll() != 0) return k;
-        tme = tme + deltat;
-        if (++k == n) break;
     }
     draw_pending();
+    platform::hold_back_drawing(nullptr);
     return n;
 }
 

@@ -75,8 +75,10 @@ void show_run_fault(const std::string& message);
 // block hook). poll must begin with platform::key_waiting() and return 0
 // when that is false: the tests that key_waiting answers at once are taken
 // together (platform::take_quiet_key_tests) and poll is not called for them.
-// The segments are handed to the graphics layer together, and all of them
-// before each call of poll and before the return.
+// When a key waits, poll calls flush_vc_plot before it draws anything or
+// handles the key. The segments are handed to the graphics layer together:
+// by a key test that may let the front-end show the screen
+// (platform::hold_back_drawing), by that flush, and before the return.
 std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, float tme, float deltat, int (*poll)());
 
 }  // namespace voltage_clamp
