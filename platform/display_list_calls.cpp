@@ -20,6 +20,7 @@ namespace {
 enum class call_kind : std::uint8_t {
     line,
     plain_lines,
+    trace_columns,  // count columns of gfx::packed_column_words words each; n[0] their lines
     polyline,
     rectangle,
     bar,
@@ -134,6 +135,17 @@ void make(const kept_call& c) {
             k += some;
         }
         break;
+    case call_kind::trace_columns:
+        for (std::size_t k = 0; k < c.count;) {
+            coloured_line lines[256];
+            std::size_t some = 0;
+            for (; k < c.count && some + 4 <= std::size(lines); ++k) {
+                some += gfx::packed_column_lines(g_lines.data.get() + c.first + gfx::packed_column_words * k,
+                                                 lines + some);
+            }
+            now::add_plain_lines(lines, some);
+        }
+        break;
     case call_kind::polyline:
         now::add_polyline(as_int(n[0]), g_points.data() + c.first);
         break;
@@ -220,6 +232,9 @@ std::vector<picture_text> display_texts() {
         case call_kind::plain_lines:
             lines += c.count;
             break;
+        case call_kind::trace_columns:
+            lines += static_cast<std::size_t>(c.n[0]);
+            break;
         case call_kind::polyline:
         case call_kind::polygon:
             points += c.count;
@@ -269,6 +284,23 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
 }
 
 std::uint64_t* plain_line_room(std::size_t count) { return g_lines.room(count); }
+
+void add_packed_trace_columns(std::size_t count, std::size_t lines) {
+    if (count == 0) return;
+    // Consecutive batches in one style are one call.
+    const std::uint32_t style = current_style(true);
+    if (g_calls.empty() || g_calls.back().kind != call_kind::trace_columns || g_calls.back().style != style) {
+        kept_call& c = g_calls.emplace_back();
+        c.kind = call_kind::trace_columns;
+        c.style = style;
+        c.first = g_lines.size;
+    }
+    kept_call& c = g_calls.back();
+    c.n[0] += static_cast<long long>(lines);
+    c.count += count;
+    g_lines.size += gfx::packed_column_words * count;
+    made_if_too_many();
+}
 
 void add_packed_plain_lines(std::size_t count) {
     if (count == 0) return;

@@ -1,4 +1,4 @@
-// The graphics screen and the BGI-style operations the programs use.
+// The graphics screen and the drawing operations the programs use.
 //
 // 640 x 350 pixels of 16 colours (EGA mode 16). Pixels hold palette indices;
 // palette entry 0 is the background colour (setbkcolor changes that entry).
@@ -42,7 +42,7 @@ constexpr int USERBIT_LINE = 4;
 constexpr int NORM_WIDTH = 1;
 constexpr int THICK_WIDTH = 3;
 
-// Write modes (setwritemode): lines and outlines only, as in BGI.
+// Write modes (setwritemode): lines and outlines only.
 constexpr int COPY_PUT = 0;
 constexpr int XOR_PUT = 1;
 

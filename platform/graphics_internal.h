@@ -1,12 +1,17 @@
 // State and pixel helpers shared by the graphics translation units.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/graphics.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::gfx {
 
-// Every drawing attribute of the BGI-style interface.
+// Every drawing attribute of the graphics interface.
 struct attributes {
     int colour = 15;
     int line_style = SOLID_LINE;
@@ -26,6 +31,48 @@ struct attributes {
 inline attributes g_attributes;
 inline attributes& attr() { return g_attributes; }
 void set_result(int code);
+
+// A column of draw_trace_columns whose ends all lie on the screen, as the
+// display list keeps it, in three words: the first eight coordinates (x to
+// x_next) as 16-bit numbers, then v_next, i_next, whether it is held, and
+// the two colours.
+inline constexpr std::size_t packed_column_words = 3;
+inline void pack_column(const trace_column& c, unsigned v_colour, unsigned i_colour, std::uint64_t* out) {
+    static_assert(offsetof(trace_column, x_next) == 7 * sizeof(int));
+#if defined(__SSE2__)
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.x));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.i_hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(first, second));
+#else
+    const int v[8] = {c.x, c.v_lo, c.v_hi, c.i_lo, c.i_hi, c.v_end, c.i_end, c.x_next};
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t w = 0;
+        for (int j = 0; j < 4; ++j) w |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(v[4 * half + j])) << 16 * j;
+        out[half] = w;
+    }
+#endif
+    out[2] = static_cast<std::uint64_t>(static_cast<unsigned>(c.v_next)) |
+             static_cast<std::uint64_t>(static_cast<unsigned>(c.i_next)) << 16 |
+             static_cast<std::uint64_t>(c.held) << 32 | static_cast<std::uint64_t>(v_colour) << 33 |
+             static_cast<std::uint64_t>(i_colour) << 37;
+}
+// The lines of a packed column in order (draw_trace_columns); returns how
+// many.
+inline std::size_t packed_column_lines(const std::uint64_t* p, coloured_line* out) {
+    const auto field = [p](unsigned k) { return static_cast<int>(p[k / 4] >> 16 * (k % 4) & 0xFFFF); };
+    const int x = field(0), v_lo = field(1), v_hi = field(2), i_lo = field(3), i_hi = field(4), v_end = field(5),
+              i_end = field(6), x_next = field(7);
+    const int v_next = static_cast<int>(p[2] & 0xFFFF), i_next = static_cast<int>(p[2] >> 16 & 0xFFFF);
+    const int vc = static_cast<int>(p[2] >> 33 & 15), ic = static_cast<int>(p[2] >> 37 & 15);
+    std::size_t n = 0;
+    if (p[2] >> 32 & 1) {
+        out[n++] = {x, v_lo, x, v_hi, vc};
+        out[n++] = {x, i_lo, x, i_hi, ic};
+    }
+    out[n++] = {x, v_end, x_next, v_next, vc};
+    out[n++] = {x, i_end, x_next, i_next, ic};
+    return n;
+}
 
 // The screen's pixel values, row by row.
 inline std::uint8_t screen_pixels[graphics_width * graphics_height];

@@ -360,72 +360,102 @@ std::size_t column_lines(const trace_column& c, int v_colour, int i_colour, colo
 #endif
 }
 
+// The lines of the last one or two of the columns drawn (those that hold
+// the last four lines, or all when fewer were drawn), in order, into `tail`
+// (room for eight); returns how many.
+std::size_t last_lines(const trace_column* columns, std::size_t drawn, std::size_t lines, int v_colour, int i_colour,
+                       coloured_line* tail) {
+    coloured_line last[4];
+    const std::size_t n = column_lines(columns[drawn - 1], v_colour, i_colour, last);
+    std::size_t m = 0;
+    if (n < remembered_lines && lines > n) m = column_lines(columns[drawn - 2], v_colour, i_colour, tail);
+    std::copy(last, last + n, tail + m);
+    return m + n;
+}
+
 // The columns of draw_trace_columns whose lines are all plain (as
 // draw_plain_lines takes them: both ends on the screen, no repeat of a
 // remembered line nor of one before it in the column), up to the one that
 // reaches or passes the next drawing call that services the front-end,
 // `to_service` calls away. Draws them from the first on, up to the first
 // column that is not such a column, and returns how many it drew; `lines`
-// receives how many lines, each line's packed form going to `packed`.
+// receives how many lines, each column's packed form going to `packed`.
 //
 // A line can repeat only a line with the same ends. Along a chain of
 // columns each left to the right, each starting where the one before it
 // led, the four lines before a column's are those of the one or two columns
 // before it: they lie left of its column, or end there coming from the
 // left. So once four lines of such a chain are drawn, a column that
-// continues it can repeat nothing but its own lines, its potential's line
-// that of its current (same colour, same ends). `chain` counts the lines of
-// the chain drawn last (0: none), `chain_end` where it led.
+// continues it can repeat nothing but its own lines, the current's line the
+// potential's (in one colour, with the same ends). `chain` counts the lines
+// of the chain drawn last (0: none), `chain_end` where it led. Other
+// columns are compared with the digests of the four lines before each.
 std::size_t draw_plain_columns(const trace_column* columns, std::size_t count, int v_colour, int i_colour,
                                std::size_t to_service, std::uint64_t* packed, std::size_t& lines, std::size_t& chain,
                                int& chain_end) {
-    const auto slot = [](unsigned later) { return (g_newest - later) % remembered_lines; };
-    std::uint64_t d0 = g_digests[slot(0)], d1 = g_digests[slot(1)], d2 = g_digests[slot(2)], d3 = g_digests[slot(3)];
     const auto key = [](int x1, int y1, int x2, int y2, unsigned colour) {
         const auto u = [](int v) { return static_cast<unsigned>(v); };
         return display_list::packed_plain_line(u(x1), u(y1), u(x2), u(y2), colour);
     };
     const auto vc = static_cast<unsigned>(v_colour & 15), ic = static_cast<unsigned>(i_colour & 15);
+    const bool one_colour = vc == ic;
+    // The digests of the four lines drawn last, newest first, while they
+    // are kept up (`ring_known`): along a chain they are not needed.
+    std::uint64_t d[remembered_lines];
+    bool ring_known = false;
     std::size_t out = 0, k = 0;
     for (; k < count; ++k) {
         const trace_column& c = columns[k];
         if (!column_on_screen(c)) break;
         const bool rightwards = c.x_next > c.x;
-        const bool continues = rightwards && chain >= remembered_lines && c.x == chain_end;
-        const std::uint64_t v_step = key(c.x, c.v_end, c.x_next, c.v_next, vc);
-        const std::uint64_t i_step = key(c.x, c.i_end, c.x_next, c.i_next, ic);
+        if (rightwards && chain >= remembered_lines && c.x == chain_end) {
+            if (one_colour &&
+                ((c.held && c.i_lo == c.v_lo && c.i_hi == c.v_hi) || (c.i_end == c.v_end && c.i_next == c.v_next)))
+                break;
+            ring_known = false;
+        } else {
+            if (!ring_known) {
+                std::size_t n = 0;
+                coloured_line tail[8];
+                if (out > 0) n = last_lines(columns, k, out, static_cast<int>(vc), static_cast<int>(ic), tail);
+                for (unsigned j = 0; j < remembered_lines; ++j)
+                    d[j] = j < n ? digest(tail[n - 1 - j].x1, tail[n - 1 - j].y1, tail[n - 1 - j].x2,
+                                          tail[n - 1 - j].y2, tail[n - 1 - j].colour)
+                                 : g_digests[(g_newest - (j - n)) % remembered_lines];
+                ring_known = true;
+            }
+            const std::uint64_t v_step = key(c.x, c.v_end, c.x_next, c.v_next, vc);
+            const std::uint64_t i_step = key(c.x, c.i_end, c.x_next, c.i_next, ic);
+            if (c.held) {
+                const std::uint64_t v_run = key(c.x, c.v_lo, c.x, c.v_hi, vc);
+                const std::uint64_t i_run = key(c.x, c.i_lo, c.x, c.i_hi, ic);
+                // Each line against the four lines drawn before it.
+                const bool repeat = (v_run == d[0]) | (v_run == d[1]) | (v_run == d[2]) | (v_run == d[3]) |
+                                    (i_run == v_run) | (i_run == d[0]) | (i_run == d[1]) | (i_run == d[2]) |
+                                    (v_step == i_run) | (v_step == v_run) | (v_step == d[0]) | (v_step == d[1]) |
+                                    (i_step == v_step) | (i_step == i_run) | (i_step == v_run) | (i_step == d[0]);
+                if (repeat) break;
+                d[3] = v_run;
+                d[2] = i_run;
+            } else {
+                const bool repeat = (v_step == d[0]) | (v_step == d[1]) | (v_step == d[2]) | (v_step == d[3]) |
+                                    (i_step == v_step) | (i_step == d[0]) | (i_step == d[1]) | (i_step == d[2]);
+                if (repeat) break;
+                d[3] = d[1];
+                d[2] = d[0];
+            }
+            d[1] = v_step;
+            d[0] = i_step;
+        }
         if (c.held) {
-            const std::uint64_t v_run = key(c.x, c.v_lo, c.x, c.v_hi, vc);
-            const std::uint64_t i_run = key(c.x, c.i_lo, c.x, c.i_hi, ic);
-            // Each line against the four lines drawn before it.
-            const bool repeat = continues ? (i_run == v_run) | (i_step == v_step)
-                                          : (v_run == d0) | (v_run == d1) | (v_run == d2) | (v_run == d3) |
-                                                (i_run == v_run) | (i_run == d0) | (i_run == d1) | (i_run == d2) |
-                                                (v_step == i_run) | (v_step == v_run) | (v_step == d0) |
-                                                (v_step == d1) | (i_step == v_step) | (i_step == i_run) |
-                                                (i_step == v_run) | (i_step == d0);
-            if (repeat) break;
             solid_on_screen(c.x, c.v_lo, c.x, c.v_hi, static_cast<int>(vc));
             solid_on_screen(c.x, c.i_lo, c.x, c.i_hi, static_cast<int>(ic));
-            d3 = v_run;
-            d2 = i_run;
-            packed[out++] = v_run;
-            packed[out++] = i_run;
-        } else {
-            const bool repeat = continues ? i_step == v_step
-                                          : (v_step == d0) | (v_step == d1) | (v_step == d2) | (v_step == d3) |
-                                                (i_step == v_step) | (i_step == d0) | (i_step == d1) | (i_step == d2);
-            if (repeat) break;
-            d3 = d1;
-            d2 = d0;
         }
         solid_on_screen(c.x, c.v_end, c.x_next, c.v_next, static_cast<int>(vc));
         solid_on_screen(c.x, c.i_end, c.x_next, c.i_next, static_cast<int>(ic));
-        d1 = v_step;
-        d0 = i_step;
-        packed[out++] = v_step;
-        packed[out++] = i_step;
+        pack_column(c, vc, ic, packed + packed_column_words * k);
         const std::size_t column_lines_drawn = c.held ? 4 : 2;
+        out += column_lines_drawn;
         chain = !rightwards ? 0 : (chain > 0 && c.x == chain_end ? chain + column_lines_drawn : column_lines_drawn);
         chain_end = c.x_next;
         if (out >= to_service) {
@@ -435,26 +465,17 @@ std::size_t draw_plain_columns(const trace_column* columns, std::size_t count, i
     }
     lines = out;
     if (out == 0) return k;
-    // The last four lines drawn (at most) into the memory, oldest first;
-    // each line's digest is its packed form.
+    // The last four lines drawn (at most) into the memory, oldest first.
     coloured_line tail[8];
-    std::size_t n = column_lines(columns[k - 1], static_cast<int>(vc), static_cast<int>(ic), tail + 4);
-    std::size_t first = 4;
-    if (n < 4 && out > n) {
-        coloured_line before[4];
-        const std::size_t m = column_lines(columns[k - 2], static_cast<int>(vc), static_cast<int>(ic), before);
-        for (std::size_t j = 0; j < m; ++j) tail[4 - m + j] = before[j];
-        first = 4 - m;
-        n += m;
-    }
+    const std::size_t n = last_lines(columns, k, out, static_cast<int>(vc), static_cast<int>(ic), tail);
     const std::size_t remembered_count = std::min<std::size_t>(out, remembered_lines);
-    const std::size_t from = first + n - remembered_count;
     const attributes& a = attr();
     const std::uint64_t writes_before = pixel_writes;
-    for (std::size_t j = from; j < first + n; ++j) {
+    for (std::size_t j = n - remembered_count; j < n; ++j) {
         const coloured_line& l = tail[j];
-        pixel_writes = writes_before + (out - (first + n - j)) + 1;
-        remember(l.x1, l.y1, l.x2, l.y2, l.colour, a.line_pattern, a.thickness, packed[out - (first + n - j)]);
+        pixel_writes = writes_before + (out - (n - j)) + 1;
+        remember(l.x1, l.y1, l.x2, l.y2, l.colour, a.line_pattern, a.thickness,
+                 digest(l.x1, l.y1, l.x2, l.y2, l.colour));
     }
     pixel_writes = writes_before + out;
     return k;
@@ -529,8 +550,8 @@ void draw_trace_columns(const trace_column* columns, std::size_t count, int v_co
             if (screen_writes() != chain_writes) chain = 0;
             const std::size_t done =
                 gfx::draw_plain_columns(columns + k, count - k, v_colour, i_colour, to_service,
-                                        display_list::plain_line_room(4 * (count - k)), lines, chain, chain_end);
-            display_list::add_packed_plain_lines(lines);
+                                        display_list::plain_line_room(gfx::packed_column_words * (count - k)), lines, chain, chain_end);
+            display_list::add_packed_trace_columns(done, lines);
             k += done;
             if (lines > 0) {
                 gfx::attr().colour = i_colour & 15;

@@ -156,7 +156,7 @@ void setwritemode(int mode) {
 }
 
 void setfillstyle(int pattern, int colour) {
-    // The patterned fills of BGI (2..11) are painted solid: the programs use
+    // The patterned fills (2..11) are painted solid: the programs use
     // only empty and solid fills.
     if (pattern < EMPTY_FILL || pattern > 11) {
         g_result = grError;
