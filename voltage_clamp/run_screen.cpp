@@ -422,8 +422,12 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
     int x0 = last_x_pixel, v0 = last_v_pixel, i0 = last_i_pixel;
     // All samples of a block share one potential, so one row.
     const int v1 = row0;
-    const auto current_row = [&style, I](std::size_t j) {
-        return platform::float_pixel_coord(style.ioffset - I[j] * style.igain);
+    // The mapping in locals: what the loops below store cannot change it,
+    // which the compiler could not tell of the style's fields.
+    const float timescale = style.timescale, toffset = style.toffset, ioffset = style.ioffset, igain = style.igain;
+    const auto column_of = [timescale, toffset](float t) { return platform::float_pixel_coord(t * timescale + toffset); };
+    const auto current_row = [ioffset, igain, I](std::size_t j) {
+        return platform::float_pixel_coord(ioffset - I[j] * igain);
     };
     const int vc = style.voltage_colour, ic = style.current_colour;
     // Once a step of this block is drawn, each step drawn after it here
@@ -452,7 +456,7 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
             i_hi = std::max(i_hi, held.points[j].i);
         }
         for (; k < end; ++k) {
-            const int x1 = platform::float_pixel_coord(tme * style.timescale + style.toffset);
+            const int x1 = column_of(tme);
             const int i1 = current_row(k);
             tme = tme + deltat;
             if (x1 != x0) {
@@ -494,7 +498,7 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
         for (std::size_t j = k_open; j < to; ++j) held.add({v1, current_row(j)});
     };
     for (; k < end; ++k) {
-        const int x1 = platform::float_pixel_coord(tme * style.timescale + style.toffset);
+        const int x1 = column_of(tme);
         const int i1 = current_row(k);
         tme = tme + deltat;
         if (x1 == x0) {
