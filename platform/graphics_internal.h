@@ -47,7 +47,8 @@ inline void pack_column(const trace_column& c, unsigned v_colour, unsigned i_col
     const int v[8] = {c.x, c.v_lo, c.v_hi, c.i_lo, c.i_hi, c.v_end, c.i_end, c.x_next};
     for (int half = 0; half < 2; ++half) {
         std::uint64_t w = 0;
-        for (int j = 0; j < 4; ++j) w |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(v[4 * half + j])) << 16 * j;
+        for (int j = 0; j < 4; ++j)
+            w |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(v[4 * half + j])) << 16 * j;
         out[half] = w;
     }
 #endif

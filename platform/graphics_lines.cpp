@@ -347,10 +347,11 @@ std::size_t column_lines(const trace_column& c, int v_colour, int i_colour, colo
         return _mm_cmpgt_epi32(_mm_xor_si128(limits, flip), v);
     };
     const int w = graphics_width, h = graphics_height;
-    const __m128i a = below(&c.x, _mm_setr_epi32(w, h, h, h));       // x, v_lo, v_hi, i_lo
-    const __m128i b = below(&c.i_hi, _mm_setr_epi32(h, h, h, w));    // i_hi, v_end, i_end, x_next
+    const __m128i a = below(&c.x, _mm_setr_epi32(w, h, h, h));     // x, v_lo, v_hi, i_lo
+    const __m128i b = below(&c.i_hi, _mm_setr_epi32(h, h, h, w));  // i_hi, v_end, i_end, x_next
     const __m128i both = _mm_and_si128(a, b);
-    const bool last = static_cast<unsigned>(c.v_next) < graphics_height && static_cast<unsigned>(c.i_next) < graphics_height;
+    const bool last = static_cast<unsigned>(c.v_next) < graphics_height &&
+                      static_cast<unsigned>(c.i_next) < graphics_height;
     return _mm_movemask_epi8(both) == 0xFFFF && last;
 #else
     const auto u = [](int v) { return static_cast<unsigned>(v); };
@@ -537,8 +538,8 @@ void draw_trace_columns(const trace_column* columns, std::size_t count, int v_co
     std::uint64_t chain_writes = 0;
     while (k < count) {
         const gfx::attributes& a = gfx::attr();
-        if (!gfx::g_one_by_one && gfx::g_leave_out_repeats && a.write_mode == COPY_PUT &&
-            a.thickness != THICK_WIDTH && a.line_pattern == 0xFFFF) {
+        if (!gfx::g_one_by_one && gfx::g_leave_out_repeats && a.write_mode == COPY_PUT && a.thickness != THICK_WIDTH &&
+            a.line_pattern == 0xFFFF) {
             // As draw_lines does it: pixels, records, then the calls counted
             // at once. The front-end is serviced after the column within
             // which the count reaches the call that services it (at most
@@ -548,9 +549,9 @@ void draw_trace_columns(const trace_column* columns, std::size_t count, int v_co
             // The chain of columns drawn last goes on only while nothing else
             // is drawn in between.
             if (screen_writes() != chain_writes) chain = 0;
-            const std::size_t done =
-                gfx::draw_plain_columns(columns + k, count - k, v_colour, i_colour, to_service,
-                                        display_list::plain_line_room(gfx::packed_column_words * (count - k)), lines, chain, chain_end);
+            const std::size_t done = gfx::draw_plain_columns(
+                columns + k, count - k, v_colour, i_colour, to_service,
+                display_list::plain_line_room(gfx::packed_column_words * (count - k)), lines, chain, chain_end);
             display_list::add_packed_trace_columns(done, lines);
             k += done;
             if (lines > 0) {

@@ -103,7 +103,13 @@ drawn_step last_pending_step() {
         return {v.x1, v.y1, i.y1, v.x2, v.y2, i.y2, v.colour, i.colour};
     }
     const platform::trace_column& c = pending_in_columns.columns[pending_in_columns.count - 1];
-    return {c.x,      c.v_end,  c.i_end, c.x_next, c.v_next, c.i_next, pending_in_columns.voltage_colour,
+    return {c.x,
+            c.v_end,
+            c.i_end,
+            c.x_next,
+            c.v_next,
+            c.i_next,
+            pending_in_columns.voltage_colour,
             pending_in_columns.current_colour};
 }
 
@@ -425,7 +431,9 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
     // The mapping in locals: what the loops below store cannot change it,
     // which the compiler could not tell of the style's fields.
     const float timescale = style.timescale, toffset = style.toffset, ioffset = style.ioffset, igain = style.igain;
-    const auto column_of = [timescale, toffset](float t) { return platform::float_pixel_coord(t * timescale + toffset); };
+    const auto column_of = [timescale, toffset](float t) {
+        return platform::float_pixel_coord(t * timescale + toffset);
+    };
     const auto current_row = [ioffset, igain, I](std::size_t j) {
         return platform::float_pixel_coord(ioffset - I[j] * igain);
     };
