@@ -2,7 +2,11 @@
 // a long run small, exclusive-or cancellation, clears, and the size bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display_list.h"
@@ -317,6 +321,110 @@ TEST_F(DisplayList, CallsRecordTheSameWhetherTheListIsReadAfterEachOrAtTheEnd) {
     bar(0, 0, 639, 349);
     ASSERT_EQ(display_ops().size(), 1u);
     EXPECT_EQ(display_ops()[0].kind, draw_kind::bar);
+}
+
+// Columns of a run's traces, mostly a chain one pixel column after another
+// with a few of everything that leaves the usual path: ends off the screen,
+// a column that goes left or skips columns, one drawn again, both traces on
+// the same pixels, columns without runs.
+std::vector<trace_column> awkward_columns(unsigned seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::vector<trace_column> columns;
+    int x = 5, v = 100, i = 200;
+    for (int k = 0; k < 900; ++k) {
+        trace_column c{};
+        c.x = x;
+        c.held = pick(0, 5) != 0;
+        const int v_next = std::clamp(v + pick(-1, 1), 0, 349), i_next = std::clamp(i + pick(-6, 6), -3, 352);
+        c.v_lo = std::min(v, v_next), c.v_hi = std::max(v, v_next);
+        c.i_lo = std::min(i, i_next) - pick(0, 3), c.i_hi = std::max(i, i_next);
+        c.v_end = v, c.i_end = i_next;
+        c.x_next = x + 1;
+        c.v_next = v_next, c.i_next = i + pick(-2, 2);
+        switch (pick(0, 40)) {
+        case 0:
+            c.x_next = x - pick(1, 3);
+            break;  // leftwards
+        case 1:
+            c.x_next = x + pick(2, 9);
+            break;  // columns skipped
+        case 2:
+            c.i_next = pick(-5, -1);
+            break;  // off the top
+        case 3:
+            c.x_next = 640;
+            break;  // off the right
+        case 4:
+            if (!columns.empty()) c = columns.back();
+            break;  // again
+        case 5:     // the current's lines on the potential's
+            c.i_lo = c.v_lo, c.i_hi = c.v_hi, c.i_end = c.v_end, c.i_next = c.v_next;
+            break;
+        default:
+            break;
+        }
+        columns.push_back(c);
+        x = std::clamp(c.x_next, 0, 639);
+        v = v_next, i = std::clamp(c.i_next, 0, 349);
+        if (x >= 630) x = 5;
+    }
+    return columns;
+}
+
+// The columns drawn in batches of varying size, with other lines drawn
+// between some batches, one of them again the last one drawn.
+void draw_columns(const std::vector<trace_column>& columns, int v_colour, int i_colour) {
+    std::size_t k = 0, batch = 1;
+    while (k < columns.size()) {
+        const std::size_t n = std::min(columns.size() - k, batch);
+        draw_trace_columns(columns.data() + k, n, v_colour, i_colour);
+        k += n;
+        batch = batch * 7 % 97 + 1;
+        if (batch % 5 == 0) {
+            setcolor(i_colour);
+            const trace_column& c = columns[k - 1];
+            line(c.x, c.i_end, c.x_next, c.i_next);
+        }
+    }
+}
+
+TEST_F(DisplayList, TraceColumnsDrawAndRecordAsTheirLinesDo) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        for (const auto& [v_colour, i_colour] : {std::pair{14, 15}, std::pair{11, 11}, std::pair{30, 2}}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", colours " + std::to_string(v_colour) + " " +
+                         std::to_string(i_colour));
+            const std::vector<trace_column> columns = awkward_columns(seed);
+            restart_graphics();
+            const std::uint64_t writes_before = screen_writes();
+            draw_columns(columns, v_colour, i_colour);
+            const std::vector<std::uint8_t> pixels(graphics_pixels(),
+                                                   graphics_pixels() + graphics_width * graphics_height);
+            const std::uint64_t writes = screen_writes() - writes_before;
+            const int colour_after = getcolor();
+            const std::string picture = listed();
+            // The reference: every line handed to line() in turn.
+            restart_graphics();
+            const std::uint64_t reference_before = screen_writes();
+            draw_lines_one_by_one(true);
+            draw_columns(columns, v_colour, i_colour);
+            draw_lines_one_by_one(false);
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), graphics_pixels()));
+            EXPECT_EQ(writes, screen_writes() - reference_before);  // the same lines left out
+            EXPECT_EQ(colour_after, getcolor());
+            EXPECT_EQ(picture, listed());
+        }
+    }
+    // A line drawn before a column that repeats it three lines later, after
+    // a column without runs: left out, as line() would leave it out.
+    restart_graphics();
+    setcolor(15);
+    line(11, 70, 11, 75);
+    const trace_column steps[] = {{10, 0, 0, 0, 0, 40, 60, 11, 40, 62, false},
+                                  {11, 40, 41, 70, 75, 41, 75, 12, 41, 76, true}};
+    const std::uint64_t before = screen_writes();
+    draw_trace_columns(steps, 2, 14, 15);
+    EXPECT_EQ(screen_writes() - before, 5u);
 }
 
 // The texts of the list as display_texts gives them and as the whole list
