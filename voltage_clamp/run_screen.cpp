@@ -414,15 +414,32 @@ void held_in_style(const trace_style& style) {
 }
 
 // plot_sample for the samples from k up to end of a block, with nothing
-// else run in between (no key test, no other drawing): the last point and
-// the held column are kept in locals meanwhile. Returns the time after the
-// last of them.
-float plot_samples(const trace_style& style, int row0, float V0, const float* V, const float* I, std::size_t k,
-                   std::size_t end, float tme, float deltat) {
+// else run in between but key tests, when `test_keys` (cont_vc_plot_samples'
+// poll, which begins with key_waiting): the tests that key_waiting answers
+// at once are taken together (platform::take_quiet_key_tests), each other
+// one made after its sample. The last point and the held column are kept in
+// locals meanwhile. Stops after a sample whose test finds a key
+// (`key_waits`, the state kept as plot_sample keeps it) or at end, k then
+// the index after the last sample taken. Returns the time after it.
+float plot_samples(const trace_style& style, int row0, float V0, const float* V, const float* I, std::size_t& k,
+                   std::size_t end, float tme, float deltat, bool test_keys, bool& key_waits) {
+    key_waits = false;
+    // The sample after which the next test is made in full.
+    std::size_t next_test = test_keys ? k + platform::take_quiet_key_tests(end - k) : end;
+    const auto key_waits_after = [&](std::size_t sample) {
+        if (sample != next_test) return false;
+        if (platform::key_waiting()) return true;
+        next_test = sample + 1 + platform::take_quiet_key_tests(end - sample - 1);
+        return false;
+    };
     // The first sample of a sweep takes the general path.
-    for (; k < end && run_screen.flag2 == 0; ++k) {
+    while (k < end && run_screen.flag2 == 0) {
         plot_sample(style, V[k] == V0 ? row0 : potential_row(style, V[k]), I[k], tme);
         tme = tme + deltat;
+        if (key_waits_after(k++)) {
+            key_waits = true;
+            return tme;
+        }
     }
     if (k == end) return tme;
     int x0 = last_x_pixel, v0 = last_v_pixel, i0 = last_i_pixel;
@@ -463,7 +480,8 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
             i_lo = std::min(i_lo, held.points[j].i);
             i_hi = std::max(i_hi, held.points[j].i);
         }
-        for (; k < end; ++k) {
+        bool carried = true;
+        while (carried && k < end) {
             const int x1 = column_of(tme);
             const int i1 = current_row(k);
             tme = tme + deltat;
@@ -476,22 +494,26 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
                     draw_step({x0, v0, i0, x1, v1, i1, vc, ic});
                 }
                 drew = true;
-                x0 = x1, v0 = v1, i0 = i1;
-                ++k;
+                carried = false;
+                x0 = x1;
+            } else {
+                held.add({v1, i1});
+                v_lo = std::min(v_lo, v1);
+                v_hi = std::max(v_hi, v1);
+                i_lo = std::min(i_lo, i1);
+                i_hi = std::max(i_hi, i1);
+            }
+            v0 = v1, i0 = i1;
+            if (key_waits_after(k++)) {
+                key_waits = true;
                 break;
             }
-            held.add({v1, i1});
-            v_lo = std::min(v_lo, v1);
-            v_hi = std::max(v_hi, v1);
-            i_lo = std::min(i_lo, i1);
-            i_hi = std::max(i_hi, i1);
-            v0 = v1, i0 = i1;
         }
     }
     // The column being held: open since sample k_open, its first point the
     // one before that sample's, its runs from lowest to highest point. Its
     // points are listed only where they are needed (where its runs meet, or
-    // where it is still open at the end of the block): they are the first
+    // where it is still open when the samples stop): they are the first
     // point and the block's samples from k_open on.
     bool open = false;
     std::size_t k_open = 0;
@@ -505,7 +527,7 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
         held.add(first);
         for (std::size_t j = k_open; j < to; ++j) held.add({v1, current_row(j)});
     };
-    for (; k < end; ++k) {
+    while (!key_waits && k < end) {
         const int x1 = column_of(tme);
         const int i1 = current_row(k);
         tme = tme + deltat;
@@ -539,9 +561,10 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
             drew = true;
         }
         x0 = x1, v0 = v1, i0 = i1;
+        if (key_waits_after(k++)) key_waits = true;
     }
     if (open) {
-        list_points(end);
+        list_points(k);
         held.open = true;
     }
     last_x_pixel = x0;
@@ -685,18 +708,15 @@ std::size_t cont_vc_plot_samples(const float* V, const float* I, std::size_t n, 
     platform::hold_back_drawing(draw_pending);
     std::size_t k = 0;
     for (;;) {
-        // The samples whose key tests key_waiting answers at once, with
-        // nothing else to do (poll begins with it): their tests are taken
-        // together. Then the sample whose test is made in full, if any.
-        const std::size_t tested = k + (poll ? platform::take_quiet_key_tests(n - k) : n - k);
-        tme = plot_samples(style, row0, V0, V, I, k, tested < n ? tested + 1 : n, tme, deltat);
-        if (tested == n) break;
+        bool key_waits = false;
+        tme = plot_samples(style, row0, V0, V, I, k, n, tme, deltat, poll != nullptr, key_waits);
+        if (!key_waits) break;
+        // A key waits after sample k - 1: poll handles it.
         if (poll() != 0) {
             draw_pending();
             platform::hold_back_drawing(nullptr);
-            return tested;
+            return k - 1;
         }
-        k = tested + 1;
         if (k == n) break;
     }
     draw_pending();

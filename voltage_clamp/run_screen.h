@@ -73,8 +73,9 @@ void show_run_fault(const std::string& message);
 // further one deltat later; poll (when not nullptr) after each. Returns n,
 // or k < n when poll asked to end the sweep after sample k (the engine's
 // block hook). poll must begin with platform::key_waiting() and return 0
-// when that is false: the tests that key_waiting answers at once are taken
-// together (platform::take_quiet_key_tests) and poll is not called for them.
+// when that is false: the key tests are made here, those that key_waiting
+// answers at once taken together (platform::take_quiet_key_tests), and poll
+// is called only after a test that finds a key.
 // When a key waits, poll calls flush_vc_plot before it draws anything or
 // handles the key. The segments are handed to the graphics layer together:
 // by a key test that may let the front-end show the screen
