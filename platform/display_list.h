@@ -119,10 +119,10 @@ constexpr std::uint64_t packed_plain_line(std::uint64_t x1, std::uint64_t y1, st
 }
 std::uint64_t* plain_line_room(std::size_t count);
 void add_packed_plain_lines(std::size_t count);
-// The same for `count` columns of draw_trace_columns, each packed into
-// words of that room (gfx::pack_column), `lines` lines in all, recorded as
-// those lines would be.
-void add_packed_trace_columns(std::size_t count, std::size_t lines);
+// The same for `count` columns of draw_trace_columns in the two colours,
+// packed into `words` words of that room (gfx::column_packer), `lines` lines
+// in all, recorded as those lines would be.
+void add_packed_trace_columns(std::size_t count, std::size_t lines, std::size_t words, int v_colour, int i_colour);
 void add_polyline(int n, const int* points);
 void add_rectangle(int left, int top, int right, int bottom);
 void add_bar(int left, int top, int right, int bottom);

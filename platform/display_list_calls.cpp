@@ -20,7 +20,7 @@ namespace {
 enum class call_kind : std::uint8_t {
     line,
     plain_lines,
-    trace_columns,  // count columns of gfx::packed_column_words words each; n[0] their lines
+    trace_columns,  // count columns packed (gfx::column_packer); n[0] their lines, n[2] and n[3] the colours
     polyline,
     rectangle,
     bar,
@@ -135,17 +135,21 @@ void make(const kept_call& c) {
             k += some;
         }
         break;
-    case call_kind::trace_columns:
+    case call_kind::trace_columns: {
+        gfx::column_unpacker columns;
+        const std::uint64_t* at = g_lines.data.get() + c.first;
         for (std::size_t k = 0; k < c.count;) {
             coloured_line lines[256];
             std::size_t some = 0;
             for (; k < c.count && some + 4 <= std::size(lines); ++k) {
-                some += gfx::packed_column_lines(g_lines.data.get() + c.first + gfx::packed_column_words * k,
-                                                 lines + some);
+                std::size_t words = 0;
+                some += columns.unpack(at, as_int(n[2]), as_int(n[3]), lines + some, words);
+                at += words;
             }
             now::add_plain_lines(lines, some);
         }
         break;
+    }
     case call_kind::polyline:
         now::add_polyline(as_int(n[0]), g_points.data() + c.first);
         break;
@@ -285,20 +289,24 @@ void add_line(long long x1, long long y1, long long x2, long long y2) {
 
 std::uint64_t* plain_line_room(std::size_t count) { return g_lines.room(count); }
 
-void add_packed_trace_columns(std::size_t count, std::size_t lines) {
+void add_packed_trace_columns(std::size_t count, std::size_t lines, std::size_t words, int v_colour, int i_colour) {
     if (count == 0) return;
-    // Consecutive batches in one style are one call.
+    // Consecutive batches in one style and the same colours are one call
+    // (each batch starts with a column that stands alone).
     const std::uint32_t style = current_style(true);
-    if (g_calls.empty() || g_calls.back().kind != call_kind::trace_columns || g_calls.back().style != style) {
+    if (g_calls.empty() || g_calls.back().kind != call_kind::trace_columns || g_calls.back().style != style ||
+        g_calls.back().n[2] != v_colour || g_calls.back().n[3] != i_colour) {
         kept_call& c = g_calls.emplace_back();
         c.kind = call_kind::trace_columns;
         c.style = style;
         c.first = g_lines.size;
+        c.n[2] = v_colour;
+        c.n[3] = i_colour;
     }
     kept_call& c = g_calls.back();
     c.n[0] += static_cast<long long>(lines);
     c.count += count;
-    g_lines.size += gfx::packed_column_words * count;
+    g_lines.size += words;
     made_if_too_many();
 }
 

@@ -32,48 +32,76 @@ inline attributes g_attributes;
 inline attributes& attr() { return g_attributes; }
 void set_result(int code);
 
-// A column of draw_trace_columns whose ends all lie on the screen, as the
-// display list keeps it, in three words: the first eight coordinates (x to
-// x_next) as 16-bit numbers, then v_next, i_next, whether it is held, and
-// the two colours.
-inline constexpr std::size_t packed_column_words = 3;
-inline void pack_column(const trace_column& c, unsigned v_colour, unsigned i_colour, std::uint64_t* out) {
-    static_assert(offsetof(trace_column, x_next) == 7 * sizeof(int));
-#if defined(__SSE2__)
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.x));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.i_hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(first, second));
-#else
-    const int v[8] = {c.x, c.v_lo, c.v_hi, c.i_lo, c.i_hi, c.v_end, c.i_end, c.x_next};
-    for (int half = 0; half < 2; ++half) {
-        std::uint64_t w = 0;
-        for (int j = 0; j < 4; ++j)
-            w |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(v[4 * half + j])) << 16 * j;
-        out[half] = w;
+// Columns of draw_trace_columns whose ends all lie on the screen, as the
+// display list keeps them: in one word where a column continues the one
+// before it in the usual way (it starts where that one led, the step goes
+// one column to the right, and the potential's lines stay on the row that
+// one ended on), which is nearly every column of a run; else in two words.
+// A run keeps hundreds of thousands of them, written once and read, if
+// ever, long after: their size is what they cost.
+//   one word:  1 | held << 1 | i_lo << 2 | i_hi << 11 | i_end << 20 | i_next << 29
+//   two words: held << 1 | x << 2 | x_next << 12 | v_lo << 22 | v_hi << 31 | i_lo << 40 | i_hi << 49,
+//              v_end | i_end << 9 | v_next << 18 | i_next << 27
+// (x in ten bits, y in nine; the runs are 0 when not held).
+struct column_packer {
+    bool first = true;  // no column before
+    int x_next = 0, v_next = 0;
+    // Writes the column at `out`; returns the words written.
+    std::size_t pack(const trace_column& c, std::uint64_t* out) {
+        const auto u = [](int v) { return static_cast<std::uint64_t>(static_cast<unsigned>(v)); };
+        const std::uint64_t held = c.held ? 1 : 0;
+        const int i_lo = c.held ? c.i_lo : 0, i_hi = c.held ? c.i_hi : 0;
+        const bool usual = !first && c.x == x_next && c.x_next == c.x + 1 && c.v_end == v_next && c.v_next == v_next &&
+                           (!c.held || (c.v_lo == v_next && c.v_hi == v_next));
+        first = false;
+        x_next = c.x_next;
+        if (usual) {
+            out[0] = 1 | held << 1 | u(i_lo) << 2 | u(i_hi) << 11 | u(c.i_end) << 20 | u(c.i_next) << 29;
+            return 1;
+        }
+        v_next = c.v_next;
+        const int v_lo = c.held ? c.v_lo : 0, v_hi = c.held ? c.v_hi : 0;
+        out[0] = held << 1 | u(c.x) << 2 | u(c.x_next) << 12 | u(v_lo) << 22 | u(v_hi) << 31 | u(i_lo) << 40 |
+                 u(i_hi) << 49;
+        out[1] = u(c.v_end) | u(c.i_end) << 9 | u(c.v_next) << 18 | u(c.i_next) << 27;
+        return 2;
     }
-#endif
-    out[2] = static_cast<std::uint64_t>(static_cast<unsigned>(c.v_next)) |
-             static_cast<std::uint64_t>(static_cast<unsigned>(c.i_next)) << 16 |
-             static_cast<std::uint64_t>(c.held) << 32 | static_cast<std::uint64_t>(v_colour) << 33 |
-             static_cast<std::uint64_t>(i_colour) << 37;
-}
-// The lines of a packed column in order (draw_trace_columns); returns how
-// many.
-inline std::size_t packed_column_lines(const std::uint64_t* p, coloured_line* out) {
-    const auto field = [p](unsigned k) { return static_cast<int>(p[k / 4] >> 16 * (k % 4) & 0xFFFF); };
-    const int x = field(0), v_lo = field(1), v_hi = field(2), i_lo = field(3), i_hi = field(4), v_end = field(5),
-              i_end = field(6), x_next = field(7);
-    const int v_next = static_cast<int>(p[2] & 0xFFFF), i_next = static_cast<int>(p[2] >> 16 & 0xFFFF);
-    const int vc = static_cast<int>(p[2] >> 33 & 15), ic = static_cast<int>(p[2] >> 37 & 15);
-    std::size_t n = 0;
-    if (p[2] >> 32 & 1) {
-        out[n++] = {x, v_lo, x, v_hi, vc};
-        out[n++] = {x, i_lo, x, i_hi, ic};
+};
+// The lines of the packed columns, one column at a time, in order.
+struct column_unpacker {
+    int x_next = 0, v_next = 0;
+    // The lines of the column at `at` into `out` (room for four): returns
+    // how many; `words` receives the words it takes.
+    std::size_t unpack(const std::uint64_t* at, int v_colour, int i_colour, coloured_line* out, std::size_t& words) {
+        const auto bits = [](std::uint64_t w, unsigned from, unsigned width) {
+            return static_cast<int>(w >> from & ((1u << width) - 1));
+        };
+        const std::uint64_t w = at[0];
+        const bool held = (w >> 1 & 1) != 0;
+        int x, v_lo, v_hi, v_end, i_lo, i_hi, i_end, i_next;
+        if (w & 1) {
+            words = 1;
+            x = x_next;
+            x_next = x + 1;
+            v_lo = v_hi = v_end = v_next;
+            i_lo = bits(w, 2, 9), i_hi = bits(w, 11, 9), i_end = bits(w, 20, 9), i_next = bits(w, 29, 9);
+        } else {
+            words = 2;
+            x = bits(w, 2, 10), x_next = bits(w, 12, 10);
+            v_lo = bits(w, 22, 9), v_hi = bits(w, 31, 9), i_lo = bits(w, 40, 9), i_hi = bits(w, 49, 9);
+            v_end = bits(at[1], 0, 9), i_end = bits(at[1], 9, 9), v_next = bits(at[1], 18, 9);
+            i_next = bits(at[1], 27, 9);
+        }
+        std::size_t n = 0;
+        if (held) {
+            out[n++] = {x, v_lo, x, v_hi, v_colour};
+            out[n++] = {x, i_lo, x, i_hi, i_colour};
+        }
+        out[n++] = {x, v_end, x_next, v_next, v_colour};
+        out[n++] = {x, i_end, x_next, i_next, i_colour};
+        return n;
     }
-    out[n++] = {x, v_end, x_next, v_next, vc};
-    out[n++] = {x, i_end, x_next, i_next, ic};
-    return n;
-}
+};
 
 // The screen's pixel values, row by row.
 inline std::uint8_t screen_pixels[graphics_width * graphics_height];

@@ -380,7 +380,8 @@ std::size_t last_lines(const trace_column* columns, std::size_t drawn, std::size
 // reaches or passes the next drawing call that services the front-end,
 // `to_service` calls away. Draws them from the first on, up to the first
 // column that is not such a column, and returns how many it drew; `lines`
-// receives how many lines, each column's packed form going to `packed`.
+// receives how many lines, the columns' packed form going to `packed`
+// (`words` words).
 //
 // A line can repeat only a line with the same ends. Along a chain of
 // columns each left to the right, each starting where the one before it
@@ -392,8 +393,10 @@ std::size_t last_lines(const trace_column* columns, std::size_t drawn, std::size
 // of the chain drawn last (0: none), `chain_end` where it led. Other
 // columns are compared with the digests of the four lines before each.
 std::size_t draw_plain_columns(const trace_column* columns, std::size_t count, int v_colour, int i_colour,
-                               std::size_t to_service, std::uint64_t* packed, std::size_t& lines, std::size_t& chain,
-                               int& chain_end) {
+                               std::size_t to_service, std::uint64_t* packed, std::size_t& lines, std::size_t& words,
+                               std::size_t& chain, int& chain_end) {
+    column_packer packer;
+    words = 0;
     const auto key = [](int x1, int y1, int x2, int y2, unsigned colour) {
         const auto u = [](int v) { return static_cast<unsigned>(v); };
         return display_list::packed_plain_line(u(x1), u(y1), u(x2), u(y2), colour);
@@ -454,7 +457,7 @@ std::size_t draw_plain_columns(const trace_column* columns, std::size_t count, i
         }
         solid_on_screen(c.x, c.v_end, c.x_next, c.v_next, static_cast<int>(vc));
         solid_on_screen(c.x, c.i_end, c.x_next, c.i_next, static_cast<int>(ic));
-        pack_column(c, vc, ic, packed + packed_column_words * k);
+        words += packer.pack(c, packed + words);
         const std::size_t column_lines_drawn = c.held ? 4 : 2;
         out += column_lines_drawn;
         chain = !rightwards ? 0 : (chain > 0 && c.x == chain_end ? chain + column_lines_drawn : column_lines_drawn);
@@ -545,14 +548,14 @@ void draw_trace_columns(const trace_column* columns, std::size_t count, int v_co
             // which the count reaches the call that services it (at most
             // three lines later than line() would): a column is drawn whole.
             const std::size_t to_service = 64 - (core::drawing_calls & 63);
-            std::size_t lines = 0;
+            std::size_t lines = 0, words = 0;
             // The chain of columns drawn last goes on only while nothing else
             // is drawn in between.
             if (screen_writes() != chain_writes) chain = 0;
-            const std::size_t done = gfx::draw_plain_columns(
-                columns + k, count - k, v_colour, i_colour, to_service,
-                display_list::plain_line_room(gfx::packed_column_words * (count - k)), lines, chain, chain_end);
-            display_list::add_packed_trace_columns(done, lines);
+            const std::size_t done = gfx::draw_plain_columns(columns + k, count - k, v_colour, i_colour, to_service,
+                                                             display_list::plain_line_room(2 * (count - k)), lines,
+                                                             words, chain, chain_end);
+            display_list::add_packed_trace_columns(done, lines, words, v_colour & 15, i_colour & 15);
             k += done;
             if (lines > 0) {
                 gfx::attr().colour = i_colour & 15;
