@@ -20,6 +20,8 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void on_stop(int) { g_stop = 1; }
+// A handler of its own, so that a point's end wakes the wait (sigsuspend).
+void on_child(int) {}
 
 struct running_point {
     std::size_t index;
@@ -41,7 +43,12 @@ std::string last_line(const std::string& path) {
     return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
-pid_t launch(const std::string& program, const std::vector<std::string>& args, const std::string& error_file) {
+// Starts a point; the stop signals are blocked in the caller, and stay so
+// in the child until their actions are the default ones again (`mask`, the
+// mask before the sweep, then goes back): a stop that comes meanwhile ends
+// it rather than being taken by the sweep's handler in its copy.
+pid_t launch(const std::string& program, const std::vector<std::string>& args, const std::string& error_file,
+             const sigset_t& mask) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -52,7 +59,8 @@ pid_t launch(const std::string& program, const std::vector<std::string>& args, c
     // The child: its own process group, so that the terminal's Ctrl+C reaches
     // the sweep alone, which stops the points in order.
     setpgid(0, 0);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) std::signal(sig, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     const int null_fd = ::open("/dev/null", O_RDWR);
     const int err_fd = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (null_fd >= 0) {
@@ -127,10 +135,22 @@ std::vector<point_outcome> run_points(const std::string& program, const std::vec
     if (jobs <= 0) jobs = usable_cores();
     struct sigaction stop {
     }, old[3];
-    stop.sa_handler = on_stop;  // no SA_RESTART: waitpid returns at once
+    stop.sa_handler = on_stop;
     sigemptyset(&stop.sa_mask);
     const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
     for (int k = 0; k < 3; ++k) sigaction(signals[k], &stop, &old[k]);
+    // The stop signals and a point's end are let through only while the
+    // sweep waits (sigsuspend): one that came between a look at g_stop and
+    // a blocking wait would leave the points running until one ends.
+    struct sigaction child {
+    }, old_child;
+    child.sa_handler = on_child;
+    sigemptyset(&child.sa_mask);
+    sigaction(SIGCHLD, &child, &old_child);
+    sigset_t blocked, mask;
+    sigemptyset(&blocked);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&blocked, sig);
+    sigprocmask(SIG_BLOCK, &blocked, &mask);
 
     const std::string& error_dir = scratch_dir;
     std::map<pid_t, running_point> running;
@@ -163,7 +183,7 @@ std::vector<point_outcome> run_points(const std::string& program, const std::vec
         while (!g_stop && next < args.size() && running.size() < static_cast<std::size_t>(jobs)) {
             const std::size_t index = start_order.size() == args.size() ? start_order[next] : next;
             const std::string err = error_dir + "/.point-" + std::to_string(index + 1) + ".err";
-            const pid_t pid = launch(program, args[index], err);
+            const pid_t pid = launch(program, args[index], err, mask);
             if (pid < 0) {
                 outcomes[index] = {point_outcome::state::failed, 127,
                                    std::string("cannot start: ") + std::strerror(errno)};
@@ -180,7 +200,11 @@ std::vector<point_outcome> run_points(const std::string& program, const std::vec
         }
         if (running.empty()) break;
         int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid == 0) {
+            sigsuspend(&mask);  // until a point ends or a stop comes
+            continue;
+        }
         if (pid < 0) {
             if (errno == EINTR) continue;
             break;
@@ -204,6 +228,8 @@ std::vector<point_outcome> run_points(const std::string& program, const std::vec
         show();
     }
     if (terminal) std::fprintf(stderr, "\n");
+    sigaction(SIGCHLD, &old_child, nullptr);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     for (int k = 0; k < 3; ++k) sigaction(signals[k], &old[k], nullptr);
     return outcomes;
 }

@@ -177,17 +177,26 @@ void close_held_column(int v_lo, int v_hi, int i_lo, int i_hi) {
     }
 }
 
+// The held column's runs: its lowest and highest points.
+struct held_runs {
+    int v_lo, v_hi, i_lo, i_hi;
+};
+held_runs runs_of_held() {
+    held_runs r{held.points[0].v, held.points[0].v, held.points[0].i, held.points[0].i};
+    for (std::size_t k = 1; k < held.count; ++k) {
+        r.v_lo = std::min(r.v_lo, held.points[k].v);
+        r.v_hi = std::max(r.v_hi, held.points[k].v);
+        r.i_lo = std::min(r.i_lo, held.points[k].i);
+        r.i_hi = std::max(r.i_hi, held.points[k].i);
+    }
+    return r;
+}
+
 // The same, the runs found here rather than at every step.
 void close_held_column() {
     if (!held.open) return;
-    int v_lo = held.points[0].v, v_hi = v_lo, i_lo = held.points[0].i, i_hi = i_lo;
-    for (std::size_t k = 1; k < held.count; ++k) {
-        v_lo = std::min(v_lo, held.points[k].v);
-        v_hi = std::max(v_hi, held.points[k].v);
-        i_lo = std::min(i_lo, held.points[k].i);
-        i_hi = std::max(i_hi, held.points[k].i);
-    }
-    close_held_column(v_lo, v_hi, i_lo, i_hi);
+    const held_runs r = runs_of_held();
+    close_held_column(r.v_lo, r.v_hi, r.i_lo, r.i_hi);
 }
 
 // Holds a step that stays in its pixel column; inline: a run holds most of
@@ -473,13 +482,8 @@ float plot_samples(const trace_style& style, int row0, float V0, const float* V,
     if (held.open) {
         // A column held from before this block: its samples join its points
         // until one leaves it.
-        int v_lo = held.points[0].v, v_hi = v_lo, i_lo = held.points[0].i, i_hi = i_lo;
-        for (std::size_t j = 1; j < held.count; ++j) {
-            v_lo = std::min(v_lo, held.points[j].v);
-            v_hi = std::max(v_hi, held.points[j].v);
-            i_lo = std::min(i_lo, held.points[j].i);
-            i_hi = std::max(i_hi, held.points[j].i);
-        }
+        const held_runs r = runs_of_held();
+        int v_lo = r.v_lo, v_hi = r.v_hi, i_lo = r.i_lo, i_hi = r.i_hi;
         bool carried = true;
         while (carried && k < end) {
             const int x1 = column_of(tme);
