@@ -376,12 +376,13 @@ std::size_t last_lines(const trace_column* columns, std::size_t drawn, std::size
 
 // The columns of draw_trace_columns whose lines are all plain (as
 // draw_plain_lines takes them: both ends on the screen, no repeat of a
-// remembered line nor of one before it in the column), up to the one that
-// reaches or passes the next drawing call that services the front-end,
-// `to_service` calls away. Draws them from the first on, up to the first
-// column that is not such a column, and returns how many it drew; `lines`
-// receives how many lines, the columns' packed form going to `packed`
-// (`words` words).
+// remembered line nor of one before it in the column). Draws and records
+// them from the first on, up to the first column that is not such a column,
+// and returns how many it drew. As draw_lines does it: pixels, then records,
+// then the drawing calls counted at once; the front-end is serviced after
+// the column within which the count reaches the call that services it (at
+// most three lines later than line() would), the picture, its list and the
+// count up to date. A column is drawn whole.
 //
 // A line can repeat only a line with the same ends. Along a chain of
 // columns each left to the right, each starting where the one before it
@@ -393,10 +394,7 @@ std::size_t last_lines(const trace_column* columns, std::size_t drawn, std::size
 // of the chain drawn last (0: none), `chain_end` where it led. Other
 // columns are compared with the digests of the four lines before each.
 std::size_t draw_plain_columns(const trace_column* columns, std::size_t count, int v_colour, int i_colour,
-                               std::size_t to_service, std::uint64_t* packed, std::size_t& lines, std::size_t& words,
                                std::size_t& chain, int& chain_end) {
-    column_packer packer;
-    words = 0;
     const auto key = [](int x1, int y1, int x2, int y2, unsigned colour) {
         const auto u = [](int v) { return static_cast<unsigned>(v); };
         return display_list::packed_plain_line(u(x1), u(y1), u(x2), u(y2), colour);
@@ -407,8 +405,26 @@ std::size_t draw_plain_columns(const trace_column* columns, std::size_t count, i
     // are kept up (`ring_known`): along a chain they are not needed.
     std::uint64_t d[remembered_lines];
     bool ring_known = false;
-    std::size_t out = 0, k = 0;
-    for (; k < count; ++k) {
+    const std::uint64_t writes_before = pixel_writes;
+    std::size_t out = 0, k = 0;  // lines and columns drawn
+    // The columns drawn since the list was last given some, packed.
+    std::size_t listed_from = 0, lines_listed = 0, words = 0;
+    std::uint64_t* packed = display_list::plain_line_room(2 * count);
+    column_packer packer;
+    const auto give_to_the_list = [&] {
+        if (k == listed_from) return;
+        display_list::add_packed_trace_columns(k - listed_from, out - lines_listed, words, static_cast<int>(vc),
+                                               static_cast<int>(ic));
+        attr().colour = static_cast<int>(ic);
+        core::drawing_calls += static_cast<unsigned>(out - lines_listed);
+        pixel_writes = writes_before + out;
+        listed_from = k;
+        lines_listed = out;
+        words = 0;
+        packer = column_packer{};
+    };
+    std::size_t to_service = 64 - (core::drawing_calls & 63);
+    for (; k < count;) {
         const trace_column& c = columns[k];
         if (!column_on_screen(c)) break;
         const bool rightwards = c.x_next > c.x;
@@ -462,19 +478,23 @@ std::size_t draw_plain_columns(const trace_column* columns, std::size_t count, i
         out += column_lines_drawn;
         chain = !rightwards ? 0 : (chain > 0 && c.x == chain_end ? chain + column_lines_drawn : column_lines_drawn);
         chain_end = c.x_next;
-        if (out >= to_service) {
-            ++k;
-            break;
+        ++k;
+        if (out - lines_listed >= to_service) {
+            give_to_the_list();
+            core::service_frontend();
+            to_service = 64 - (core::drawing_calls & 63);
+            // The front-end may have read the list, which then takes what
+            // was kept: the room is asked for again.
+            packed = display_list::plain_line_room(2 * (count - k));
         }
     }
-    lines = out;
+    give_to_the_list();
     if (out == 0) return k;
     // The last four lines drawn (at most) into the memory, oldest first.
     coloured_line tail[8];
     const std::size_t n = last_lines(columns, k, out, static_cast<int>(vc), static_cast<int>(ic), tail);
     const std::size_t remembered_count = std::min<std::size_t>(out, remembered_lines);
     const attributes& a = attr();
-    const std::uint64_t writes_before = pixel_writes;
     for (std::size_t j = n - remembered_count; j < n; ++j) {
         const coloured_line& l = tail[j];
         pixel_writes = writes_before + (out - (n - j)) + 1;
@@ -534,45 +554,34 @@ void draw_lines(const coloured_line* lines, std::size_t count) {
     }
 }
 
+namespace {
+// The chain of columns drawn last (see draw_plain_columns), which goes on
+// in the next call only while nothing else is drawn in between.
+struct column_chain {
+    std::size_t lines = 0;
+    int end = 0;
+    std::uint64_t writes = 0;  // screen_writes() after it
+};
+column_chain g_chain;
+}  // namespace
+
 void draw_trace_columns(const trace_column* columns, std::size_t count, int v_colour, int i_colour) {
+    if (screen_writes() != g_chain.writes) g_chain.lines = 0;
     std::size_t k = 0;
-    std::size_t chain = 0;  // see draw_plain_columns
-    int chain_end = 0;
-    std::uint64_t chain_writes = 0;
     while (k < count) {
         const gfx::attributes& a = gfx::attr();
         if (!gfx::g_one_by_one && gfx::g_leave_out_repeats && a.write_mode == COPY_PUT && a.thickness != THICK_WIDTH &&
             a.line_pattern == 0xFFFF) {
-            // As draw_lines does it: pixels, records, then the calls counted
-            // at once. The front-end is serviced after the column within
-            // which the count reaches the call that services it (at most
-            // three lines later than line() would): a column is drawn whole.
-            const std::size_t to_service = 64 - (core::drawing_calls & 63);
-            std::size_t lines = 0, words = 0;
-            // The chain of columns drawn last goes on only while nothing else
-            // is drawn in between.
-            if (screen_writes() != chain_writes) chain = 0;
-            const std::size_t done = gfx::draw_plain_columns(columns + k, count - k, v_colour, i_colour, to_service,
-                                                             display_list::plain_line_room(2 * (count - k)), lines,
-                                                             words, chain, chain_end);
-            display_list::add_packed_trace_columns(done, lines, words, v_colour & 15, i_colour & 15);
-            k += done;
-            if (lines > 0) {
-                gfx::attr().colour = i_colour & 15;
-                core::drawing_calls += static_cast<unsigned>(lines);
-                if (lines >= to_service) {
-                    chain_writes = screen_writes();
-                    core::service_frontend();
-                    continue;
-                }
-            }
+            k += gfx::draw_plain_columns(columns + k, count - k, v_colour, i_colour, g_chain.lines, g_chain.end);
             if (k == count) break;
         }
         // A column with a line that is not plain: its lines as draw_lines
         // draws them.
         coloured_line lines[4];
         draw_lines(lines, gfx::column_lines(columns[k++], v_colour, i_colour, lines));
+        g_chain.lines = 0;
     }
+    g_chain.writes = screen_writes();
 }
 
 void draw_lines_one_by_one(bool on) { gfx::g_one_by_one = on; }
