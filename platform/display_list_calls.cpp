@@ -143,7 +143,7 @@ void make(const kept_call& c) {
             std::size_t some = 0;
             for (; k < c.count && some + 4 <= std::size(lines); ++k) {
                 std::size_t words = 0;
-                some += columns.unpack(at, as_int(n[2]), as_int(n[3]), lines + some, words);
+                some += gfx::column_lines(columns.unpack(at, words), as_int(n[2]), as_int(n[3]), lines + some);
                 at += words;
             }
             now::add_plain_lines(lines, some);

@@ -67,39 +67,44 @@ struct column_packer {
         return 2;
     }
 };
-// The lines of the packed columns, one column at a time, in order.
+// The lines of a column as draw_lines is given them, in its colours;
+// returns how many.
+inline std::size_t column_lines(const trace_column& c, int v_colour, int i_colour, coloured_line* out) {
+    std::size_t n = 0;
+    if (c.held) {
+        out[n++] = {c.x, c.v_lo, c.x, c.v_hi, v_colour};
+        out[n++] = {c.x, c.i_lo, c.x, c.i_hi, i_colour};
+    }
+    out[n++] = {c.x, c.v_end, c.x_next, c.v_next, v_colour};
+    out[n++] = {c.x, c.i_end, c.x_next, c.i_next, i_colour};
+    return n;
+}
+
+// The packed columns back, one at a time, in order.
 struct column_unpacker {
     int x_next = 0, v_next = 0;
-    // The lines of the column at `at` into `out` (room for four): returns
-    // how many; `words` receives the words it takes.
-    std::size_t unpack(const std::uint64_t* at, int v_colour, int i_colour, coloured_line* out, std::size_t& words) {
+    // The column at `at`; `words` receives the words it takes.
+    trace_column unpack(const std::uint64_t* at, std::size_t& words) {
         const auto bits = [](std::uint64_t w, unsigned from, unsigned width) {
             return static_cast<int>(w >> from & ((1u << width) - 1));
         };
         const std::uint64_t w = at[0];
-        const bool held = (w >> 1 & 1) != 0;
-        int x, v_lo, v_hi, v_end, i_lo, i_hi, i_end, i_next;
+        trace_column c{};
+        c.held = (w >> 1 & 1) != 0;
         if (w & 1) {
             words = 1;
-            x = x_next;
-            x_next = x + 1;
-            v_lo = v_hi = v_end = v_next;
-            i_lo = bits(w, 2, 9), i_hi = bits(w, 11, 9), i_end = bits(w, 20, 9), i_next = bits(w, 29, 9);
+            c.x = x_next;
+            c.x_next = x_next = c.x + 1;
+            c.v_lo = c.v_hi = c.v_end = c.v_next = v_next;
+            c.i_lo = bits(w, 2, 9), c.i_hi = bits(w, 11, 9), c.i_end = bits(w, 20, 9), c.i_next = bits(w, 29, 9);
         } else {
             words = 2;
-            x = bits(w, 2, 10), x_next = bits(w, 12, 10);
-            v_lo = bits(w, 22, 9), v_hi = bits(w, 31, 9), i_lo = bits(w, 40, 9), i_hi = bits(w, 49, 9);
-            v_end = bits(at[1], 0, 9), i_end = bits(at[1], 9, 9), v_next = bits(at[1], 18, 9);
-            i_next = bits(at[1], 27, 9);
+            c.x = bits(w, 2, 10), c.x_next = x_next = bits(w, 12, 10);
+            c.v_lo = bits(w, 22, 9), c.v_hi = bits(w, 31, 9), c.i_lo = bits(w, 40, 9), c.i_hi = bits(w, 49, 9);
+            c.v_end = bits(at[1], 0, 9), c.i_end = bits(at[1], 9, 9), c.v_next = v_next = bits(at[1], 18, 9);
+            c.i_next = bits(at[1], 27, 9);
         }
-        std::size_t n = 0;
-        if (held) {
-            out[n++] = {x, v_lo, x, v_hi, v_colour};
-            out[n++] = {x, i_lo, x, i_hi, i_colour};
-        }
-        out[n++] = {x, v_end, x_next, v_next, v_colour};
-        out[n++] = {x, i_end, x_next, i_next, i_colour};
-        return n;
+        return c;
     }
 };
 

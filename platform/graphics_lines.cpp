@@ -321,18 +321,6 @@ std::size_t draw_plain_lines(const coloured_line* lines, std::size_t count, std:
     return k;
 }
 
-// The lines of a column as draw_lines is given them; returns how many.
-std::size_t column_lines(const trace_column& c, int v_colour, int i_colour, coloured_line* out) {
-    std::size_t n = 0;
-    if (c.held) {
-        out[n++] = {c.x, c.v_lo, c.x, c.v_hi, v_colour};
-        out[n++] = {c.x, c.i_lo, c.x, c.i_hi, i_colour};
-    }
-    out[n++] = {c.x, c.v_end, c.x_next, c.v_next, v_colour};
-    out[n++] = {c.x, c.i_end, c.x_next, c.i_next, i_colour};
-    return n;
-}
-
 // Do all ten coordinates of a column lie on the screen (the runs' too, when
 // it is not held)? Each taken as unsigned must be below the screen's width
 // (x) or height (y).
